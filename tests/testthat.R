@@ -1,0 +1,3 @@
+library(testthat)
+library(quorvane)
+test_check("quorvane")
