@@ -20,6 +20,7 @@ Sys.setenv(R_LIBS = paste(c(lib, Sys.getenv("R_LIBS")), collapse = .Platform$pat
 .libPaths(c(lib, .libPaths()))
 
 library(testthat)
+options(testthat.progress.max_fails = Inf)
 library(quorvane, lib.loc = lib)
 filter <- Sys.getenv("QUORVANE_TEST_FILTER", "")
 results <- testthat::test_dir(
