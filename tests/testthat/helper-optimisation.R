@@ -240,3 +240,48 @@ opt_ref_multi <- function(p, minUnits = 0L, maxUnits = p$n,
     list(trialClu = trialClu, nBest = nBest, nPasses = nPasses,
          bestParVecs = bestParVecs))
 }
+
+# Searches on small random networks: n units, k clusters, restrictions.
+opt_cases <- list(
+  list(n = 6, k = 2, seed = 1),
+  list(n = 7, k = 3, seed = 2),
+  list(n = 8, k = 3, seed = 3, density = 0.6),
+  list(n = 8, k = 4, seed = 4, minUnits = 2L),
+  list(n = 7, k = 3, seed = 5, maxUnits = 3L),
+  list(n = 7, k = 3, seed = 6, forbid = c(2L, 5L, 6L)),
+  list(n = 6, k = 3, seed = 7, empty = TRUE),
+  list(n = 6, k = 2, seed = 8, nRel = 2L),
+  list(n = 9, k = 3, seed = 9, cand = c(0L, 1L, 4L)),
+  list(n = 7, k = 3, seed = 10, cand = c(0L, 1L, 4L), diag = 1L),
+  list(n = 7, k = 3, seed = 11, cand = c(0L, 1L, 2L, 3L), diag = 2L),
+  list(n = 6, k = 2, seed = 12, nRel = 2L, jointTypes = 1L),
+  list(n = 8, k = 3, seed = 13, randomWeights = TRUE)
+)
+
+# The problem, restrictions and seed of one case.
+opt_setup <- function(case) {
+  set.seed(case$seed)
+  nRel <- if (is.null(case$nRel)) 1L else case$nRel
+  M <- opt_random_network(case$n, if (is.null(case$density)) 0.4 else case$density, nRel)
+  start <- sample(0:(case$k - 1L), case$n, TRUE)
+  if (isTRUE(case$empty)) start[start == 1L] <- 0L
+  cand <- if (is.null(case$cand)) c(0L, 1L) else case$cand
+  weight <- if (isTRUE(case$randomWeights))
+    runif(case$k^2 * nRel * length(cand), 0.5, 2) else 1
+  p <- opt_problem(M, start, case$k, cand = cand, approach = rep(1L, nRel),
+                   diag = if (is.null(case$diag)) 0L else case$diag,
+                   weight = weight,
+                   jointTypes = if (is.null(case$jointTypes)) 0L else case$jointTypes)
+  allowed <- opt_allowed(case$k)
+  allowed[case$forbid] <- 0L
+  list(p = p, allowed = allowed,
+       minUnits = if (is.null(case$minUnits)) 0L else case$minUnits,
+       maxUnits = if (is.null(case$maxUnits)) case$n else case$maxUnits)
+}
+
+opt_with_seed <- function(seed, f) {
+  set.seed(seed)
+  result <- f()
+  list(result = result, seed = .Random.seed)
+}
+

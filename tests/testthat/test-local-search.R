@@ -1,45 +1,10 @@
-# Searches on small random networks: n units, k clusters, restrictions.
-local_search_cases <- list(
-  list(n = 6, k = 2, seed = 1),
-  list(n = 7, k = 3, seed = 2),
-  list(n = 8, k = 3, seed = 3, density = 0.6),
-  list(n = 8, k = 4, seed = 4, minUnits = 2L),
-  list(n = 7, k = 3, seed = 5, maxUnits = 3L),
-  list(n = 7, k = 3, seed = 6, forbid = c(2L, 5L, 6L)),
-  list(n = 6, k = 3, seed = 7, empty = TRUE),
-  list(n = 6, k = 2, seed = 8, nRel = 2L),
-  list(n = 9, k = 3, seed = 9, cand = c(0L, 1L, 4L))
-)
-
-# The problem, restrictions and seed of one case.
-local_search_setup <- function(case) {
-  set.seed(case$seed)
-  nRel <- if (is.null(case$nRel)) 1L else case$nRel
-  M <- opt_random_network(case$n, if (is.null(case$density)) 0.4 else case$density, nRel)
-  start <- sample(0:(case$k - 1L), case$n, TRUE)
-  if (isTRUE(case$empty)) start[start == 1L] <- 0L
-  cand <- if (is.null(case$cand)) c(0L, 1L) else case$cand
-  p <- opt_problem(M, start, case$k, cand = cand, approach = rep(1L, nRel))
-  allowed <- opt_allowed(case$k)
-  allowed[case$forbid] <- 0L
-  list(p = p, allowed = allowed,
-       minUnits = if (is.null(case$minUnits)) 0L else case$minUnits,
-       maxUnits = if (is.null(case$maxUnits)) case$n else case$maxUnits)
-}
-
-run_with_seed <- function(seed, f) {
-  set.seed(seed)
-  result <- f()
-  list(result = result, seed = .Random.seed)
-}
-
 test_that("optPar follows the draws and trials of the reference search", {
-  for (case in local_search_cases) {
-    s <- local_search_setup(case)
+  for (case in opt_cases) {
+    s <- opt_setup(case)
     for (incremental in 0:1) {
-      got <- run_with_seed(100 + case$seed, function()
+      got <- opt_with_seed(100 + case$seed, function()
         opt_par(s$p, incremental, s$minUnits, s$maxUnits, s$allowed))
-      ref <- run_with_seed(100 + case$seed, function()
+      ref <- opt_with_seed(100 + case$seed, function()
         opt_ref_par(s$p, s$minUnits, s$maxUnits, s$allowed))
       label <- paste("case", case$seed, "incremental", incremental)
       expect_identical(got$result, ref$result[names(got$result)], label = label)
@@ -49,8 +14,8 @@ test_that("optPar follows the draws and trials of the reference search", {
 })
 
 test_that("optPar returns the full evaluation of its final partition", {
-  for (case in local_search_cases) {
-    s <- local_search_setup(case)
+  for (case in opt_cases) {
+    s <- opt_setup(case)
     for (incremental in 0:1) {
       set.seed(case$seed)
       r <- opt_par(s$p, incremental, s$minUnits, s$maxUnits, s$allowed)
@@ -65,9 +30,9 @@ test_that("optPar returns the full evaluation of its final partition", {
 })
 
 test_that("optPar is deterministic under the same seed and depends on it", {
-  s <- local_search_setup(list(n = 10, k = 3, seed = 11))
+  s <- opt_setup(list(n = 10, k = 3, seed = 11))
   runs <- lapply(c(5, 5, 6), function(seed)
-    run_with_seed(seed, function() opt_par(s$p, 1L)))
+    opt_with_seed(seed, function() opt_par(s$p, 1L)))
   expect_identical(runs[[1]], runs[[2]])
   expect_false(identical(runs[[1]]$seed, runs[[3]]$seed))
 })
@@ -90,10 +55,10 @@ test_that("optPar makes no trial with one cluster or with every pair forbidden",
 })
 
 test_that("optPar only exchanges when the size limits forbid every move", {
-  s <- local_search_setup(list(n = 8, k = 3, seed = 13))
+  s <- opt_setup(list(n = 8, k = 3, seed = 13))
   for (limits in list(c(8L, 8L), c(0L, 0L), c(max(s$p$size), 8L))) {
-    got <- run_with_seed(3, function() opt_par(s$p, 0L, limits[1], limits[2]))
-    ref <- run_with_seed(3, function() opt_ref_par(s$p, limits[1], limits[2]))
+    got <- opt_with_seed(3, function() opt_par(s$p, 0L, limits[1], limits[2]))
+    ref <- opt_with_seed(3, function() opt_ref_par(s$p, limits[1], limits[2]))
     expect_identical(got$result$size, s$p$size)
     expect_identical(got$result, ref$result[names(got$result)])
     expect_identical(got$seed, ref$seed)
@@ -134,7 +99,7 @@ test_that("optPar counts equal trials of the final pass and accepts none", {
 })
 
 test_that("optPar refuses two-mode networks without writing or drawing", {
-  s <- local_search_setup(list(n = 6, k = 2, seed = 14))
+  s <- opt_setup(list(n = 6, k = 2, seed = 14))
   set.seed(1)
   before <- .Random.seed
   out <- capture.output(r <- opt_par(s$p, isTwoMode = 1L))
@@ -156,4 +121,10 @@ test_that("randomCall draws the integer part of a uniform number times m", {
     expect_identical(got, as.integer(trunc(runif(1) * m)))
     expect_identical(after, .Random.seed)
   }
+})
+
+test_that("the search entry points are exported under their names", {
+  for (name in c("optPar", "optParMulti", "updateResults", "randomInt",
+                 "randomCall", "parArr2Vec", "parVec2Arr"))
+    expect_true(is.loaded(name, PACKAGE = "quorvaneOld"), label = name)
 })
