@@ -285,3 +285,15 @@ opt_with_seed <- function(seed, f) {
   list(result = result, seed = .Random.seed)
 }
 
+
+# Runs R code in a child process whose address space is limited to about
+# 4 GB and returns what it printed, errors included.
+opt_run_limited <- function(code) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(code, script)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  system2("sh", c("-c", shQuote(paste("ulimit -v 4000000;", shQuote(rscript),
+                                      shQuote(script), "2>&1"))),
+          stdout = TRUE)
+}
