@@ -157,11 +157,13 @@ crit_call <- function(..., args = crit_args(...)) {
 }
 
 # The error of a single block type on a single block: the whole network as
-# one cluster (or the given partition) with one candidate.
+# one cluster of rows and one of columns (or the given partition), with that
+# one candidate at weight 1, so the candidate's error is the block error.
 crit_block_error <- function(M, type, approach = "bin", parts = NULL, ...) {
   if (is.null(parts)) {
-    n <- dim(as.array(M))
-    parts <- list(rows = list(seq_len(n[1])), cols = list(seq_len(n[2])))
+    d <- dim(as.array(M))
+    parts <- if (d[1] == d[2]) list(seq_len(d[1]))
+             else list(rows = list(seq_len(d[1])), cols = list(seq_len(d[2])))
   }
-  crit_call(M, parts, approach = approach, types = type, ...)$crit
+  crit_call(M, parts, approach = approach, types = type, ...)$candErr[1]
 }
