@@ -132,7 +132,7 @@ test_that("the search entry points are exported under their names", {
 test_that("the optimisers report memory they cannot obtain as an R error", {
   # No clusters, but the criterion's scratch for 2^31 - 1 candidates.
   code <- c(
-    'for (f in list.files(Sys.getenv("OPT_HELPERS"), "^helper-optimisation", full.names = TRUE)) source(f)',
+    'source(file.path(Sys.getenv("OPT_HELPERS"), "helper-optimisation.R"))',
     'p <- opt_problem(array(0, c(2, 2, 1)), integer(2), 0L)',
     'p$maxCand <- .Machine$integer.max',
     'for (f in list(opt_par, opt_multi)) {',
