@@ -147,3 +147,16 @@ test_that("the optimisers report memory they cannot obtain as an R error", {
     "try-error optParMulti: could not allocate scratch memory",
     "alive"))
 })
+
+test_that("incremental and full evaluation give the same longer searches", {
+  set.seed(21)
+  p <- opt_problem(opt_planted_network(40, 4), sample(0:3, 40, TRUE), 4)
+  runs <- lapply(0:1, function(incremental)
+    opt_with_seed(22, function() opt_par(p, incremental)))
+  expect_gt(runs[[1]]$result$nPasses, 10L)
+  expect_identical(runs[[1]], runs[[2]])
+  runs <- lapply(0:1, function(incremental)
+    opt_with_seed(22, function() opt_multi(p, incremental, maxBest = 3L)))
+  expect_gt(runs[[1]]$result$nPasses, 2L)
+  expect_identical(runs[[1]], runs[[2]])
+})
