@@ -160,3 +160,22 @@ test_that("incremental and full evaluation give the same longer searches", {
   expect_gt(runs[[1]]$result$nPasses, 2L)
   expect_identical(runs[[1]], runs[[2]])
 })
+
+test_that("a value that is not a number is neither an improvement nor a tie", {
+  # Block (0, 0) has no candidate (+Inf); the block holding the infinite
+  # cell has weight -1 (-Inf), so most partitions are worth NaN and the
+  # others +Inf.
+  M <- array(0, c(5, 5, 1))
+  M[1, 2, 1] <- Inf
+  p <- opt_problem(M, c(1L, 0L, 0L, 1L, 0L), 2, cand = 0L, approach = 2L,
+                   weight = -1)
+  p$nCand[1] <- 0L
+  expect_identical(opt_crit(p, p$size, p$arr)$crit, NaN)
+  for (search in list(opt_par, opt_multi)) {
+    set.seed(1)
+    r <- search(p)
+    expect_identical(r$crit, NaN)
+    expect_identical(c(r$nPasses, r$nBest), c(1L, 1L))
+    expect_identical(r$arr, p$arr)
+  }
+})
