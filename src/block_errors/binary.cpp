@@ -1,0 +1,177 @@
+// Binary block errors: how many cells would have to change for the block to
+// become ideal. Cell values enter as numbers, so a value other than 0 or 1
+// counts with its own weight.
+#include <algorithm>
+
+#include "block_errors.h"
+#include "block_errors/block.h"
+#include "block_errors/scratch.h"
+
+namespace quorvane {
+namespace {
+
+double min(double x, double y) { return x < y ? x : y; }
+
+// Total of the block, columns outer, rows inner.
+double total(const Block& m) {
+    double s = 0.0;
+    forEachCell(m, [&](int, int, double v) { s += v; });
+    return s;
+}
+
+// Rows and columns as the lines of a block: the sum of one line, how many
+// lines there are and how many cells each has.
+struct Rows {
+    static int count(const Block& m) { return m.H; }
+    static int length(const Block& m) { return m.W; }
+    static double sum(const Block& m, int a) {
+        double s = 0.0;
+        for (int b = 0; b < m.W; ++b) s += m(a, b);
+        return s;
+    }
+};
+
+struct Columns {
+    static int count(const Block& m) { return m.W; }
+    static int length(const Block& m) { return m.H; }
+    static double sum(const Block& m, int b) {
+        const double* col = m.column(b);
+        double s = 0.0;
+        for (int a = 0; a < m.H; ++a) s += col[m.rowUnits[a]];
+        return s;
+    }
+};
+
+// A line is non-null when its sum is strictly positive (NaN is null).
+struct LineTally {
+    int nonNull = 0;
+    double total = 0.0;  // the line sums added in line order
+    int nullCells = 0;   // cells of the null lines
+};
+
+template <class Lines>
+LineTally tally(const Block& m) {
+    LineTally t;
+    const int n = Lines::count(m);
+    for (int line = 0; line < n; ++line) {
+        const double s = Lines::sum(m, line);
+        if (s > 0) ++t.nonNull;
+        t.total += s;
+    }
+    t.nullCells = Lines::length(m) * (n - t.nonNull);
+    return t;
+}
+
+// Every null line costs its whole length.
+template <class Lines>
+double lineRegular(const Block& m) {
+    return tally<Lines>(m).nullCells;
+}
+
+// Every tie beyond the first of a non-null line, and every null line whole.
+template <class Lines>
+double lineFunctional(const Block& m) {
+    const LineTally t = tally<Lines>(m);
+    return (t.total - t.nonNull) + t.nullCells;
+}
+
+double nul(const Block& m) { return total(m); }
+
+double com(const Block& m) { return m.H * m.W - total(m); }
+
+// Cells in a null row or a null column, from one pass that keeps the row
+// sums in scratch and counts the non-null columns as it goes.
+double reg(const Block& m) {
+    ScratchScope scope;
+    double* rowSum = ScratchScope::doubles(ScratchScope::first,
+                                           static_cast<std::size_t>(std::max(m.H, 0)));
+    std::fill(rowSum, rowSum + std::max(m.H, 0), 0.0);
+    int pc = 0;
+    for (int b = 0; b < m.W; ++b) {
+        const double* col = m.column(b);
+        double colSum = 0.0;
+        for (int a = 0; a < m.H; ++a) {
+            const double v = col[m.rowUnits[a]];
+            rowSum[a] += v;
+            colSum += v;
+        }
+        if (colSum > 0) ++pc;
+    }
+    int pr = 0;
+    for (int a = 0; a < m.H; ++a) {
+        if (rowSum[a] > 0) ++pr;
+    }
+    return pr * (m.W - pc) + m.W * (m.H - pr);
+}
+
+// The diagonal variants on a square diagonal block. D is the diagonal sum,
+// O the off-diagonal sum; the diagonal is taken as all 0 or all 1,
+// whichever differs less.
+struct DiagonalSums {
+    double D = 0.0, O = 0.0;
+    int H;
+    double diagonalError() const { return min(D, H - D); }
+    double missingOffDiagonal() const { return H * (H - 1) - O; }
+};
+
+// A one-unit block is 0 whatever its cell; a block that is not square has
+// no diagonal to judge apart, so it is judged as a plain block.
+template <class Rule>
+double onDiagonal(const Block& m, double (*plain)(const Block&), Rule rule) {
+    if (m.H == 1) return 0.0;
+    if (m.H != m.W) return plain(m);
+    DiagonalSums s;
+    s.H = m.H;
+    forEachDiagonalOrder(m, [&](double v) { s.D += v; },
+                         [&](double v) { s.O += v; });
+    return rule(s);
+}
+
+double nulDiag(const Block& m) {
+    return onDiagonal(m, nul, [](const DiagonalSums& s) {
+        return s.O + s.diagonalError();
+    });
+}
+
+double nulIgnoreDiag(const Block& m) {
+    return onDiagonal(m, nul, [](const DiagonalSums& s) { return s.O; });
+}
+
+double comDiag(const Block& m) {
+    return onDiagonal(m, com, [](const DiagonalSums& s) {
+        return s.diagonalError() + s.missingOffDiagonal();
+    });
+}
+
+double comIgnoreDiag(const Block& m) {
+    return onDiagonal(m, com, [](const DiagonalSums& s) {
+        return s.missingOffDiagonal();
+    });
+}
+
+}  // namespace
+}  // namespace quorvane
+
+// The exported functions: each views its block and applies its measure.
+#define BINARY_BLOCK_ERROR(name, measure)                                     \
+    double name(const double* M, int nr, int nc, int relN, int nRowUnits,     \
+                int nColUnits, const int* rowUnits, const int* colUnits, int, \
+                int, int, double) {                                           \
+        using namespace quorvane;                                             \
+        return measure(Block(M, nr, nc, relN, nRowUnits, nColUnits, rowUnits, \
+                             colUnits));                                      \
+    }
+
+extern "C" {
+BINARY_BLOCK_ERROR(binNul, nul)
+BINARY_BLOCK_ERROR(binNulDiag, nulDiag)
+BINARY_BLOCK_ERROR(binNulIgnoreDiag, nulIgnoreDiag)
+BINARY_BLOCK_ERROR(binCom, com)
+BINARY_BLOCK_ERROR(binComDiag, comDiag)
+BINARY_BLOCK_ERROR(binComIgnoreDiag, comIgnoreDiag)
+BINARY_BLOCK_ERROR(binCfn, lineFunctional<Columns>)
+BINARY_BLOCK_ERROR(binRfn, lineFunctional<Rows>)
+BINARY_BLOCK_ERROR(binReg, reg)
+BINARY_BLOCK_ERROR(binCre, lineRegular<Columns>)
+BINARY_BLOCK_ERROR(binRre, lineRegular<Rows>)
+}
