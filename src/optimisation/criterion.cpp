@@ -55,8 +55,7 @@ void evaluateCriterion(
 
             const int* rowUnits = rowParArr + static_cast<Index>(j) * nRows;
             const int nRowUnits = rowCluSize[j];
-            // A block with no diagonal to judge apart uses the plain entry.
-            const bool diagonal = i == j && nRowUnits == nColUnits;
+            const bool diagonal = i == j;
 
             for (int r = 0; r < nRelations; ++r) {
                 const Index q = first + r;

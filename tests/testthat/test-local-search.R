@@ -128,3 +128,22 @@ test_that("the search entry points are exported under their names", {
                  "randomCall", "parArr2Vec", "parVec2Arr"))
     expect_true(is.loaded(name, PACKAGE = "quorvaneOld"), label = name)
 })
+
+test_that("the optimisers report memory they cannot obtain as an R error", {
+  # No clusters, but the criterion's scratch for 2^31 - 1 candidates.
+  code <- c(
+    'source(file.path(Sys.getenv("OPT_HELPERS"), "helper-optimisation.R"))',
+    'p <- opt_problem(array(0, c(2, 2, 1)), integer(2), 0L)',
+    'p$maxCand <- .Machine$integer.max',
+    'for (f in list(opt_par, opt_multi)) {',
+    '  r <- try(f(p, moveAllowed = integer(0)), silent = TRUE)',
+    '  cat(class(r), conditionMessage(attr(r, "condition")), "\\n")',
+    '}',
+    'cat("alive\\n")')
+  Sys.setenv(OPT_HELPERS = normalizePath(test_path()))
+  out <- opt_run_limited(c("library(quorvane)", code))
+  expect_identical(trimws(out), c(
+    "try-error optPar: could not allocate scratch memory",
+    "try-error optParMulti: could not allocate scratch memory",
+    "alive"))
+})
