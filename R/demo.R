@@ -2,7 +2,7 @@
 # Florentine families, printed and plotted.
 
 quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
-                          k = 3, n_starts = 50, seed = 1, cores = 1,
+                          k = 3, n_starts = 100, seed = 1, cores = 1,
                           relations = c("marriage", "business")) {
   started <- proc.time()[["elapsed"]]
   env <- new.env()
@@ -14,8 +14,10 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
               paste(relations, collapse = " and "), length(families)))
 
   sim <- regular_similarity(net)
-  cat("Regular-equivalence similarities (REGE, 3 iterations):\n")
-  print(round(sim, 2))
+  cat("Regular-equivalence similarities x 100 (3 iterations):\n")
+  shown <- round(100 * sim)
+  colnames(shown) <- abbreviate(colnames(shown), 3, named = FALSE)
+  print(shown)
   groups <- stats::cutree(stats::hclust(stats::as.dist(1 - sim), "average"),
                           k = k)
   cat(sprintf("\nAverage-linkage clustering of the similarities into %d groups:\n",
@@ -44,6 +46,9 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
     graphics::par(op)
   }, finally = grDevices::dev.off())
   cat(sprintf("\nPlot of both blockmodels written to %s\n", png_file))
+  if (!interactive() && startsWith(normalizePath(png_file), normalizePath(tempdir())))
+    cat("(R removes its temporary directory on exit; pass png_file to keep",
+        "the plot.)\n")
   cat(sprintf("Done in %.1f s.\n", proc.time()[["elapsed"]] - started))
   invisible(c(list(similarity = sim, groups = groups), fits,
               list(png_file = png_file)))

@@ -129,22 +129,30 @@ shade_values <- function(values) {
 }
 
 # Writes the block type in the middle of every block, on a light box so that
-# it stays readable over dark cells, in a size that fits the block.
+# it stays readable over dark cells: in a size that fits the block, upright
+# in tall narrow blocks, and a little larger than the block where it is
+# small (cells are square, so x and y user units are alike).
 label_blocks <- function(types, cuts) {
   for (j in seq_len(ncol(types))) for (i in seq_len(nrow(types))) {
     h <- cuts[[1L]][i + 1L] - cuts[[1L]][i]
     w <- cuts[[2L]][j + 1L] - cuts[[2L]][j]
     if (h == 0 || w == 0 || is.na(types[i, j])) next
     s <- types[i, j]
-    cex <- min(1.1, 0.75 * w / abs(graphics::strwidth(s, font = 2)),
-               0.6 * h / abs(graphics::strheight(s, font = 2)))
+    along <- abs(graphics::strwidth(s, font = 2))
+    across <- abs(graphics::strheight(s, font = 2))
+    flat <- min(1.1, 0.75 * w / along, 0.6 * h / across)
+    tall <- min(1.1, 0.75 * h / along, 0.6 * w / across)
+    upright <- tall > flat
+    cex <- max(flat, tall)
     if (cex < 0.3) next
+    cex <- max(cex, 0.55)
+    box <- c(along * 0.65, across * 0.9) * cex
+    if (upright) box <- rev(box)
     x <- cuts[[2L]][j] + w / 2
     y <- cuts[[1L]][i] + h / 2
-    sw <- abs(graphics::strwidth(s, cex = cex, font = 2)) * 0.65
-    sh <- abs(graphics::strheight(s, cex = cex, font = 2)) * 0.9
-    graphics::rect(x - sw, y + sh, x + sw, y - sh, border = "grey60",
-                   col = grDevices::adjustcolor("white", 0.85))
-    graphics::text(x, y, s, cex = cex, col = "navy", font = 2)
+    graphics::rect(x - box[1L], y + box[2L], x + box[1L], y - box[2L],
+                   border = "grey60", col = grDevices::adjustcolor("white", 0.85))
+    graphics::text(x, y, s, cex = cex, col = "navy", font = 2,
+                   srt = if (upright) 90 else 0)
   }
 }

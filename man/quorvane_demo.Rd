@@ -11,7 +11,7 @@
 }
 \usage{
 quorvane_demo(png_file = file.path(tempdir(), "quorvane-demo.png"), k = 3,
-              n_starts = 50, seed = 1, cores = 1,
+              n_starts = 100, seed = 1, cores = 1,
               relations = c("marriage", "business"))
 }
 \arguments{

@@ -34,6 +34,9 @@ test_that("without noise every block is of its planted type", {
       expect_true(ok, label = sprintf("block %d,%d (%s), loops %s", i, j,
                                       img[i, j], loops))
     }
+    bm <- evaluate_blockmodel(x, part, blocks = unique(as.vector(img)),
+                              diag = "ignore")
+    expect_identical(bm$crit, 0)
   }
 })
 

@@ -75,3 +75,19 @@ test_that("unknown relations are refused", {
   expect_error(plot(bm, relations = "kinship"), "relations")
   expect_error(plot(bm, relations = 3), "relations")
 })
+
+test_that("evaluated and fitted blockmodels plot, one- and two-mode", {
+  net <- planted_network(60, 3, p = 0.05, seed = 2)
+  bm <- evaluate_blockmodel(net, attr(net, "partition"))
+  expect_true(showcase_is_png(showcase_png(bm)))
+  fit <- fit_blockmodel(net, 3, n_starts = 3, seed = 1, progress = FALSE)
+  expect_true(showcase_is_png(showcase_png(fit)))
+  set.seed(4)
+  two <- matrix(stats::rbinom(15 * 25, 1, 0.3), 15, 25)
+  fit2 <- fit_blockmodel(two, c(2, 3), blocks = c("nul", "com", "reg"),
+                         n_starts = 3, seed = 1, progress = FALSE)
+  expect_true(showcase_is_png(showcase_png(fit2)))
+  valued <- net * stats::runif(length(net), -1, 4)
+  bm <- evaluate_blockmodel(valued, attr(net, "partition"), approach = "hom")
+  expect_true(showcase_is_png(showcase_png(bm)))
+})
