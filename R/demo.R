@@ -41,9 +41,8 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
   panels <- length(relations)
   grDevices::png(png_file, width = 560 * panels, height = 1060, res = 110)
   tryCatch({
-    op <- graphics::par(mfrow = c(2L, panels))
+    graphics::par(mfrow = c(2L, panels))
     for (name in names(fits)) plot(fits[[name]], main = name, layout = FALSE)
-    graphics::par(op)
   }, finally = grDevices::dev.off())
   cat(sprintf("\nPlot of both blockmodels written to %s\n", png_file))
   if (!interactive() && startsWith(normalizePath(png_file), normalizePath(tempdir())))
