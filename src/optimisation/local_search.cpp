@@ -39,7 +39,8 @@ void optPar(const double* M, const int* nr, const int* nc, const int* nRel,
         const Evaluated current{rowCluSize, rowParArr, bestType,
                                 bestErr,    candErr,   crit};
         Neighbourhood search(problem, current, colCluSize, colParArr,
-                             changedColClu, {moveAllowed, *minUnits, *maxUnits});
+                             changedColClu,
+                             {moveAllowed, *minUnits, *maxUnits});
         const Evaluated working = search.working();
 
         // An accepted trial stays in the working copy, which becomes the

@@ -56,7 +56,8 @@ void optParMulti(const double* M, const int* nr, const int* nc,
         const Evaluated start{rowCluSize, rowParArr, bestType,
                               bestErr,    candErr,   crit};
         Neighbourhood search(problem, start, colCluSize, colParArr,
-                             changedColClu, {moveAllowed, *minUnits, *maxUnits});
+                             changedColClu,
+                             {moveAllowed, *minUnits, *maxUnits});
         const Shape& shape = search.shape();
         const Evaluated working = search.working();
         OwnedEvaluated bestStorage(shape);

@@ -228,7 +228,8 @@ public:
                     trialClu[1] = c2;
                     if (limits_.moveAllowed[c1 * k + c2] == 0) continue;
                     if (size[c1] > limits_.minUnits &&
-                        size[c2] < limits_.maxUnits && tryMove(c1, u, c2, judge))
+                        size[c2] < limits_.maxUnits &&
+                        tryMove(c1, u, c2, judge))
                         return true;
                     if (c1 >= c2) continue;
                     targets_.fill(size[c2]);

@@ -26,7 +26,7 @@ opt_parVec <- function(size, arr, n) {
 # with k clusters, the same candidate types in every block-relation.
 opt_problem <- function(M, parVec, k = max(parVec) + 1L, cand = c(0L, 1L),
                         approach = 1L, diag = 0L, weight = 1, regFun = 0L,
-                        homFun = 0L, jointTypes = 0L) {
+                        homFun = 0L, jointTypes = 0L, preSpec = 0) {
   M <- as.double(M)
   n <- as.integer(round(sqrt(length(M) / max(1, length(approach)))))
   nRel <- length(approach)
@@ -41,7 +41,8 @@ opt_problem <- function(M, parVec, k = max(parVec) + 1L, cand = c(0L, 1L),
        jointTypes = as.integer(jointTypes),
        candRegFun = rep(as.integer(regFun), length.out = Q * maxCand),
        relHomFun = rep_len(as.integer(homFun), nRel),
-       usePre = integer(Q * maxCand), preVal = double(Q * maxCand),
+       usePre = integer(Q * maxCand),
+       preVal = rep(as.double(preSpec), length.out = Q * maxCand),
        weight = rep(as.double(weight), length.out = Q * maxCand))
 }
 
@@ -255,22 +256,36 @@ opt_cases <- list(
   list(n = 7, k = 3, seed = 10, cand = c(0L, 1L, 4L), diag = 1L),
   list(n = 7, k = 3, seed = 11, cand = c(0L, 1L, 2L, 3L), diag = 2L),
   list(n = 6, k = 2, seed = 12, nRel = 2L, jointTypes = 1L),
-  list(n = 8, k = 3, seed = 13, randomWeights = TRUE)
+  list(n = 8, k = 3, seed = 13, randomWeights = TRUE),
+  list(n = 7, k = 3, seed = 21, density = 0.5, approach = 2L,
+       cand = c(0L, 1L, 4L), regFun = 0L, preSpec = 0.5),
+  list(n = 7, k = 2, seed = 18, density = 0.5, approach = 2L,
+       cand = c(0L, 1L, 7L), diag = 1L, preSpec = 0.3),
+  list(n = 7, k = 3, seed = 16, approach = 0L, cand = c(0L, 1L, 4L),
+       regFun = 2L, homFun = 1L),
+  list(n = 6, k = 2, seed = 17, approach = c(0L, 2L), nRel = 2L,
+       cand = c(0L, 4L), regFun = 1L, preSpec = 1)
 )
 
 # The problem, restrictions and seed of one case.
 opt_setup <- function(case) {
   set.seed(case$seed)
   nRel <- if (is.null(case$nRel)) 1L else case$nRel
-  M <- opt_random_network(case$n, if (is.null(case$density)) 0.4 else case$density, nRel)
+  density <- if (is.null(case$density)) 0.4 else case$density
+  M <- opt_random_network(case$n, density, nRel)
+  approach <- if (is.null(case$approach)) rep(1L, nRel) else case$approach
+  if (any(approach != 1L)) M[] <- M * runif(length(M))
   start <- sample(0:(case$k - 1L), case$n, TRUE)
   if (isTRUE(case$empty)) start[start == 1L] <- 0L
   cand <- if (is.null(case$cand)) c(0L, 1L) else case$cand
   weight <- if (isTRUE(case$randomWeights))
     runif(case$k^2 * nRel * length(cand), 0.5, 2) else 1
-  p <- opt_problem(M, start, case$k, cand = cand, approach = rep(1L, nRel),
+  p <- opt_problem(M, start, case$k, cand = cand, approach = approach,
                    diag = if (is.null(case$diag)) 0L else case$diag,
                    weight = weight,
+                   regFun = if (is.null(case$regFun)) 0L else case$regFun,
+                   homFun = if (is.null(case$homFun)) 0L else case$homFun,
+                   preSpec = if (is.null(case$preSpec)) 0 else case$preSpec,
                    jointTypes = if (is.null(case$jointTypes)) 0L else case$jointTypes)
   allowed <- opt_allowed(case$k)
   allowed[case$forbid] <- 0L
@@ -285,3 +300,23 @@ opt_with_seed <- function(seed, f) {
   list(result = result, seed = .Random.seed)
 }
 
+
+# Runs R code in a child process whose address space is limited to about
+# 4 GB and returns what it printed, errors included.
+opt_run_limited <- function(code) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(code, script)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  system2("sh", c("-c", shQuote(paste("ulimit -v 4000000;", shQuote(rscript),
+                                      shQuote(script), "2>&1"))),
+          stdout = TRUE)
+}
+
+# A network with planted blocks of random densities.
+opt_planted_network <- function(n, k) {
+  group <- sample(seq_len(k), n, TRUE)
+  density <- matrix(runif(k * k), k)
+  cells <- density[cbind(rep(group, n), rep(group, each = n))]
+  array(as.double(runif(n * n) < cells), c(n, n, 1))
+}

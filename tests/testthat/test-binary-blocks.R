@@ -170,19 +170,24 @@ test_that("a two-mode network has blocks of unequal rows and columns", {
   }
 })
 
-test_that("diagonal modes on a block that is not square judge it as plain", {
+test_that("diagonal variants on a block that is not square judge it as plain", {
   M <- matrix(c(1, 1, 0,
                 0, 1, 1,
                 1, 0, 1), 3, byrow = TRUE)
-  for (rows in list(1:2, 1L)) {
+  for (rows in list(1:2, c(3L, 1L))) {
     p <- list(rows = list(rows), cols = list(1:3))
     for (type in c("nul", "com")) {
       plain <- crit_block_error(M, type, parts = p)
       expect_identical(plain, crit_block_error(M[rows, , drop = FALSE], type))
       for (d in c("diag", "ignoreDiag")) {
         expect_identical(crit_block_error(M, type, parts = p, diag = d), plain,
-                         info = paste(type, d, length(rows)))
+                         info = paste(type, d))
       }
     }
+  }
+  # A single row is 0 under the diagonal variants, as a one-unit block is.
+  p <- list(rows = list(2L), cols = list(1:3))
+  for (type in c("nul", "com")) for (d in c("diag", "ignoreDiag")) {
+    expect_identical(crit_block_error(M, type, parts = p, diag = d), 0)
   }
 })

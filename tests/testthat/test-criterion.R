@@ -290,3 +290,112 @@ test_that("a failed allocation is an R error, not a crash", {
   expect_true(any(grepl("critFun: could not allocate scratch memory", out)),
               info = paste(out, collapse = "\n"))
 })
+
+# The dispatch tables, seen through the errors their entries give.
+
+valued_example <- matrix(c(0, 3, 1,
+                           2, 0, 0,
+                           1, 4, 2), 3, byrow = TRUE)
+
+block_error <- function(type, approach, diag = "plain", M = valued_example, ...) {
+  crit_block_error(M, type, approach = approach, diag = diag, ...)
+}
+
+test_that("the valued entries reach the valued functions", {
+  cases <- list(
+    list("nul", "plain", 13), list("nul", "diag", 13), list("nul", "ignoreDiag", 11),
+    list("com", "plain", 8), list("com", "diag", 6), list("com", "ignoreDiag", 4),
+    list("avg", "plain", 5), list("avg", "diag", 3), list("avg", "ignoreDiag", 1),
+    list("cfn", "plain", 5), list("rfn", "plain", 4))
+  for (case in cases) {
+    expect_identical(block_error(case[[1]], "val", case[[2]], preSpec = 2), case[[3]],
+                     info = paste(case[[1]], case[[2]]))
+  }
+  for (type in c("reg", "cre", "rre")) {
+    for (f in c("max", "sum")) {
+      expect_identical(block_error(type, "val", preSpec = 2, regFun = f), 0,
+                       info = paste(type, f))
+    }
+  }
+  expect_identical(block_error("cre", "val", preSpec = 2, regFun = "mean"), 6)
+  expect_identical(block_error("rre", "val", preSpec = 2, regFun = "mean"), 6)
+  expect_equal(block_error("reg", "val", preSpec = 2, regFun = "mean"), 26 / 3)
+})
+
+test_that("the binary average type is the valued average", {
+  ones_diagonal <- matrix(c(1, 0, 0,
+                            1, 1, 0,
+                            0, 0, 1), 3, byrow = TRUE)
+  for (M in list(valued_example, ones_diagonal, matrix(1, 1, 1))) {
+    for (d in c("plain", "diag", "ignoreDiag")) {
+      for (p in c(0.5, 1, 2)) {
+        expect_identical(block_error("avg", "bin", d, M, preSpec = p),
+                         block_error("avg", "val", d, M, preSpec = p),
+                         info = paste(d, p))
+      }
+    }
+  }
+  # An all-1 diagonal reaches p = 0.5: the diagonal term is 0, leaving the
+  # off-diagonal shortfall (2 * 3 * 0.5 - 1).
+  expect_identical(block_error("avg", "bin", "diag", ones_diagonal, preSpec = 0.5), 2)
+})
+
+test_that("the homogeneity entries reach the homogeneity functions", {
+  squares <- sum(valued_example^2)
+  expect_identical(block_error("nul", "hom", homFun = "ss"), squares)
+  expect_identical(block_error("nul", "hom", homFun = "ad"), sum(abs(valued_example)))
+  expect_identical(block_error("com", "hom", homFun = "ss"), squares - (13 * 13) / 9)
+  five <- diag(5, 3)
+  for (d in c("diag", "ignoreDiag")) {
+    expect_identical(block_error("nul", "hom", d, five), 0, info = d)
+  }
+  expect_identical(block_error("nul", "hom", "plain", five), 75)
+  B <- matrix(c(1, 2, 3,
+                3, 2, 1), 2, byrow = TRUE)
+  expect_equal(block_error("reg", "hom", M = B, regFun = "max"), 4 / 3)
+  expect_identical(block_error("rre", "hom", M = B, regFun = "max"), 0)
+  expect_equal(block_error("cre", "hom", M = B, regFun = "max"), 4 / 3)
+})
+
+test_that("the homogeneity average type is the complete type", {
+  for (d in c("plain", "diag", "ignoreDiag")) {
+    for (h in c("ss", "ad")) for (u in 0:3) {
+      expect_identical(block_error("avg", "hom", d, homFun = h, usePreSpec = u, preSpec = 1.5),
+                       block_error("com", "hom", d, homFun = h, usePreSpec = u, preSpec = 1.5),
+                       info = paste(d, h, u))
+    }
+  }
+})
+
+test_that("the do-not-care type is 0 everywhere", {
+  N <- matrix(NaN, 2, 2)
+  for (a in c("hom", "bin", "val")) for (d in c("plain", "diag", "ignoreDiag")) {
+    expect_identical(block_error("dnc", a, d), 0, info = paste(a, d))
+    expect_identical(block_error("dnc", a, d, N), 0, info = paste(a, d))
+    expect_identical(block_error("dnc", a, d, parts = list(integer(0))), 0)
+  }
+})
+
+test_that("the types without a diagonal variant use one function in all modes", {
+  M <- matrix(c(0, 3, 1, 2,
+                2, 0, 0, 1,
+                1, 4, 2, 0,
+                0, 1, 5, 3), 4, byrow = TRUE)
+  for (a in c("hom", "bin", "val")) for (type in c("cfn", "rfn", "reg", "cre", "rre")) {
+    for (f in c("max", "sum", "mean")) for (h in c("ss", "ad")) {
+      args <- list(M = M, regFun = f, homFun = h, usePreSpec = 1, preSpec = 2)
+      plain <- do.call(block_error, c(list(type, a, "plain"), args))
+      for (d in c("diag", "ignoreDiag")) {
+        expect_identical(do.call(block_error, c(list(type, a, d), args)), plain,
+                         info = paste(a, type, d, f, h))
+      }
+    }
+  }
+})
+
+test_that("each relation is judged under its own approach", {
+  A <- array(c(valued_example, valued_example), c(3, 3, 2))
+  r <- crit_call(A, list(1:3), approach = c("bin", "val"), types = "com", preSpec = 2)
+  expect_identical(r$bestErr, c(block_error("com", "bin"), block_error("com", "val", preSpec = 2)))
+  expect_false(identical(r$bestErr[1], r$bestErr[2]))
+})

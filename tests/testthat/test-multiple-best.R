@@ -31,14 +31,18 @@ test_that("optParMulti follows the trials and tie draws of the reference search"
     case <- opt_cases[[i]]
     s <- opt_setup(case)
     maxBest <- multi_max_best[(i - 1L) %% 3L + 1L]
+    # One column more than maxBest: it must stay as it was.
+    columns <- rep(-1L, s$p$n * (maxBest + 1L))
     for (incremental in 0:1) {
       got <- opt_with_seed(200 + i, function()
-        opt_multi(s$p, incremental, s$minUnits, s$maxUnits, s$allowed, maxBest))
+        opt_multi(s$p, incremental, s$minUnits, s$maxUnits, s$allowed, maxBest,
+                  columns))
       ref <- opt_with_seed(200 + i, function()
-        opt_ref_multi(s$p, s$minUnits, s$maxUnits, s$allowed, maxBest))
+        opt_ref_multi(s$p, s$minUnits, s$maxUnits, s$allowed, maxBest, columns))
       label <- paste("case", case$seed, "incremental", incremental)
       expect_identical(got$result, ref$result[names(got$result)], label = label)
       expect_identical(got$seed, ref$seed, label = label)
+      expect_identical(tail(got$result$bestParVecs, s$p$n), rep(-1L, s$p$n))
     }
   }
 })
