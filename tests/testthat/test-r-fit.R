@@ -60,6 +60,21 @@ test_that("results are identical for any number of workers", {
   }
 })
 
+test_that("workers load the installed package themselves, whatever the directory", {
+  old_libs <- Sys.getenv("R_LIBS")
+  Sys.setenv(R_LIBS = "")
+  cl <- parallel::makePSOCKcluster(2)
+  Sys.setenv(R_LIBS = old_libs)
+  on.exit(parallel::stopCluster(cl))
+  missing <- parallel::clusterEvalQ(cl, requireNamespace("quorvane", quietly = TRUE))
+  old_dir <- setwd(tempdir())
+  on.exit(setwd(old_dir), add = TRUE)
+  expect_identical(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8, cluster = cl),
+                   fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8))
+  skip_if(any(unlist(missing)), "the workers found the package on their own")
+  expect_true(all(unlist(parallel::clusterEvalQ(cl, "quorvane" %in% loadedNamespaces()))))
+})
+
 test_that("the caller's random-number state and kind are restored", {
   old_kind <- RNGkind()
   on.exit(RNGkind(old_kind[1], old_kind[2], old_kind[3]))
