@@ -13,6 +13,8 @@ test_that("a fixed seed gives the same fit, and the fit is its own evaluation", 
   expect_identical(a$n_reached, sum(a$starts$crit == a$crit))
   expect_identical(a$starts$best, a$starts$crit == a$crit)
   expect_identical(a$n_starts, 6L)
+  expect_match(capture.output(print(a))[3],
+               sprintf("Reached by %d of 6 starts; 1 distinct best partition kept", a$n_reached))
   expect_identical(names(a$starts)[1:5], c("start", "crit", "passes", "ties", "best"))
   # Clusters are numbered by first appearance.
   expect_identical(unname(a$partition), rlayer_canonical(unname(a$partition)))
