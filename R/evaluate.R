@@ -6,7 +6,8 @@ parse_labels <- function(x, units, arg) {
   n <- length(units)
   if (is.factor(x)) {
     x <- droplevels(x)
-  } else if (!is.atomic(x) || is.null(x) || (!is.null(dim(x)) && length(dim(x)) > 1)) {
+  } else if (!(is.numeric(x) || is.character(x) || is.logical(x)) ||
+             (!is.null(dim(x)) && length(dim(x)) > 1)) {
     stop_arg(arg, "must be a vector of cluster labels")
   }
   if (length(x) != n) {

@@ -172,7 +172,8 @@ run_optimiser <- function(codes, problem) {
       PACKAGE = "quorvaneOld")))
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
-    found <- c(list(res$parVec + 1L), lapply(seq_len(stored), function(j) vecs[, j]))
+    written <- which(colSums(vecs < 1L) == 0)
+    found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
   list(found = found, passes = res$nPasses, ties = res$nBest)
 }

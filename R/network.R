@@ -66,6 +66,7 @@ check_values <- function(values, arg) {
 as_network <- function(network, arg = "network", two_mode = FALSE) {
   if (inherits(network, "igraph")) network <- igraph_matrix(network, arg)
   else if (inherits(network, "network")) network <- network_matrix(network, arg)
+  else if (inherits(network, "Matrix")) network <- as.matrix(network)
 
   if (is.array(network) && length(dim(network)) == 3) {
     if (!(is.numeric(network) || is.logical(network))) {

@@ -5,6 +5,7 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
+#include "block_errors/measures.h"
 #include "block_errors/scratch.h"
 
 namespace quorvane {
@@ -19,28 +20,13 @@ double total(const Block& m) {
     return s;
 }
 
-// Rows and columns as the lines of a block: the sum of one line, how many
-// lines there are and how many cells each has.
-struct Rows {
-    static int count(const Block& m) { return m.H; }
-    static int length(const Block& m) { return m.W; }
-    static double sum(const Block& m, int a) {
-        double s = 0.0;
-        for (int b = 0; b < m.W; ++b) s += m(a, b);
-        return s;
-    }
-};
-
-struct Columns {
-    static int count(const Block& m) { return m.W; }
-    static int length(const Block& m) { return m.H; }
-    static double sum(const Block& m, int b) {
-        const double* col = m.column(b);
-        double s = 0.0;
-        for (int a = 0; a < m.H; ++a) s += col[m.rowUnits[a]];
-        return s;
-    }
-};
+// A fresh sum over one row (in column order) or one column (in row order).
+template <class Lines>
+double lineSum(const Block& m, int line) {
+    double s = 0.0;
+    for (int k = 0; k < Lines::length(m); ++k) s += Lines::value(m, line, k);
+    return s;
+}
 
 // A line is non-null when its sum is strictly positive (NaN is null).
 struct LineTally {
@@ -54,7 +40,7 @@ LineTally tally(const Block& m) {
     LineTally t;
     const int n = Lines::count(m);
     for (int line = 0; line < n; ++line) {
-        const double s = Lines::sum(m, line);
+        const double s = lineSum<Lines>(m, line);
         if (s > 0) ++t.nonNull;
         t.total += s;
     }
@@ -82,10 +68,11 @@ double com(const Block& m) { return m.H * m.W - total(m); }
 // Cells in a null row or a null column, from one pass that keeps the row
 // sums in scratch and counts the non-null columns as it goes.
 double reg(const Block& m) {
+    const int H = std::max(m.H, 0);
     ScratchScope scope;
     double* rowSum = ScratchScope::doubles(ScratchScope::first,
-                                           static_cast<std::size_t>(std::max(m.H, 0)));
-    std::fill(rowSum, rowSum + std::max(m.H, 0), 0.0);
+                                           static_cast<std::size_t>(H));
+    std::fill(rowSum, rowSum + H, 0.0);
     int pc = 0;
     for (int b = 0; b < m.W; ++b) {
         const double* col = m.column(b);
@@ -104,12 +91,12 @@ double reg(const Block& m) {
     return pr * (m.W - pc) + m.W * (m.H - pr);
 }
 
-// The diagonal variants on a square diagonal block. D is the diagonal sum,
-// O the off-diagonal sum; the diagonal is taken as all 0 or all 1,
-// whichever differs less.
+// The diagonal variants on a square diagonal block (H = W). D is the
+// diagonal sum, O the off-diagonal sum; the diagonal is taken as all 0 or
+// all 1, whichever differs less.
 struct DiagonalSums {
-    double D = 0.0, O = 0.0;
     int H;
+    double D = 0.0, O = 0.0;
     double diagonalError() const { return min(D, H - D); }
     double missingOffDiagonal() const { return H * (H - 1) - O; }
 };
@@ -120,8 +107,7 @@ template <class Rule>
 double onDiagonal(const Block& m, double (*plain)(const Block&), Rule rule) {
     if (m.H == 1) return 0.0;
     if (m.H != m.W) return plain(m);
-    DiagonalSums s;
-    s.H = m.H;
+    DiagonalSums s{m.H};
     forEachDiagonalOrder(m, [&](double v) { s.D += v; },
                          [&](double v) { s.O += v; });
     return rule(s);

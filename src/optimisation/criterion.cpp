@@ -37,14 +37,16 @@ void evaluateCriterion(
 
     ScratchScope scope;
     double* jointSum = ScratchScope::doubles(
-        ScratchScope::criterionSums, static_cast<std::size_t>(slots > 0 ? slots : 0));
+        ScratchScope::criterionSums,
+        static_cast<std::size_t>(slots > 0 ? slots : 0));
 
     double sum = 0.0;
     for (int i = 0; i < *nColClu; ++i) {
         const int* colUnits = colParArr + static_cast<Index>(i) * nCols;
         const int nColUnits = colCluSize[i];
         for (int j = 0; j < *nRowClu; ++j) {
-            const Index first = (static_cast<Index>(i) * *nRowClu + j) * nRelations;
+            const Index first =
+                (static_cast<Index>(i) * *nRowClu + j) * nRelations;
 
             // Blocks outside the changed clusters keep their stored errors.
             if (onlyChanged && j != changedRowClu[0] && j != changedRowClu[1] &&
@@ -59,7 +61,8 @@ void evaluateCriterion(
 
             for (int r = 0; r < nRelations; ++r) {
                 const Index q = first + r;
-                const int entry = relApproach[r] * 27 + (diagonal ? relDiag[r] : 0);
+                const int entry =
+                    relApproach[r] * 27 + (diagonal ? relDiag[r] : 0);
                 double best = infinity;
                 Index bestSlot = 0;  // slot 0 of the whole array, not of q
                 for (Index s = q * slots, end = s + nCand[q]; s < end; ++s) {
@@ -87,7 +90,9 @@ void evaluateCriterion(
                 // one with the smallest sum over relations, the lowest first.
                 for (Index t = 0; t < slots; ++t) {
                     double s = 0.0;
-                    for (int r = 0; r < nRelations; ++r) s += candErr[(first + r) * slots + t];
+                    for (int r = 0; r < nRelations; ++r) {
+                        s += candErr[(first + r) * slots + t];
+                    }
                     jointSum[t] = s;
                 }
                 double best = infinity;

@@ -312,3 +312,11 @@ opt_run_limited <- function(code) {
                                       shQuote(script), "2>&1"))),
           stdout = TRUE)
 }
+
+# A network with planted blocks of random densities.
+opt_planted_network <- function(n, k) {
+  group <- sample(seq_len(k), n, TRUE)
+  density <- matrix(runif(k * k), k)
+  cells <- density[cbind(rep(group, n), rep(group, each = n))]
+  array(as.double(runif(n * n) < cells), c(n, n, 1))
+}

@@ -147,3 +147,35 @@ test_that("the optimisers report memory they cannot obtain as an R error", {
     "try-error optParMulti: could not allocate scratch memory",
     "alive"))
 })
+
+test_that("incremental and full evaluation give the same longer searches", {
+  set.seed(21)
+  p <- opt_problem(opt_planted_network(40, 4), sample(0:3, 40, TRUE), 4)
+  runs <- lapply(0:1, function(incremental)
+    opt_with_seed(22, function() opt_par(p, incremental)))
+  expect_gt(runs[[1]]$result$nPasses, 10L)
+  expect_identical(runs[[1]], runs[[2]])
+  runs <- lapply(0:1, function(incremental)
+    opt_with_seed(22, function() opt_multi(p, incremental, maxBest = 3L)))
+  expect_gt(runs[[1]]$result$nPasses, 2L)
+  expect_identical(runs[[1]], runs[[2]])
+})
+
+test_that("a value that is not a number is neither an improvement nor a tie", {
+  # Block (0, 0) has no candidate (+Inf); the block holding the infinite
+  # cell has weight -1 (-Inf), so most partitions are worth NaN and the
+  # others +Inf.
+  M <- array(0, c(5, 5, 1))
+  M[1, 2, 1] <- Inf
+  p <- opt_problem(M, c(1L, 0L, 0L, 1L, 0L), 2, cand = 0L, approach = 2L,
+                   weight = -1)
+  p$nCand[1] <- 0L
+  expect_identical(opt_crit(p, p$size, p$arr)$crit, NaN)
+  for (search in list(opt_par, opt_multi)) {
+    set.seed(1)
+    r <- search(p)
+    expect_identical(r$crit, NaN)
+    expect_identical(c(r$nPasses, r$nBest), c(1L, 1L))
+    expect_identical(r$arr, p$arr)
+  }
+})
