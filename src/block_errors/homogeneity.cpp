@@ -18,9 +18,9 @@ using namespace quorvane;
 // A deviation measure together with its third argument.
 struct Measure {
     DeviationFn fn;
-    double centreArg;
+    double preSpecVal;
     double operator()(double* values, int count) const {
-        return fn(values, count, centreArg);
+        return fn(values, count, preSpecVal);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "host/host.h"
@@ -15,6 +17,30 @@
 namespace quorvane::regeq {
 
 using Index = std::ptrdiff_t;
+
+// x rounded to single precision. The empty asm statement pins the rounded
+// value: GCC 12 at -O2 otherwise lets its SLP vectoriser drop the rounding
+// from paired sums such as a += float(x * x); b += float(y * y).
+inline float toSingle(double x) {
+    float f = static_cast<float>(x);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __asm__("" : "+x"(f));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    __asm__("" : "+w"(f));
+#elif defined(__GNUC__)
+    __asm__("" : "+m"(f));
+#endif
+    return f;
+}
+
+// x held in Real: rounded when Real is float.
+template <class Real>
+Real toReal(double x) {
+    if constexpr (std::is_same_v<Real, float>)
+        return toSingle(x);
+    else
+        return x;
+}
 
 // min(x, y) of the formulas: y when x > y or x is not a number, else x.
 // x always belongs to the first unit of a pass, y to the second.
@@ -120,12 +146,21 @@ private:
     std::vector<double> values_;
 };
 
+// Storage for count values. A count beyond what can be addressed fails
+// like any allocation that cannot be had.
+template <class T>
+std::vector<T> scratch(Index count) {
+    if (count < 0 || std::size_t(count) > std::vector<T>().max_size())
+        throw std::bad_alloc();
+    return std::vector<T>(std::size_t(count));
+}
+
 // The values of the previous sweep as weights: column k holds
 // w(k, m) = E(max(k, m), min(k, m)) for every m, read from the lower
 // triangle and the diagonal of E, so that a sweep may write the upper one.
 class Weights {
 public:
-    explicit Weights(Index n) : n_(n), w_(n * n) {}
+    explicit Weights(Index n) : n_(n), w_(scratch<double>(n * n)) {}
     void load(const double* E) {
         for (Index k = 0; k < n_; ++k)
             for (Index m = k; m < n_; ++m)
@@ -148,7 +183,7 @@ float copyUpper(double* E, Index n) {
         for (Index i = 0; i < j; ++i) {
             if (measured) {
                 const double d = E[j + i * n] - E[i + j * n];
-                change = float(d * d + double(change));
+                change = toSingle(d * d + double(change));
             }
             E[j + i * n] = E[i + j * n];
         }
@@ -224,8 +259,8 @@ using NormaliseSimilarities = Normalise<true>;
 using NormaliseDistances = Normalise<false>;
 
 // The whole computation of one routine. Measure(net) takes its scratch and
-// offers pair(i, j, weights, E(i, j)), which writes the pair's new value or
-// leaves it, and sweepStart(weights). All scratch is taken before E is
+// offers sweepStart(weights) and pair(i, j, weights, E(i, j)), which writes
+// the pair's new value or leaves it. All scratch is taken before E is
 // touched; when it cannot be had, E is unchanged and an R error is raised.
 template <class Input, class Measure, class After>
 void compute(const char* entry, const double* M, double* E, const int* n,
@@ -235,9 +270,11 @@ void compute(const char* entry, const double* M, double* E, const int* n,
     const Index units = std::max(*n, 0);
     const Network net = Input::read(M, units, *nRel);
     host::runGuarded(entry, [&] {
-        Measure measure(net);
-        After after(units);
+        // The largest block first: a size that cannot be had fails before
+        // anything is read.
         Weights weights(units);
+        After after(units);
+        Measure measure(net);
         for (int s = 0; s < sweeps; ++s) {
             if (units >= 2) {
                 weights.load(E);

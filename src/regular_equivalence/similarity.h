@@ -25,16 +25,16 @@ struct Joint {
                          int layers, double w) {
         Real s = 0;
         for (int r = 0; r < layers; ++r)
-            s = Real(minOf(x[2 * r + 1], y[2 * r + 1]) +
-                     (double(s) + minOf(x[2 * r], y[2 * r])));
-        const Real p = Real(double(s) * w);
+            s = toReal<Real>(minOf(x[2 * r + 1], y[2 * r + 1]) +
+                             (double(s) + minOf(x[2 * r], y[2 * r])));
+        const Real p = toReal<Real>(double(s) * w);
         if (p > best.value) best.value = p;
     }
     static bool complete(const Best& best, double tieSum) {
         return tieSum == double(best.value);
     }
     static float add(float numerator, const Best& best) {
-        return float(double(numerator) + double(best.value));
+        return toSingle(double(numerator) + double(best.value));
     }
 };
 
@@ -59,7 +59,7 @@ struct OneWay {
         return tieSum == best.out + best.in;
     }
     static float add(float numerator, const Best& best) {
-        return float(best.in + (best.out + double(numerator)));
+        return toSingle(best.in + (best.out + double(numerator)));
     }
 };
 
@@ -80,7 +80,7 @@ struct SeparateLoops {
                        double pairValue) {
         const double t = minOf(net.in(a, a, 0), net.in(b, b, 0)) +
                          minOf(net.out(a, a, 0), net.out(b, b, 0));
-        return float(double(numerator) + t * pairValue);
+        return toSingle(double(numerator) + t * pairValue);
     }
 };
 
@@ -96,7 +96,7 @@ public:
         // NaN counts as a non-zero total.
         if (ties_.total(j) != 0)
             numerator = pass(j, i, w, pass(i, j, w, numerator));
-        const float denominator = float(ties_.total(j) + ties_.total(i));
+        const float denominator = toSingle(ties_.total(j) + ties_.total(i));
         value = denominator == 0 ? 1.0 : double(numerator / denominator);
     }
 
