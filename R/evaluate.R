@@ -1,0 +1,124 @@
+# Evaluation of a given partition with the native criterion.
+
+# Cluster numbers 1..k from any labels (factor levels in their order, other
+# labels sorted). Names that are exactly the unit labels put units in order.
+parse_labels <- function(x, units, arg) {
+  n <- length(units)
+  if (is.factor(x)) {
+    x <- droplevels(x)
+  } else if (!(is.numeric(x) || is.character(x) || is.logical(x)) ||
+             (!is.null(dim(x)) && length(dim(x)) > 1)) {
+    stop_arg(arg, "must be a vector of cluster labels")
+  }
+  if (length(x) != n) {
+    stop_arg(arg, sprintf("must have one label per unit (%d), not %d", n, length(x)))
+  }
+  if (anyNA(x)) stop_arg(arg, "must not contain NA")
+  nm <- names(x)
+  if (!is.null(nm) && !anyDuplicated(units) && setequal(nm, units) && !anyDuplicated(nm)) {
+    x <- x[units]
+  }
+  clusters <- if (is.factor(x)) levels(x) else sort(unique(as.vector(x)))
+  codes <- if (is.factor(x)) as.integer(x) else match(as.vector(x), clusters)
+  list(codes = codes, k = length(clusters), clusters = clusters)
+}
+
+is_two_mode_partition <- function(partition) {
+  is.list(partition) && !is.data.frame(partition)
+}
+
+# Row and column partitions of a network; one-mode uses one for both.
+parse_partition <- function(partition, net, arg = "partition") {
+  if (!net$two_mode) {
+    rows <- parse_labels(partition, net$rows, arg)
+    return(list(rows = rows, cols = rows))
+  }
+  if (!is_two_mode_partition(partition)) {
+    stop_arg(arg, "must be list(rows = , cols = ) for a two-mode network")
+  }
+  if (length(partition) != 2 ||
+      (!is.null(names(partition)) && !setequal(names(partition), c("rows", "cols")))) {
+    stop_arg(arg, "must be a list of two partitions, `rows` and `cols`")
+  }
+  if (!is.null(names(partition))) partition <- partition[c("rows", "cols")]
+  list(rows = parse_labels(partition[[1]], net$rows, paste0(arg, "$rows")),
+       cols = parse_labels(partition[[2]], net$cols, paste0(arg, "$cols")))
+}
+
+# Array form of a partition given as cluster numbers 1..k: one column of n
+# entries per cluster listing its units (0-based) in ascending order.
+partition_arrays <- function(codes, k) {
+  n <- length(codes)
+  size <- tabulate(codes, k)
+  arr <- integer(n * k)
+  ord <- order(codes, seq_len(n))
+  arr[(codes[ord] - 1L) * n + sequence(size)] <- ord - 1L
+  list(size = size, arr = arr)
+}
+
+# critFun on a row and a column partition (cluster numbers 1..k).
+native_crit <- function(M, arrays, row_codes, kr, col_codes, kc) {
+  d <- dim(M)
+  Q <- kr * kc * arrays$nRel
+  rows <- partition_arrays(row_codes, kr)
+  cols <- if (identical(row_codes, col_codes)) rows else partition_arrays(col_codes, kc)
+  res <- .C("critFun", M, as.integer(d[1]), as.integer(d[2]), arrays$nRel, 0L, 0L,
+            arrays$relDiag, as.integer(kc), as.integer(kr), rows$size, cols$size,
+            rows$arr, cols$arr, arrays$relApproach, arrays$maxCand, arrays$nCand,
+            arrays$candType, bestType = integer(Q), bestErr = double(Q),
+            candErr = double(Q * arrays$maxCand), crit = double(1), 0L, c(-1L, -1L),
+            c(-1L, -1L), arrays$jointTypes, arrays$candRegFun, arrays$relHomFun,
+            arrays$candUsePreSpecVal, arrays$candPreSpecVal, arrays$candWeight,
+            PACKAGE = "quorvaneOld")
+  res[c("bestType", "bestErr", "candErr", "crit")]
+}
+
+model_arguments <- function(blocks, approach, diag, weights, prespec, summary,
+                            deviation, centre, joint) {
+  list(blocks = blocks, approach = approach, diag = diag, weights = weights,
+       prespec = prespec, summary = summary, deviation = deviation,
+       centre = centre, joint = joint)
+}
+
+build_model <- function(net, kr, kc, settings) {
+  do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
+                                   two_mode = net$two_mode), settings))
+}
+
+# The blockmodel object of a network, a model and a parsed partition.
+blockmodel_result <- function(net, model, part) {
+  kr <- part$rows$k; kc <- part$cols$k
+  arrays <- blockmodel_arrays(model)
+  res <- native_crit(net$M, arrays, part$rows$codes, kr, part$cols$codes, kc)
+  dims <- c(kr, kc, net$nRel)
+  q_order <- c(2L, 3L, 1L)  # from relation x row cluster x column cluster
+  type <- aperm(array(names(block_types)[res$bestType + 1L], dims[c(3, 1, 2)]), q_order)
+  err <- aperm(array(res$bestErr, dims[c(3, 1, 2)]), q_order)
+  type[!is.finite(err)] <- NA_character_
+  dn <- list(as.character(part$rows$clusters), as.character(part$cols$clusters),
+             net$relations)
+  dimnames(type) <- dimnames(err) <- dn
+  named <- function(p, units) stats::setNames(p$codes, units)
+  partition <- if (net$two_mode) {
+    list(rows = named(part$rows, net$rows), cols = named(part$cols, net$cols))
+  } else named(part$rows, net$rows)
+  clusters <- if (net$two_mode) {
+    list(rows = part$rows$clusters, cols = part$cols$clusters)
+  } else part$rows$clusters
+  model$exchangeable <- NULL
+  structure(list(crit = res$crit, partition = partition, clusters = clusters,
+                 image = type, errors = err, network = net$M,
+                 two_mode = net$two_mode, settings = model),
+            class = "quorvane_blockmodel")
+}
+
+evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
+                                approach = "bin", diag = "plain", weights = NULL,
+                                prespec = 1, summary = "max", deviation = "ss",
+                                centre = "own", joint = FALSE) {
+  net <- as_network(network, two_mode = is_two_mode_partition(partition))
+  part <- parse_partition(partition, net)
+  settings <- model_arguments(blocks, approach, diag, weights, prespec, summary,
+                              deviation, centre, joint)
+  blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
+}

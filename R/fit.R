@@ -1,0 +1,415 @@
+# Fitting: local optimisation from many starting partitions, each start on
+# its own random-number stream so that the result does not depend on how
+# the starts are spread over workers.
+
+check_count <- function(x, arg, min = 1, max = native_limit) {
+  if (!is.numeric(x) || length(x) != 1 || is.na(x) || x != round(x) ||
+      x < min || x > max) {
+    stop_arg(arg, sprintf("must be a whole number between %s and %s",
+                          format(min), format(max)))
+  }
+  as.integer(x)
+}
+
+# ---- random-number streams ------------------------------------------------
+
+save_rng <- function() {
+  list(seed = get0(".Random.seed", envir = globalenv(), inherits = FALSE),
+       kind = RNGkind())
+}
+
+restore_rng <- function(saved) {
+  if (is.null(saved$seed)) {
+    suppressWarnings(RNGkind(saved$kind[1], saved$kind[2], saved$kind[3]))
+    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+      rm(".Random.seed", envir = globalenv())
+    }
+  } else {
+    assign(".Random.seed", saved$seed, envir = globalenv())
+  }
+}
+
+# L'Ecuyer-CMRG streams 1..n from a seed: stream i + 1 is the next stream
+# of stream i.
+start_streams <- function(seed, n) {
+  saved <- save_rng()
+  on.exit(restore_rng(saved))
+  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion",
+           sample.kind = "Rejection")
+  streams <- vector("list", n)
+  s <- get(".Random.seed", envir = globalenv())
+  for (i in seq_len(n)) {
+    streams[[i]] <- s
+    s <- parallel::nextRNGStream(s)
+  }
+  streams
+}
+
+# Evaluates expr with `stream` as the random-number state, then puts the
+# caller's state back.
+with_stream <- function(stream, expr) {
+  saved <- save_rng()
+  on.exit(restore_rng(saved))
+  assign(".Random.seed", stream, envir = globalenv())
+  expr
+}
+
+# ---- starting partitions --------------------------------------------------
+
+# Random cluster numbers 1..k for n units, every cluster with at least
+# max(1, min_units) and at most max_units units.
+random_clusters <- function(n, k, min_units, max_units) {
+  size <- rep(max(1L, min_units), k)
+  rest <- n - sum(size)
+  if (max_units >= n) {
+    size <- size + tabulate(sample.int(k, rest, replace = TRUE), k)
+    rest <- 0L
+  }
+  for (u in seq_len(rest)) {
+    room <- which(size < max_units)
+    c <- room[sample.int(length(room), 1L)]
+    size[c] <- size[c] + 1L
+  }
+  sample(rep.int(seq_len(k), size))
+}
+
+check_sizes <- function(codes, k, min_units, max_units, arg) {
+  size <- tabulate(codes, k)
+  if (any(size < min_units | size > max_units)) {
+    stop_arg(arg, sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
+                          paste(size, collapse = ", "), min_units, max_units))
+  }
+}
+
+# Given starting partitions as cluster numbers of the (embedded) units.
+parse_starts <- function(starts, net, k, limits) {
+  if (is.matrix(starts) && !net$two_mode) {
+    starts <- lapply(seq_len(nrow(starts)), function(i) starts[i, ])
+  }
+  if (!is.list(starts) || is.data.frame(starts) || length(starts) == 0) {
+    stop_arg("starts", "must be a non-empty list of partitions",
+             if (!net$two_mode) " or a matrix with one partition per row")
+  }
+  lapply(seq_along(starts), function(i) {
+    arg <- sprintf("starts[[%d]]", i)
+    part <- parse_partition(starts[[i]], net, arg)
+    for (mode in if (net$two_mode) c("rows", "cols") else "rows") {
+      p <- part[[mode]]
+      where <- if (net$two_mode) paste0(arg, "$", mode) else arg
+      kk <- k[[mode]]
+      if (p$k != kk) {
+        stop_arg(where, sprintf("has %d distinct labels; it cannot form k = %d clusters",
+                                p$k, kk))
+      }
+      check_sizes(p$codes, kk, limits$min, limits$max[[mode]], where)
+    }
+    if (net$two_mode) c(part$rows$codes, k$rows + part$cols$codes) else part$rows$codes
+  })
+}
+
+# ---- one start ------------------------------------------------------------
+
+# Cluster numbers (1..K) to the native array form and back.
+codes_from_arrays <- function(size, arr, n) {
+  codes <- integer(n)
+  for (c in seq_along(size)) {
+    units <- arr[(c - 1L) * n + seq_len(size[c])]
+    codes[units + 1L] <- c
+  }
+  codes
+}
+
+# Renumbers clusters by first appearance (separately for row and column
+# units of a two-mode problem) when cluster numbers carry no meaning.
+canonical_codes <- function(codes, problem) {
+  if (!problem$exchangeable) return(codes)
+  first <- function(x) match(x, unique(x))
+  if (is.null(problem$nr)) return(first(codes))
+  rows <- seq_len(problem$nr)
+  c(first(codes[rows]), problem$kr + first(codes[-rows] - problem$kr))
+}
+
+# The criterion as evaluate_blockmodel computes it: on the network itself
+# (not the embedding), units of a cluster in ascending order.
+canonical_crit <- function(codes, problem) {
+  e <- problem$eval
+  if (is.null(problem$nr)) {
+    return(native_crit(e$M, e$arrays, codes, problem$k, codes, problem$k)$crit)
+  }
+  rows <- seq_len(problem$nr)
+  native_crit(e$M, e$arrays, codes[rows], problem$kr,
+              codes[-rows] - problem$kr, problem$k - problem$kr)$crit
+}
+
+# Runs optPar or optParMulti from cluster numbers `codes`; returns the
+# partitions found (the final one first) with passes and ties.
+run_optimiser <- function(codes, problem) {
+  n <- problem$n; k <- problem$k; a <- problem$arrays
+  Q <- k * k * a$nRel
+  start <- partition_arrays(codes, k)
+  int <- function(x) as.integer(x)
+  common_head <- list(problem$M, int(n), int(n), a$nRel, 0L, 0L, a$relDiag, int(k), int(k),
+                      rowCluSize = start$size, start$size)
+  if (problem$method == "first") {
+    res <- do.call(.C, c(list("optPar"), common_head, list(
+      rowParArr = start$arr, start$arr, a$relApproach, a$maxCand, a$nCand, a$candType,
+      integer(Q), double(Q), double(Q * a$maxCand), double(1), problem$incremental,
+      c(0L, 0L), c(0L, 0L), a$jointTypes, a$candRegFun, a$relHomFun,
+      a$candUsePreSpecVal, a$candPreSpecVal, problem$min_units, 0L, problem$max_units,
+      0L, nBest = 0L, nPasses = 0L, a$candWeight, problem$move_allowed,
+      PACKAGE = "quorvaneOld")))
+    found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
+  } else {
+    vecs <- rep(-1L, n * problem$max_best)
+    vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
+    res <- do.call(.C, c(list("optParMulti"), common_head, list(
+      parVec = codes - 1L, 0L, start$arr, start$arr, a$relApproach, a$maxCand,
+      a$nCand, a$candType, integer(Q), double(Q), double(Q * a$maxCand), double(1),
+      problem$incremental, c(0L, 0L), c(0L, 0L), a$jointTypes, a$candRegFun,
+      a$relHomFun, a$candUsePreSpecVal, a$candPreSpecVal, problem$min_units, 0L,
+      problem$max_units, 0L, nBest = 0L, nPasses = 0L, a$candWeight,
+      problem$move_allowed, problem$max_best, 0L, bestParVecs = vecs,
+      PACKAGE = "quorvaneOld")))
+    stored <- min(res$nBest, problem$max_best)
+    vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
+    written <- which(colSums(vecs < 1L) == 0)
+    found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
+  }
+  list(found = found, passes = res$nPasses, ties = res$nBest)
+}
+
+# One start: its random partition (unless given), the search, and the
+# criterion of every partition found.
+fit_one_start <- function(task, problem) {
+  with_stream(task$stream, {
+    codes <- task$start
+    if (is.null(codes)) {
+      codes <- if (is.null(problem$nr)) {
+        random_clusters(problem$n, problem$k, problem$min_units, problem$max_units)
+      } else {
+        kc <- problem$k - problem$kr
+        c(random_clusters(problem$nr, problem$kr, problem$min_units, problem$max_units),
+          problem$kr + random_clusters(problem$n - problem$nr, kc, problem$min_units,
+                                       problem$max_units))
+      }
+    }
+    out <- run_optimiser(codes, problem)
+  })
+  found <- unique(lapply(out$found, canonical_codes, problem = problem))
+  list(found = found, crit = vapply(found, canonical_crit, double(1), problem = problem),
+       passes = out$passes, ties = out$ties)
+}
+
+# ---- running the starts ---------------------------------------------------
+
+# Makes sure that every worker of a cluster has this package loaded, from
+# the library this session loaded it from when the worker lacks it.
+prepare_cluster <- function(cluster) {
+  lib <- dirname(getNamespaceInfo("quorvane", "path"))
+  load <- function(lib) {
+    if (!requireNamespace("quorvane", quietly = TRUE) && dir.exists(lib)) {
+      .libPaths(c(lib, .libPaths()))
+    }
+    loadNamespace("quorvane")
+    invisible(NULL)
+  }
+  environment(load) <- globalenv()
+  parallel::clusterCall(cluster, load, lib)
+  invisible(NULL)
+}
+
+# Applies `fun` to every task, serially with a progress bar, or in chunks
+# on local cores or a cluster with a line of progress after every chunk.
+run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_start) {
+  n <- length(tasks)
+  results <- vector("list", n)
+  if (is.null(cluster) && cores == 1L) {
+    if (progress) {
+      bar <- utils::txtProgressBar(min = 0, max = n, style = 3)
+      on.exit(close(bar))
+    }
+    for (i in seq_len(n)) {
+      results[[i]] <- fun(tasks[[i]], problem)
+      if (progress) utils::setTxtProgressBar(bar, i)
+    }
+    return(results)
+  }
+  if (is.null(cluster) && .Platform$OS.type == "windows") {
+    cluster <- parallel::makePSOCKcluster(cores)
+    on.exit(parallel::stopCluster(cluster))
+  }
+  if (!is.null(cluster)) {
+    prepare_cluster(cluster)
+    workers <- length(cluster)
+    apply_chunk <- function(chunk) parallel::parLapply(cluster, chunk, fun, problem = problem)
+  } else {
+    workers <- cores
+    apply_chunk <- function(chunk) {
+      out <- parallel::mclapply(chunk, fun, problem = problem, mc.cores = cores,
+                                mc.set.seed = FALSE)
+      failed <- vapply(out, inherits, logical(1), "try-error")
+      if (any(failed)) stop(attr(out[[which(failed)[1]]], "condition"))
+      out
+    }
+  }
+  # About twenty chunks, each a multiple of the number of workers.
+  size <- workers * max(1L, ceiling(n / (workers * 20)))
+  done <- 0L
+  for (chunk in split(seq_len(n), ceiling(seq_len(n) / size))) {
+    results[chunk] <- apply_chunk(tasks[chunk])
+    done <- done + length(chunk)
+    if (progress) {
+      best <- min(vapply(results[seq_len(done)], function(r) min(r$crit), double(1)))
+      message(sprintf("quorvane: %d of %d starts done, best criterion %s",
+                      done, n, format(best)))
+    }
+  }
+  results
+}
+
+# ---- the exported function ------------------------------------------------
+
+model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
+
+fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
+                           n_starts = 10, starts = NULL, method = c("first", "several"),
+                           incremental = TRUE, min_units = 1, max_units = NULL,
+                           max_best = 10, seed = NULL, cores = 1, cluster = NULL,
+                           progress = interactive(), keep_starts = FALSE) {
+  dots <- list(...)
+  if (length(dots) && (is.null(names(dots)) || any(!nzchar(names(dots))))) {
+    stop("model settings in `...` must be named (", paste(model_dots, collapse = ", "),
+         ")", call. = FALSE)
+  }
+  bad <- setdiff(names(dots), model_dots)
+  if (length(bad)) {
+    stop(sprintf("unknown argument `%s`; `...` takes the model settings %s", bad[1],
+                 paste(model_dots, collapse = ", ")), call. = FALSE)
+  }
+  settings <- utils::modifyList(
+    model_arguments(blocks, approach, "plain", NULL, 1, "max", "ss", "own", FALSE),
+    dots, keep.null = TRUE)
+
+  if (!is.numeric(k) || !(length(k) %in% 1:2) || anyNA(k)) {
+    stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
+  }
+  net <- as_network(network, two_mode = length(k) == 2)
+  if (net$two_mode && length(k) != 2) {
+    stop_arg("k", "must be c(rows, cols) for a two-mode network")
+  }
+  kr <- check_count(k[1], if (net$two_mode) "k[1]" else "k", 1, net$nr)
+  kc <- if (net$two_mode) check_count(k[2], "k[2]", 1, net$nc) else kr
+
+  if (!is.character(method) || !(method[1] %in% c("first", "several"))) {
+    stop_arg("method", "must be \"first\" or \"several\"")
+  }
+  method <- method[1]
+  incremental <- check_flag(incremental, "incremental")
+  progress <- check_flag(progress, "progress")
+  keep_starts <- check_flag(keep_starts, "keep_starts")
+  max_best <- check_count(max_best, "max_best")
+  cores <- check_count(cores, "cores", 1, 1024)
+  if (!is.null(cluster) && !inherits(cluster, "cluster")) {
+    stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
+  }
+  if (!is.null(seed)) seed <- check_count(seed, "seed", -native_limit, native_limit)
+
+  # Size limits of clusters, per mode.
+  n_mode <- c(rows = net$nr, cols = net$nc)
+  k_mode <- c(rows = kr, cols = kc)
+  min_units <- check_count(min_units, "min_units", 0, max(n_mode))
+  limits <- list(min = min_units, max = n_mode)
+  if (!is.null(max_units)) {
+    max_units <- check_count(max_units, "max_units", 1, native_limit)
+    limits$max[] <- max_units
+  }
+  for (mode in if (net$two_mode) names(n_mode) else "rows") {
+    what <- if (net$two_mode) sprintf(" for the %s", mode) else ""
+    if (k_mode[[mode]] * min_units > n_mode[[mode]]) {
+      stop_arg("min_units", sprintf("= %d is too large: %d clusters need %d units%s, there are %d",
+                                    min_units, k_mode[[mode]], k_mode[[mode]] * min_units,
+                                    what, n_mode[[mode]]))
+    }
+    if (k_mode[[mode]] * as.double(limits$max[[mode]]) < n_mode[[mode]]) {
+      stop_arg("max_units", sprintf("= %d is too small: %d clusters cannot hold %d units%s",
+                                    limits$max[[mode]], k_mode[[mode]], n_mode[[mode]], what))
+    }
+    if (min_units > limits$max[[mode]]) stop_arg("min_units", "must not exceed max_units")
+  }
+
+  model <- build_model(net, kr, kc, settings)
+  given <- if (!is.null(starts)) parse_starts(starts, net, as.list(k_mode), limits)
+  n_starts <- if (is.null(given)) check_count(n_starts, "n_starts") else length(given)
+  if (is.null(seed)) seed <- sample.int(native_limit, 1L)
+
+  # The search runs on one-mode networks; a two-mode network is embedded as
+  # rows and columns of one network, moves only within either kind.
+  K <- if (net$two_mode) kr + kc else kr
+  N <- if (net$two_mode) net$nr + net$nc else net$nr
+  if (as.double(N) * max(K, max_best) > native_limit ||
+      as.double(N) * N * net$nRel > native_limit) {
+    stop_arg("network", "is too large")
+  }
+  problem <- list(n = N, k = K, method = method, incremental = as.integer(incremental),
+                  min_units = min_units, max_best = max_best,
+                  max_units = if (is.null(max_units)) as.integer(N) else max_units,
+                  exchangeable = model$exchangeable,
+                  eval = list(M = net$M, arrays = blockmodel_arrays(model)))
+  if (net$two_mode) {
+    M <- array(0, c(N, N, net$nRel))
+    M[seq_len(net$nr), net$nr + seq_len(net$nc), ] <- net$M
+    kind <- rep(1:2, c(kr, kc))
+    problem <- c(problem, list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
+                               move_allowed = as.integer(outer(kind, kind, "==")),
+                               nr = net$nr, kr = kr))
+  } else {
+    problem <- c(problem, list(M = net$M, arrays = problem$eval$arrays,
+                               move_allowed = rep(1L, K * K)))
+  }
+
+  streams <- start_streams(seed, n_starts)
+  tasks <- lapply(seq_len(n_starts), function(i) list(stream = streams[[i]], start = given[[i]]))
+  results <- run_starts(tasks, problem, cores, cluster, progress)
+
+  crit <- vapply(results, function(r) r$crit[1], double(1))
+  best <- suppressWarnings(min(crit, na.rm = TRUE))
+  reached <- !is.na(crit) & crit == best
+  if (!any(reached)) reached[1] <- TRUE
+  # Distinct partitions with the best criterion, in the order of the starts.
+  found <- unlist(lapply(results, function(r) r$found[!is.na(r$crit) & r$crit == best]),
+                  recursive = FALSE)
+  found <- utils::head(unique(found), max_best)
+  if (!length(found)) found <- list(results[[1]]$found[[1]])
+
+  as_part <- function(codes) {
+    label <- function(x, k) list(codes = x, k = k, clusters = seq_len(k))
+    if (!net$two_mode) return(list(rows = label(codes, K), cols = label(codes, K)))
+    rows <- seq_len(net$nr)
+    list(rows = label(codes[rows], kr), cols = label(codes[-rows] - kr, kc))
+  }
+  fit <- blockmodel_result(net, model, as_part(found[[1]]))
+  fit$best_partitions <- lapply(found, function(codes) {
+    p <- as_part(codes)
+    if (net$two_mode) {
+      list(rows = stats::setNames(p$rows$codes, net$rows),
+           cols = stats::setNames(p$cols$codes, net$cols))
+    } else stats::setNames(p$rows$codes, net$rows)
+  })
+  fit$n_reached <- sum(reached)
+  fit$n_starts <- n_starts
+  if (keep_starts) {
+    fit$starts <- data.frame(
+      start = seq_len(n_starts), crit = crit,
+      passes = vapply(results, `[[`, integer(1), "passes"),
+      ties = vapply(results, `[[`, integer(1), "ties"), best = reached)
+    fit$starts$partition <- lapply(results, function(r) {
+      p <- as_part(r$found[[1]])
+      if (net$two_mode) list(rows = p$rows$codes, cols = p$cols$codes) else p$rows$codes
+    })
+  }
+  fit$settings$fit <- list(method = method, incremental = incremental,
+                           min_units = min_units, max_units = max_units,
+                           max_best = max_best, seed = seed)
+  class(fit) <- c("quorvane_fit", class(fit))
+  fit
+}

@@ -1,0 +1,129 @@
+# Networks with a planted blockmodel, for examples, tests and benchmarks.
+
+planted_types <- c("nul", "com", "rfn", "cfn", "reg", "rre", "cre", "avg",
+                   "dnc")
+
+planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
+                            sizes = NULL, density = 0.3, loops = FALSE,
+                            shuffle = TRUE) {
+  n <- as.integer(n)
+  k <- as.integer(k)
+  if (length(n) != 1L || is.na(n) || n < 1L)
+    stop("'n' must be a positive whole number")
+  if (length(k) != 1L || is.na(k) || k < 1L || k > n)
+    stop("'k' must be a whole number between 1 and 'n'")
+  if (is.null(image)) {
+    image <- matrix("nul", k, k)
+    diag(image) <- "com"
+  }
+  image <- as.array(image)
+  if (length(dim(image)) == 2L) dim(image) <- c(dim(image), 1L)
+  if (!is.character(image) || length(dim(image)) != 3L ||
+      any(dim(image)[1:2] != k))
+    stop("'image' must be a k x k matrix (or k x k x r array) of block types")
+  bad <- setdiff(image, planted_types)
+  if (length(bad))
+    stop("unknown block type(s) in 'image': ", paste(bad, collapse = ", "))
+  for (a in list(p, density))
+    if (!is.numeric(a) || length(a) != 1L || is.na(a) || a < 0 || a > 1)
+      stop("'p' and 'density' must be probabilities")
+  if (is.null(sizes)) {
+    sizes <- rep(n %/% k, k) + (seq_len(k) <= n %% k)
+  } else {
+    sizes <- as.integer(sizes)
+    if (length(sizes) != k || anyNA(sizes) || any(sizes < 1L) ||
+        sum(sizes) != n)
+      stop("'sizes' must be k positive cluster sizes adding up to 'n'")
+  }
+
+  if (!is.null(seed)) {
+    restore_rng <- local_seed(seed)
+    on.exit(restore_rng())
+  }
+  partition <- rep(seq_len(k), sizes)
+  if (shuffle) partition <- sample(partition)
+  units <- lapply(seq_len(k), function(i) which(partition == i))
+
+  r <- dim(image)[3L]
+  net <- array(0, c(n, n, r))
+  for (rel in seq_len(r)) {
+    m <- matrix(0, n, n)
+    for (j in seq_len(k)) for (i in seq_len(k))
+      m[units[[i]], units[[j]]] <-
+        ideal_block(image[i, j, rel], sizes[i], sizes[j], density,
+                    avoid_diag = !loops && i == j)
+    m <- abs(m - stats::rbinom(n * n, 1L, p))   # noise: flip each cell
+    if (!loops) diag(m) <- 0
+    net[, , rel] <- m
+  }
+  labels <- as.character(seq_len(n))
+  names(partition) <- labels
+  img_names <- dimnames(image)
+  if (is.null(img_names)) img_names <- vector("list", 3L)
+  rel_names <- img_names[[3L]]
+  if (r == 1L) {
+    net <- matrix(net, n, n, dimnames = list(labels, labels))
+  } else {
+    dimnames(net) <- list(labels, labels, rel_names)
+  }
+  attr(net, "partition") <- partition
+  attr(net, "image") <- if (r == 1L) image[, , 1L] else image
+  net
+}
+
+# The ideal block of a type, with ties placed at random where the type
+# leaves them free; avoid_diag keeps ties off the diagonal of a block on the
+# diagonal of a network without loops.
+ideal_block <- function(type, nr, nc, density, avoid_diag) {
+  b <- matrix(0, nr, nc)
+  if (type == "com") {
+    b[] <- 1
+    if (avoid_diag) diag(b) <- 0
+    return(b)
+  }
+  if (type == "nul") return(b)
+  if (type %in% c("rfn", "cfn")) {
+    # One tie in every row (rfn) or column (cfn).
+    rows <- type == "rfn"
+    m <- if (rows) nr else nc
+    other <- if (rows) nc else nr
+    if (other - avoid_diag < 1L) return(b)
+    at <- sample.int(other - avoid_diag, m, replace = TRUE)
+    if (avoid_diag) at <- at + (at >= seq_len(m))
+    b[if (rows) cbind(seq_len(m), at) else cbind(at, seq_len(m))] <- 1
+    return(b)
+  }
+  b[] <- stats::rbinom(nr * nc, 1L, density)
+  if (avoid_diag) diag(b) <- 0
+  # Regular types need at least one tie in every row and/or column.
+  if (type %in% c("reg", "rre") && nc - avoid_diag >= 1L)
+    for (i in which(rowSums(b) == 0)) {
+      at <- sample.int(nc - avoid_diag, 1L)
+      b[i, at + (avoid_diag && at >= i)] <- 1
+    }
+  if (type %in% c("reg", "cre") && nr - avoid_diag >= 1L)
+    for (j in which(colSums(b) == 0)) {
+      at <- sample.int(nr - avoid_diag, 1L)
+      b[at + (avoid_diag && at >= j), j] <- 1
+    }
+  b
+}
+
+# Sets the seed of R's generator and returns a function that puts the
+# caller's generator state back.
+local_seed <- function(seed) {
+  env <- globalenv()
+  had <- exists(".Random.seed", envir = env, inherits = FALSE)
+  old <- if (had) get(".Random.seed", envir = env, inherits = FALSE)
+  old_kind <- RNGkind()
+  # A fixed kind, so that a seed gives the same network whatever the
+  # caller's generator.
+  set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion",
+           sample.kind = "Rejection")
+  function() {
+    do.call(RNGkind, as.list(old_kind))
+    if (had) assign(".Random.seed", old, envir = env)
+    else if (exists(".Random.seed", envir = env, inherits = FALSE))
+      rm(".Random.seed", envir = env)
+  }
+}

@@ -1,0 +1,72 @@
+# Printing and summaries of blockmodels and fits.
+
+describe_blockmodel <- function(x) {
+  d <- dim(x$network)
+  k <- dim(x$image)
+  rel <- if (d[3] == 1) "1 relation" else paste(d[3], "relations")
+  if (x$two_mode) {
+    sprintf("Two-mode blockmodel: %d x %d units in %d x %d clusters, %s",
+            d[1], d[2], k[1], k[2], rel)
+  } else {
+    sprintf("Blockmodel: %d units in %d clusters, %s", d[1], k[1], rel)
+  }
+}
+
+# One labelled k x k table per relation.
+print_tables <- function(a, title, ...) {
+  for (r in seq_len(dim(a)[3])) {
+    cat("\n", title, if (dim(a)[3] > 1) paste0(" of relation ", dimnames(a)[[3]][r]),
+        ":\n", sep = "")
+    print(matrix(a[, , r], dim(a)[1], dim(a)[2], dimnames = dimnames(a)[1:2]), ...)
+  }
+}
+
+print.quorvane_blockmodel <- function(x, ...) {
+  cat(describe_blockmodel(x), "\n", sep = "")
+  cat("Criterion: ", format(x$crit), "\n", sep = "")
+  if (inherits(x, "quorvane_fit")) {
+    cat(sprintf("Reached by %d of %d starts; %d distinct best partition%s kept\n",
+                x$n_reached, x$n_starts, length(x$best_partitions),
+                if (length(x$best_partitions) == 1) "" else "s"))
+  }
+  print_tables(x$image, "Image", quote = FALSE)
+  invisible(x)
+}
+
+cluster_sizes <- function(p, k) stats::setNames(tabulate(p, length(k)), as.character(k))
+
+summary.quorvane_blockmodel <- function(object, ...) {
+  sizes <- if (object$two_mode) {
+    list(rows = cluster_sizes(object$partition$rows, object$clusters$rows),
+         cols = cluster_sizes(object$partition$cols, object$clusters$cols))
+  } else cluster_sizes(object$partition, object$clusters)
+  structure(list(description = describe_blockmodel(object), crit = object$crit,
+                 sizes = sizes, partition = object$partition, image = object$image,
+                 errors = object$errors,
+                 n_reached = object$n_reached, n_starts = object$n_starts),
+            class = "summary.quorvane_blockmodel")
+}
+
+print.summary.quorvane_blockmodel <- function(x, ...) {
+  cat(x$description, "\n", sep = "")
+  cat("Criterion: ", format(x$crit), "\n", sep = "")
+  if (!is.null(x$n_starts)) {
+    cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
+  }
+  show_members <- function(p, sizes, what) {
+    cat("\n", what, ":\n", sep = "")
+    for (c in names(sizes)) {
+      members <- names(p)[p == match(c, names(sizes))]
+      cat(sprintf("  %s (%d): %s\n", c, sizes[[c]], paste(members, collapse = " ")))
+    }
+  }
+  if (is.list(x$sizes)) {
+    show_members(x$partition$rows, x$sizes$rows, "Row clusters")
+    show_members(x$partition$cols, x$sizes$cols, "Column clusters")
+  } else {
+    show_members(x$partition, x$sizes, "Clusters")
+  }
+  print_tables(x$image, "Image", quote = FALSE)
+  print_tables(x$errors, "Block errors")
+  invisible(x)
+}

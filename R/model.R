@@ -1,0 +1,231 @@
+# The blockmodel in plain terms, and its translation into the candidate
+# arrays of the native criterion.
+
+# Codes shared with the native library (they index its dispatch tables).
+block_types <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
+                 rre = 6L, avg = 7L, dnc = 8L)
+approach_codes <- c(hom = 0L, bin = 1L, val = 2L)
+diag_codes <- c(plain = 0L, diag = 1L, ignore = 2L)
+summary_codes <- c(max = 0L, sum = 1L, mean = 2L)
+deviation_codes <- c(ss = 0L, ad = 1L)
+centre_codes <- c(own = 0L, prespec = 1L, zero = 2L, larger = 3L)
+
+quoted <- function(x) paste0('"', x, '"', collapse = ", ")
+
+# One value, or one per relation, out of a fixed set of names.
+per_relation <- function(x, codes, arg, nRel) {
+  if (!is.character(x) || length(x) == 0 || anyNA(x)) {
+    stop_arg(arg, "must be a character vector with values from ", quoted(names(codes)))
+  }
+  if (!(length(x) %in% c(1L, nRel))) {
+    stop_arg(arg, sprintf("must have one value or one per relation (%d), not %d values",
+                          nRel, length(x)))
+  }
+  bad <- setdiff(x, names(codes))
+  if (length(bad)) {
+    stop_arg(arg, sprintf("has unknown value \"%s\"; expected one of %s",
+                          bad[1], quoted(names(codes))))
+  }
+  rep_len(unname(x), nRel)
+}
+
+check_flag <- function(x, arg) {
+  if (!is.logical(x) || length(x) != 1 || is.na(x)) stop_arg(arg, "must be TRUE or FALSE")
+  x
+}
+
+check_numbers <- function(x, arg) {
+  if (!is.numeric(x) || length(x) == 0) stop_arg(arg, "must be numeric")
+  if (anyNA(x)) stop_arg(arg, "must not contain NA or NaN")
+  if (any(is.infinite(x))) stop_arg(arg, "must be finite")
+  x
+}
+
+# A set of admitted block types.
+check_types <- function(x, arg) {
+  if (!is.character(x) || length(x) == 0 || anyNA(x)) {
+    stop_arg(arg, "must name at least one block type out of ", quoted(names(block_types)))
+  }
+  bad <- setdiff(x, names(block_types))
+  if (length(bad)) {
+    stop_arg(arg, sprintf("has unknown block type \"%s\"; expected some of %s",
+                          bad[1], quoted(names(block_types))))
+  }
+  unique(x)
+}
+
+dims_text <- function(d) paste(d, collapse = " x ")
+
+# Does a per-block structure of dimension d fit kr x kc blocks (x nRel)?
+check_block_dims <- function(d, kr, kc, nRel, arg, what) {
+  ok <- (length(d) == 2 && all(d == c(kr, kc))) ||
+    (length(d) == 3 && all(d == c(kr, kc, nRel)))
+  if (!ok) {
+    stop_arg(arg, sprintf("must be %s for %s blocks, or %s for every relation; got %s",
+                          what, dims_text(c(kr, kc)), dims_text(c(kr, kc, nRel)),
+                          dims_text(d)))
+  }
+}
+
+# Admitted block types of every block and relation: a list-array
+# kr x kc x nRel of character vectors. `blocks` is one set for every block,
+# a pre-specified kr x kc (x nRel) structure (character array or list-matrix),
+# or a plain list with one of those per relation.
+normalise_blocks <- function(blocks, kr, kc, nRel, arg = "blocks") {
+  if (is.list(blocks) && is.null(dim(blocks))) {
+    if (length(blocks) != nRel) {
+      stop_arg(arg, sprintf("as a list per relation must have %d elements, not %d",
+                            nRel, length(blocks)))
+    }
+    out <- array(list(), c(kr, kc, nRel))
+    for (r in seq_len(nRel)) {
+      out[, , r] <- normalise_blocks(blocks[[r]], kr, kc, 1L, sprintf("%s[[%d]]", arg, r))
+    }
+    return(out)
+  }
+  if (is.null(dim(blocks))) {
+    return(array(list(check_types(blocks, arg)), c(kr, kc, nRel)))
+  }
+  if (!(is.character(blocks) || is.list(blocks))) {
+    stop_arg(arg, "must hold block type names")
+  }
+  d <- dim(blocks)
+  check_block_dims(d, kr, kc, nRel, arg, "a structure of block types")
+  cells <- lapply(seq_along(blocks), function(e) {
+    at <- paste(arrayInd(e, d), collapse = ", ")
+    check_types(blocks[[e]], sprintf("%s[%s]", arg, at))
+  })
+  array(rep_len(cells, kr * kc * nRel), c(kr, kc, nRel))
+}
+
+# Weights: a factor per block type times a factor per block and relation.
+normalise_weights <- function(weights, kr, kc, nRel, arg = "weights") {
+  by_type <- stats::setNames(rep(1, length(block_types)), names(block_types))
+  by_block <- array(1, c(kr, kc, nRel))
+  if (is.null(weights)) return(list(type = by_type, block = by_block))
+  check_numbers(weights, arg)
+  if (any(weights < 0)) stop_arg(arg, "must not be negative")
+  if (!is.null(dim(weights))) {
+    check_block_dims(dim(weights), kr, kc, nRel, arg, "an array of weights")
+    by_block[] <- weights
+  } else if (!is.null(names(weights))) {
+    bad <- setdiff(names(weights), names(block_types))
+    if (length(bad)) {
+      stop_arg(arg, sprintf("is named by block type; \"%s\" is not one of %s",
+                            bad[1], quoted(names(block_types))))
+    }
+    by_type[names(weights)] <- weights
+  } else if (length(weights) == 1) {
+    by_block[] <- weights
+  } else {
+    stop_arg(arg, "must be one number, a vector named by block type ",
+             "or an array with one weight per block")
+  }
+  list(type = by_type, block = by_block)
+}
+
+# Pre-specified values: a matrix block type x relation.
+normalise_prespec <- function(prespec, nRel, arg = "prespec") {
+  check_numbers(prespec, arg)
+  if (!is.null(dim(prespec))) stop_arg(arg, "must be a vector, not an array")
+  out <- matrix(1, length(block_types), nRel, dimnames = list(names(block_types), NULL))
+  if (!is.null(names(prespec))) {
+    bad <- setdiff(names(prespec), names(block_types))
+    if (length(bad)) {
+      stop_arg(arg, sprintf("is named by block type; \"%s\" is not one of %s",
+                            bad[1], quoted(names(block_types))))
+    }
+    out[names(prespec), ] <- prespec
+  } else if (length(prespec) %in% c(1L, nRel)) {
+    out[] <- rep(rep_len(prespec, nRel), each = length(block_types))
+  } else {
+    stop_arg(arg, sprintf("must have one value, one per relation (%d) or one per named block type",
+                          nRel))
+  }
+  out
+}
+
+# The normalised blockmodel of kr row clusters and kc column clusters.
+blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag,
+                             weights, prespec, summary, deviation, centre, joint) {
+  model <- list(
+    kr = kr, kc = kc, nRel = nRel,
+    approach = per_relation(approach, approach_codes, "approach", nRel),
+    diag = per_relation(diag, diag_codes, "diag", nRel),
+    summary = per_relation(summary, summary_codes, "summary", nRel),
+    deviation = per_relation(deviation, deviation_codes, "deviation", nRel),
+    centre = per_relation(centre, centre_codes, "centre", nRel),
+    joint = check_flag(joint, "joint"),
+    blocks = normalise_blocks(blocks, kr, kc, nRel),
+    weights = normalise_weights(weights, kr, kc, nRel),
+    prespec = normalise_prespec(prespec, nRel))
+  # Two-mode blocks are never square blocks of one cluster with itself.
+  if (two_mode && any(model$diag != "plain")) {
+    stop_arg("diag", "must be \"plain\" for a two-mode network")
+  }
+  if (model$joint) {
+    n_types <- array(lengths(model$blocks), c(kr * kc, nRel))
+    if (any(n_types != n_types[, 1])) {
+      stop_arg("blocks", "must admit the same number of block types in every relation ",
+               "of a block when joint = TRUE")
+    }
+  }
+  # Cluster numbers carry no meaning when every block is treated alike.
+  same <- function(a) all(vapply(a, identical, logical(1), a[[1]]))
+  model$exchangeable <- all(vapply(seq_len(nRel), function(r) {
+    same(model$blocks[, , r]) && same(as.list(model$weights$block[, , r]))
+  }, logical(1)))
+  model
+}
+
+# The native candidate arrays of a model. Block b = column cluster * kr +
+# row cluster, block-relation q = b * nRel + relation, slot s = q * maxCand +
+# position; an R array maxCand x nRel x kr x kc has exactly this order.
+blockmodel_arrays <- function(model) {
+  kr <- model$kr; kc <- model$kc; nRel <- model$nRel
+  types <- model$blocks
+  maxCand <- max(lengths(types))
+  Q <- kr * kc * nRel
+  if (as.double(Q) * maxCand > native_limit) stop("the blockmodel is too large", call. = FALSE)
+  # Element of the kr x kc x nRel structures for every q.
+  q <- seq_len(Q) - 1L
+  r <- q %% nRel
+  b <- q %/% nRel
+  at <- (b %% kr) + kr * (b %/% kr) + kr * kc * r + 1L
+  # Unused positions repeat the first candidate: under a joint choice the
+  # copies tie with position 0 and lose to it; otherwise they are not read.
+  cand <- lapply(types[at], function(t) t[c(seq_along(t), rep(1L, maxCand - length(t)))])
+  cand <- unlist(cand, use.names = FALSE)
+  rel <- rep(r, each = maxCand) + 1L
+  weight <- model$weights$type[cand] * rep(model$weights$block[at], each = maxCand)
+  prespec <- model$prespec[cbind(match(cand, names(block_types)), rel)]
+  list(
+    nRel = as.integer(nRel),
+    relApproach = unname(approach_codes[model$approach]),
+    relDiag = unname(diag_codes[model$diag]),
+    relHomFun = unname(deviation_codes[model$deviation]),
+    maxCand = as.integer(maxCand),
+    nCand = if (model$joint) rep(as.integer(maxCand), Q) else lengths(types[at]),
+    candType = unname(block_types[cand]),
+    candRegFun = unname(summary_codes[model$summary][rel]),
+    candUsePreSpecVal = unname(centre_codes[model$centre][rel]),
+    candPreSpecVal = as.double(prespec),
+    candWeight = as.double(weight),
+    jointTypes = as.integer(model$joint))
+}
+
+# The one-mode model of a two-mode model embedded in a network of row units
+# followed by column units: row clusters 1..kr, then column clusters. Blocks
+# of a row cluster and a column cluster are those of the two-mode model;
+# every other block does not exist and is a do-not-care block.
+embedded_model <- function(model) {
+  kr <- model$kr; kc <- model$kc; nRel <- model$nRel; K <- kr + kc
+  blocks <- array(list("dnc"), c(K, K, nRel))
+  weights <- array(1, c(K, K, nRel))
+  blocks[seq_len(kr), kr + seq_len(kc), ] <- model$blocks
+  weights[seq_len(kr), kr + seq_len(kc), ] <- model$weights$block
+  model$blocks <- blocks
+  model$weights$block <- weights
+  model$kr <- model$kc <- K
+  model
+}

@@ -1,0 +1,106 @@
+\name{evaluate_blockmodel}
+\alias{evaluate_blockmodel}
+\title{Evaluate a partition as a generalized blockmodel}
+\description{
+  Measures how well a partition of the units of a network fits a
+  blockmodel: every block (a row cluster and a column cluster, in every
+  relation) is compared with each block type admitted there, the smallest
+  weighted block error is chosen with its type, and the criterion is the
+  sum of the chosen errors.
+}
+\usage{
+evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
+                    approach = "bin", diag = "plain", weights = NULL,
+                    prespec = 1, summary = "max", deviation = "ss",
+                    centre = "own", joint = FALSE)
+}
+\arguments{
+  \item{network}{a numeric matrix (one relation; square for a one-mode,
+    rectangular for a two-mode network), an \eqn{n \times n \times r}{n x n x r}
+    array or a list of equally sized matrices (several relations), or an
+    \code{igraph} or \code{network} object (tie values from the edge
+    attribute \code{"weight"} when there is one; bipartite graphs are
+    two-mode). Dimnames (vertex names) are the unit labels, the names of the
+    list or of the third dimension the relation names. Values must be
+    finite.}
+  \item{partition}{cluster labels of the units, of any type (numbers,
+    strings, a factor): clusters are the sorted distinct labels, or the
+    levels of a factor. A vector named by exactly the unit labels is matched
+    by name. For a two-mode network, \code{list(rows = , cols = )}; such a
+    list makes a square network two-mode as well.}
+  \item{blocks}{the admitted block types: one set for every block, out of
+    \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
+    \code{"rfn"} (column- and row-functional), \code{"reg"} (regular),
+    \code{"cre"}, \code{"rre"} (column- and row-regular), \code{"avg"}
+    (average) and \code{"dnc"} (do not care); or a pre-specified
+    \eqn{k \times k}{k x k} (\eqn{\times r}{x r}) structure, a character
+    matrix or array with one type per block, or a list-matrix (list-array)
+    with a set of types per block; or a list with one of these per
+    relation.}
+  \item{approach}{\code{"bin"} (binary), \code{"val"} (valued) or
+    \code{"hom"} (homogeneity); one value or one per relation.}
+  \item{diag}{how the diagonal cells of the diagonal blocks are treated:
+    \code{"plain"} like other cells, \code{"diag"} judged apart,
+    \code{"ignore"} left out; one value or one per relation. Two-mode
+    networks take only \code{"plain"}.}
+  \item{weights}{\code{NULL} (all 1), one number, non-negative weights
+    named by block type, or an array with one weight per block
+    (\eqn{k \times k}{k x k} or \eqn{k \times k \times r}{k x k x r}). Each
+    block error is multiplied by its weight before the smallest is chosen.}
+  \item{prespec}{the pre-specified value that a tie should reach (valued
+    approach and average blocks) or the centre of a homogeneity block
+    (see \code{centre}): one number, one per relation, or numbers named by
+    block type.}
+  \item{summary}{the summary of rows and columns of the regular-type blocks
+    under the valued and homogeneity approaches: \code{"max"}, \code{"sum"}
+    or \code{"mean"}; one value or one per relation.}
+  \item{deviation}{the deviation measure of the homogeneity approach:
+    \code{"ss"} (sum of squares) or \code{"ad"} (absolute deviations); one
+    value or one per relation.}
+  \item{centre}{the centre of the homogeneity deviations: \code{"own"}
+    (mean or median of the values), \code{"prespec"}, \code{"zero"} or
+    \code{"larger"} (the larger of the own centre and \code{prespec}).}
+  \item{joint}{if \code{TRUE}, every block takes one block type position
+    for all relations together (the one with the smallest sum of errors);
+    every block must then admit the same number of types in every
+    relation.}
+}
+\value{
+  An object of class \code{"quorvane_blockmodel"}, a list with
+  \item{crit}{the criterion value.}
+  \item{partition}{cluster numbers \code{1..k} named by unit label;
+    \code{list(rows = , cols = )} for a two-mode network.}
+  \item{clusters}{the original labels of clusters \code{1..k} (a list of
+    row and column labels for a two-mode network).}
+  \item{image}{a character array [row cluster, column cluster, relation] of
+    the chosen block types (\code{NA} where no candidate had a finite
+    error).}
+  \item{errors}{a numeric array of the same shape: the chosen weighted
+    error of every block.}
+  \item{network}{the network as a numeric array rows x columns x
+    relations with dimnames.}
+  \item{two_mode}{whether the network is two-mode.}
+  \item{settings}{the normalised settings.}
+  See \code{\link{print.quorvane_blockmodel}} for its methods.
+}
+\seealso{\code{\link{fit_blockmodel}} to search for the best partition.}
+\examples{
+m <- matrix(c(0, 1, 1, 0, 0,
+              1, 0, 1, 0, 0,
+              1, 1, 0, 0, 0,
+              1, 1, 0, 0, 1,
+              0, 1, 1, 1, 0), 5, byrow = TRUE,
+            dimnames = list(letters[1:5], letters[1:5]))
+x <- evaluate_blockmodel(m, c("core", "core", "core", "rest", "rest"))
+x
+summary(x)
+
+# Regular blocks, valued ties that should reach 2, two relations.
+evaluate_blockmodel(list(m, 2 * t(m)), c(1, 1, 1, 2, 2),
+                    blocks = c("nul", "reg"), approach = "val", prespec = 2)
+
+# A pre-specified image: cluster 1 complete, everything else null.
+pre <- matrix(list("com", "nul", "nul", "nul"), 2)
+evaluate_blockmodel(m, c(1, 1, 1, 2, 2), blocks = pre)$crit
+}
+\keyword{models}

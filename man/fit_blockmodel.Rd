@@ -1,0 +1,115 @@
+\name{fit_blockmodel}
+\alias{fit_blockmodel}
+\title{Fit a generalized blockmodel by local optimisation}
+\description{
+  Searches for the partition into \code{k} clusters with the smallest
+  criterion (see \code{\link{evaluate_blockmodel}}) by local optimisation
+  from many starting partitions. Each start moves single units between
+  clusters and exchanges pairs of units until no neighbour is better.
+  Starts can run in parallel; each has its own random-number stream, so
+  the result for a given seed is the same for any number of workers.
+}
+\usage{
+fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
+               n_starts = 10, starts = NULL, method = c("first", "several"),
+               incremental = TRUE, min_units = 1, max_units = NULL,
+               max_best = 10, seed = NULL, cores = 1, cluster = NULL,
+               progress = interactive(), keep_starts = FALSE)
+}
+\arguments{
+  \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
+    A rectangular matrix is a two-mode network.}
+  \item{k}{the number of clusters; \code{c(rows, cols)} for a two-mode
+    network (this also makes a square network two-mode).}
+  \item{blocks, approach}{the admitted block types and the approach, as in
+    \code{\link{evaluate_blockmodel}}; a pre-specified structure must be
+    \eqn{k \times k}{k x k}.}
+  \item{...}{further model settings of \code{\link{evaluate_blockmodel}}:
+    \code{diag}, \code{weights}, \code{prespec}, \code{summary},
+    \code{deviation}, \code{centre}, \code{joint}.}
+  \item{n_starts}{the number of random starting partitions.}
+  \item{starts}{given starting partitions instead: a list of partitions
+    (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
+    for a two-mode network) or, for a one-mode network, a matrix with one
+    partition per row. \code{n_starts} is then their number.}
+  \item{method}{\code{"first"}: accept the first improvement found in a
+    random order of trials; \code{"several"}: in every pass try all
+    neighbours, continue from the best, and keep a random sample of up to
+    \code{max_best} equally good partitions.}
+  \item{incremental}{re-measure only the blocks of the two clusters a trial
+    changes (faster, same result).}
+  \item{min_units, max_units}{a unit may leave a cluster only if it has
+    more than \code{min_units} units, and join one only if it has fewer than
+    \code{max_units} (default: no limit). Random starts respect both
+    limits and have no empty cluster.}
+  \item{max_best}{the most best partitions kept, per start with
+    \code{"several"} and in \code{best_partitions}.}
+  \item{seed}{a whole number. Start \code{i} uses the \code{i}-th
+    L'Ecuyer-CMRG stream derived from it. \code{NULL} draws a seed from the
+    session's random numbers; the seed used is in
+    \code{settings$fit$seed}. The session's random-number kind and state are
+    restored afterwards.}
+  \item{cores}{the number of local cores to run starts on (forked
+    processes, or a local PSOCK cluster on Windows).}
+  \item{cluster}{a cluster from \code{parallel::makeCluster} to run starts
+    on instead; its workers load the installed package themselves.}
+  \item{progress}{show a progress bar (serial) or a line per chunk of
+    starts (parallel). On by default only in interactive sessions.}
+  \item{keep_starts}{return the result of every start.}
+}
+\details{
+  The native optimisers work on one-mode networks. A two-mode network of
+  \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is embedded in a one-mode
+  network of \eqn{n_r + n_c}{nr + nc} units with row clusters and column
+  clusters, moves and exchanges are allowed only between clusters of the
+  same kind, and all blocks other than those of a row cluster and a column
+  cluster are do-not-care blocks. The embedding gives exactly the criterion
+  of the two-mode partition.
+
+  Criterion values are compared after evaluating every final partition as
+  \code{\link{evaluate_blockmodel}} does (units of a cluster in ascending
+  order). When every block admits the same types with the same weights,
+  clusters are renumbered by first appearance, so that equal partitions
+  with permuted cluster numbers count as one.
+
+  An interrupt stops the search between starts and restores the state of
+  the session.
+}
+\value{
+  An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
+  elements of \code{\link{evaluate_blockmodel}}'s result for the best
+  partition (the first found), and
+  \item{best_partitions}{a list of the distinct partitions with the best
+    criterion (at most \code{max_best}).}
+  \item{n_reached}{how many starts reached the best criterion.}
+  \item{n_starts}{the number of starts.}
+  \item{starts}{with \code{keep_starts = TRUE}, a data frame with one row
+    per start: \code{start}, \code{crit}, \code{passes} (passes of the
+    search), \code{ties} (trials tied with the final criterion, counted as
+    the optimiser reports them), \code{best} (reached the best criterion)
+    and \code{partition} (a list column).}
+}
+\seealso{\code{\link{evaluate_blockmodel}}, \code{\link{print.quorvane_blockmodel}}.}
+\examples{
+# Two groups with ties inside, and ties from the second to the first.
+g <- rep(1:2, each = 5)
+m <- outer(g, g, function(a, b) a == b | (a == 2 & b == 1)) * 1
+diag(m) <- 0
+fit <- fit_blockmodel(m, 2, seed = 1, n_starts = 5)
+fit
+fit$partition
+
+# Regular blocks, several best partitions kept.
+fit2 <- fit_blockmodel(m, 2, blocks = c("nul", "reg"), method = "several",
+                       seed = 1, n_starts = 4, cores = 1)
+fit2$n_reached
+
+# A two-mode network: 4 rows, 6 columns.
+a <- matrix(c(1, 1, 1, 0, 0, 0,
+              1, 1, 1, 0, 0, 0,
+              0, 0, 0, 1, 1, 1,
+              0, 0, 1, 1, 1, 1), 4, byrow = TRUE)
+fit_blockmodel(a, c(2, 2), seed = 2, n_starts = 5)$partition
+}
+\keyword{models}
+\keyword{optimize}

@@ -1,0 +1,60 @@
+\name{regular_similarity}
+\alias{regular_similarity}
+\alias{regular_distance}
+\title{Regular-equivalence similarities and distances}
+\description{
+  \code{regular_similarity} computes how far every two units are tied in
+  the same way to units that are themselves alike (larger is more alike,
+  between 0 and 1); \code{regular_distance} computes the corresponding
+  distances (0 for regularly equivalent units). Both refine a matrix of
+  pair values by \code{iter} sweeps.
+}
+\usage{
+regular_similarity(network, one_way = FALSE, normalise = FALSE,
+                   separate_loops = FALSE, incoming = NULL, iter = 3,
+                   start = NULL)
+regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
+                 start = NULL)
+}
+\arguments{
+  \item{network}{a one-mode network: a square numeric matrix, an
+    \eqn{n \times n \times r}{n x n x r} array or a list of matrices, or an
+    \code{igraph} or \code{network} object. With \code{incoming} it holds
+    the values of the ties in their outgoing role and must have one
+    relation.}
+  \item{one_way}{match the outgoing and the incoming tie of a unit with
+    possibly different partners, instead of both with one.}
+  \item{normalise}{normalise the matrix by its row and column sums after
+    every sweep.}
+  \item{separate_loops}{match a unit's loop (its tie to itself) only with
+    the other unit's loop. Needs one relation; cannot be combined with
+    \code{normalise}.}
+  \item{incoming}{an \eqn{n \times n}{n x n} matrix of the values of the
+    same ties in their incoming role (row sends, column receives), for the
+    two-matrix variants.}
+  \item{iter}{the number of sweeps (the one-way similarity without
+    \code{incoming} or \code{normalise} stops earlier once a sweep changes
+    nothing).}
+  \item{start}{start values: one number or an \eqn{n \times n}{n x n}
+    matrix (its lower triangle and diagonal are read). By default 1 for
+    similarities and 0 for distances.}
+}
+\value{
+  A symmetric \eqn{n \times n}{n x n} matrix labelled by the units; use
+  \code{as.dist(1 - s)} or \code{as.dist(d)} with \code{\link{hclust}}.
+}
+\examples{
+m <- matrix(c(0, 1, 1, 0, 0, 0,
+              0, 0, 0, 1, 0, 0,
+              0, 0, 0, 0, 1, 1,
+              0, 0, 0, 0, 0, 0,
+              0, 0, 0, 0, 0, 0,
+              0, 0, 0, 0, 0, 0), 6, byrow = TRUE,
+            dimnames = list(LETTERS[1:6], LETTERS[1:6]))
+s <- regular_similarity(m)
+round(s, 2)
+plot(hclust(as.dist(1 - s)))
+round(regular_distance(m, one_way = TRUE), 2)
+regular_similarity(m, incoming = 2 * m, normalise = TRUE, iter = 2)
+}
+\keyword{cluster}

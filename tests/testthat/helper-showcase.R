@@ -1,0 +1,29 @@
+# A blockmodel object of the documented structure, built by hand so that the
+# plot can be tested on any network, partition and image.
+showcase_blockmodel <- function(network, partition, image, crit = 0,
+                                two_mode = FALSE) {
+  if (length(dim(network)) == 2L)
+    network <- array(network, c(dim(network), 1L),
+                     c(dimnames(network), list(NULL)))
+  if (length(dim(image)) == 2L) image <- array(image, c(dim(image), 1L))
+  structure(list(crit = crit, partition = partition, image = image,
+                 errors = array(0, dim(image)), network = network,
+                 two_mode = two_mode),
+            class = "quorvane_blockmodel")
+}
+
+# Draws with plot() into a PNG file and returns the file's path.
+showcase_png <- function(x, ..., width = 600, height = 500) {
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = width, height = height)
+  on.exit(grDevices::dev.off())
+  plot(x, ...)
+  file
+}
+
+# Is the file a PNG of more than a few bytes?
+showcase_is_png <- function(file, min_size = 2000) {
+  magic <- as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a))
+  file.exists(file) && file.size(file) > min_size &&
+    identical(readBin(file, "raw", 8L), magic)
+}

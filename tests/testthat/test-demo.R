@@ -1,0 +1,41 @@
+test_that("the demonstration prints both blockmodels and writes its plot", {
+  file <- tempfile(fileext = ".png")
+  out <- capture.output(res <- quorvane_demo(png_file = file))
+  expect_true(showcase_is_png(file, 20000))
+  expect_identical(res$png_file, file)
+  text <- paste(out, collapse = "\n")
+  for (pattern in c("Regular-equivalence similarities",
+                    "Structural blockmodel", "Regular blockmodel",
+                    "Criterion", "Image of relation marriage",
+                    "cluster 3:", paste("written to", file)))
+    expect_match(text, pattern, fixed = TRUE)
+  expect_identical(dim(res$similarity), c(16L, 16L))
+  expect_identical(sort(unique(as.vector(res$groups))), 1:3)
+  for (fit in res[c("structural", "regular")]) {
+    expect_s3_class(fit, "quorvane_fit")
+    expect_identical(sort(unique(as.vector(fit$partition))), 1:3)
+  }
+  expect_true(all(res$structural$image %in% c("nul", "com")))
+  expect_true(all(res$regular$image %in% c("nul", "reg")))
+})
+
+test_that("the demonstration gives the same blockmodels on two cores", {
+  skip_on_os("windows")
+  run <- function(cores) {
+    capture.output(res <- quorvane_demo(tempfile(fileext = ".png"),
+                                        n_starts = 20, seed = 5,
+                                        cores = cores))
+    lapply(res[c("structural", "regular")], `[`,
+           c("crit", "partition", "image"))
+  }
+  expect_identical(run(2), run(1))
+})
+
+test_that("the demonstration runs on one relation and another k", {
+  file <- tempfile(fileext = ".png")
+  out <- capture.output(res <- quorvane_demo(file, k = 2, n_starts = 10,
+                                             relations = "marriage"))
+  expect_true(showcase_is_png(file))
+  expect_false(any(grepl("business", out)))
+  expect_identical(dim(res$regular$image), c(2L, 2L, 1L))
+})

@@ -1,0 +1,280 @@
+fit_net <- rlayer_network(15, 3, seed = 9, noise = 0.15)
+
+test_that("a fixed seed gives the same fit, and the fit is its own evaluation", {
+  a <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE)
+  b <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE)
+  expect_identical(a, b)
+  expect_s3_class(a, c("quorvane_fit", "quorvane_blockmodel"), exact = TRUE)
+  expect_identical(a$settings$fit$seed, 17L)
+  ev <- evaluate_blockmodel(fit_net, a$partition)
+  expect_identical(a$crit, ev$crit)
+  expect_identical(a$image, ev$image)
+  expect_identical(a$crit, min(a$starts$crit))
+  expect_identical(a$n_reached, sum(a$starts$crit == a$crit))
+  expect_identical(a$starts$best, a$starts$crit == a$crit)
+  expect_identical(a$n_starts, 6L)
+  expect_match(capture.output(print(a))[3],
+               sprintf("Reached by %d of 6 starts; 1 distinct best partition kept", a$n_reached))
+  expect_identical(names(a$starts)[1:5], c("start", "crit", "passes", "ties", "best"))
+  # Clusters are numbered by first appearance.
+  expect_identical(unname(a$partition), rlayer_canonical(unname(a$partition)))
+  # Without a seed one is drawn, reported and reproduces the fit.
+  c1 <- fit_blockmodel(fit_net, 3, n_starts = 3)
+  expect_identical(fit_blockmodel(fit_net, 3, n_starts = 3, seed = c1$settings$fit$seed), c1)
+})
+
+test_that("a start runs optPar on its own stream, as a direct call does", {
+  p <- rep_len(c(1, 2, 3, 3, 1), 15)
+  for (incremental in c(TRUE, FALSE)) {
+    fit <- fit_blockmodel(fit_net, 3, starts = list(p), seed = 5, incremental = incremental,
+                          keep_starts = TRUE)
+    ref <- rlayer_optpar(array(fit_net, c(15, 15, 1)), p, rlayer_stream(5),
+                         incremental = as.integer(incremental))
+    expect_identical(unname(fit$partition), rlayer_canonical(ref$codes))
+    expect_identical(fit$crit, ref$crit)
+    expect_identical(fit$starts$partition[[1]], rlayer_canonical(ref$codes))
+  }
+  # The second start uses the second stream.
+  fit2 <- fit_blockmodel(fit_net, 3, starts = list(p, p), seed = 5, keep_starts = TRUE)
+  ref2 <- rlayer_optpar(array(fit_net, c(15, 15, 1)), p, rlayer_stream(5, 2))
+  expect_identical(fit2$starts$partition[[2]], rlayer_canonical(ref2$codes))
+  # Starts as a matrix, one per row.
+  fit3 <- fit_blockmodel(fit_net, 3, starts = rbind(p, p), seed = 5, keep_starts = TRUE)
+  expect_identical(fit3$starts, fit2$starts)
+})
+
+test_that("results are identical for any number of workers", {
+  args <- list(fit_net, 3, n_starts = 7, seed = 99, keep_starts = TRUE)
+  serial <- do.call(fit_blockmodel, args)
+  several <- do.call(fit_blockmodel, c(args, method = "several"))
+  for (workers in 1:3) {
+    cl <- parallel::makePSOCKcluster(workers)
+    on.exit(parallel::stopCluster(cl), add = TRUE)
+    expect_identical(do.call(fit_blockmodel, c(args, list(cluster = cl))), serial)
+    expect_identical(do.call(fit_blockmodel, c(args, list(cluster = cl, method = "several"))),
+                     several)
+    parallel::stopCluster(cl)
+    on.exit()
+  }
+  if (.Platform$OS.type != "windows") {
+    expect_identical(do.call(fit_blockmodel, c(args, cores = 2)), serial)
+    expect_identical(do.call(fit_blockmodel, c(args, cores = 3)), serial)
+  }
+})
+
+test_that("workers load the installed package themselves, whatever the directory", {
+  old_libs <- Sys.getenv("R_LIBS")
+  Sys.setenv(R_LIBS = "")
+  cl <- parallel::makePSOCKcluster(2)
+  Sys.setenv(R_LIBS = old_libs)
+  on.exit(parallel::stopCluster(cl))
+  missing <- parallel::clusterEvalQ(cl, requireNamespace("quorvane", quietly = TRUE))
+  old_dir <- setwd(tempdir())
+  on.exit(setwd(old_dir), add = TRUE)
+  expect_identical(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8, cluster = cl),
+                   fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8))
+  skip_if(any(unlist(missing)), "the workers found the package on their own")
+  expect_true(all(unlist(parallel::clusterEvalQ(cl, "quorvane" %in% loadedNamespaces()))))
+})
+
+test_that("the caller's random-number state and kind are restored", {
+  old_kind <- RNGkind()
+  on.exit(RNGkind(old_kind[1], old_kind[2], old_kind[3]))
+  RNGkind("Mersenne-Twister", "Box-Muller", "Rejection")
+  set.seed(42)
+  before <- .Random.seed
+  fit_blockmodel(fit_net, 2, n_starts = 2, seed = 1)
+  expect_identical(.Random.seed, before)
+  expect_identical(RNGkind(), c("Mersenne-Twister", "Box-Muller", "Rejection"))
+  # Without a seed the fit draws one number from the caller's stream.
+  set.seed(42)
+  sample.int(.Machine$integer.max, 1L)
+  after_draw <- .Random.seed
+  set.seed(42)
+  fit_blockmodel(fit_net, 2, n_starts = 2)
+  expect_identical(.Random.seed, after_draw)
+})
+
+test_that("nothing is printed without progress, a bar or lines with it", {
+  expect_identical(rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 3, seed = 1)),
+                   character(0))
+  expect_identical(rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 3, seed = 1,
+                                                progress = FALSE, method = "several")),
+                   character(0))
+  if (.Platform$OS.type != "windows") {
+    expect_identical(rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 1,
+                                                  cores = 2)), character(0))
+    lines <- rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 1, cores = 2,
+                                          progress = TRUE))
+    expect_match(lines[length(lines)], "4 of 4 starts done, best criterion")
+  }
+  bar <- rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 3, seed = 1, progress = TRUE))
+  expect_match(paste(bar, collapse = ""), "100%")
+})
+
+test_that("an interrupt between starts stops the loop and closes the bar", {
+  interrupt <- structure(class = c("interrupt", "condition"), list(message = "", call = NULL))
+  seen <- integer(0)
+  fun <- function(task, problem) {
+    if (task == 3) stop(interrupt)
+    seen <<- c(seen, task)
+    list(crit = task)
+  }
+  file <- tempfile()
+  con <- file(file, "w")
+  sink(con)
+  caught <- tryCatch(quorvane:::run_starts(as.list(1:5), NULL, 1L, NULL, TRUE, fun = fun),
+                     interrupt = function(c) "interrupted")
+  sink()
+  close(con)
+  expect_identical(caught, "interrupted")
+  expect_identical(seen, 1:2)
+  # The bar was closed: its line is ended.
+  bytes <- readBin(file, "raw", 1e5)
+  expect_identical(bytes[length(bytes)], as.raw(10))
+})
+
+test_that("several best partitions are kept, distinct and all best", {
+  empty <- matrix(0, 6, 6)
+  fit <- fit_blockmodel(empty, 2, method = "several", max_best = 3, n_starts = 4, seed = 3)
+  expect_identical(fit$crit, 0)
+  expect_length(fit$best_partitions, 3)
+  expect_identical(length(unique(fit$best_partitions)), 3L)
+  expect_identical(fit$n_reached, 4L)
+  for (p in fit$best_partitions) expect_identical(evaluate_blockmodel(empty, p)$crit, 0)
+  first <- fit_blockmodel(empty, 2, max_best = 2, n_starts = 5, seed = 3)
+  expect_lte(length(first$best_partitions), 2)
+})
+
+test_that("cluster sizes stay within min_units and max_units", {
+  fit <- fit_blockmodel(fit_net, 3, min_units = 4, max_units = 6, n_starts = 5, seed = 2,
+                        keep_starts = TRUE)
+  for (p in fit$starts$partition) {
+    size <- tabulate(p, 3)
+    expect_true(all(size >= 4 & size <= 6))
+  }
+  one <- fit_blockmodel(fit_net, 1, n_starts = 2, seed = 1)
+  expect_identical(unname(one$partition), rep(1L, 15))
+  all_own <- fit_blockmodel(fit_net, 15, n_starts = 1, seed = 1)
+  expect_identical(sort(unname(all_own$partition)), 1:15)
+  zero <- fit_blockmodel(fit_net, 3, min_units = 0, n_starts = 3, seed = 4,
+                         blocks = c("nul", "com", "reg"))
+  expect_identical(zero$crit, evaluate_blockmodel(fit_net, zero$partition,
+                                                  blocks = c("nul", "com", "reg"))$crit)
+})
+
+test_that("the fit finds a planted structure under every approach", {
+  truth <- rep(1:3, each = 4)
+  ideal <- outer(truth, truth, function(a, b) (a == b) | (b == a %% 3 + 1)) * 1
+  for (approach in c("bin", "val", "hom")) {
+    fit <- fit_blockmodel(ideal, 3, approach = approach, n_starts = 10, seed = 1,
+                          method = if (approach == "val") "several" else "first")
+    expect_identical(fit$crit, 0)
+    expect_identical(unname(fit$partition), truth)
+  }
+})
+
+# The two-mode search runs on an embedding; its criterion must be the one
+# of the two-mode partition, bit for bit, for any order of the units.
+test_that("the embedded two-mode criterion equals the direct one bit for bit", {
+  set.seed(21)
+  nr <- 6; nc <- 8
+  A <- array(round(runif(nr * nc * 2, 0, 4), 3) * (runif(nr * nc * 2) < 0.6), c(nr, nc, 2))
+  embedded <- array(0, c(nr + nc, nr + nc, 2))
+  embedded[1:nr, nr + 1:nc, ] <- A
+  settings <- list(
+    list("bin", c("nul", "com", "reg", "rfn")),
+    list("val", c("nul", "com", "reg", "cre", "avg")),
+    list("hom", c("nul", "com", "rre", "cfn")))
+  for (s in settings) {
+    model <- quorvane:::blockmodel_model(2, 2, 3, TRUE, s[[2]], s[[1]], "plain",
+                                         c(com = 1.25), 1.5, "mean", "ss", "own", FALSE)
+    direct <- quorvane:::blockmodel_arrays(model)
+    emb <- quorvane:::blockmodel_arrays(quorvane:::embedded_model(model))
+    for (trial in 1:6) {
+      rows <- sample(c(1:2, sample(1:2, nr - 2, TRUE)))
+      cols <- sample(c(1:3, sample(1:3, nc - 3, TRUE)))
+      ro <- sample(nr); co <- sample(nc)
+      rp <- rlayer_par_arr(rows, 2, ro); cp <- rlayer_par_arr(cols, 3, co)
+      ep <- rlayer_par_arr(c(rows, 2 + cols), 5, c(ro, nr + co))
+      call <- function(M, a, kr, kc, r, c) {
+        Q <- kr * kc * 2
+        .C("critFun", M, dim(M)[1], dim(M)[2], 2L, 0L, 0L, a$relDiag, as.integer(kc),
+           as.integer(kr), r$size, c$size, r$arr, c$arr, a$relApproach, a$maxCand,
+           a$nCand, a$candType, integer(Q), double(Q), double(Q * a$maxCand), crit = 0,
+           0L, c(-1L, -1L), c(-1L, -1L), a$jointTypes, a$candRegFun, a$relHomFun,
+           a$candUsePreSpecVal, a$candPreSpecVal, a$candWeight, PACKAGE = "quorvaneOld")$crit
+      }
+      expect_identical(call(embedded, emb, 5L, 5L, ep, ep), call(A, direct, 2L, 3L, rp, cp))
+    }
+  }
+})
+
+test_that("two-mode fits return row and column partitions with the direct criterion", {
+  set.seed(8)
+  rows <- rep(1:2, c(4, 3)); cols <- rep(1:3, c(3, 3, 2))
+  A <- outer(rows, cols, function(r, c) (r + c) %% 2) * 1
+  A[cbind(c(1, 5), c(2, 7))] <- 1 - A[cbind(c(1, 5), c(2, 7))]
+  dimnames(A) <- list(paste0("r", 1:7), paste0("c", 1:8))
+  fit <- fit_blockmodel(A, c(2, 3), n_starts = 8, seed = 4, keep_starts = TRUE)
+  expect_true(fit$two_mode)
+  expect_identical(names(fit$partition), c("rows", "cols"))
+  expect_identical(names(fit$partition$cols), colnames(A))
+  expect_identical(fit$crit, 2)
+  expect_identical(fit$crit, rlayer_crit(array(A, c(7, 8, 1)), fit$partition$rows,
+                                         fit$partition$cols)$crit)
+  for (p in fit$starts$partition) {
+    expect_true(all(p$rows %in% 1:2) && all(p$cols %in% 1:3))
+  }
+  val <- A * round(runif(56, 1, 3), 2)
+  vfit <- fit_blockmodel(val, c(2, 3), blocks = c("nul", "com", "reg"), approach = "val",
+                         prespec = 1.5, n_starts = 5, seed = 2, method = "several")
+  expect_identical(vfit$crit, evaluate_blockmodel(val, vfit$partition, c("nul", "com", "reg"),
+                                                  "val", prespec = 1.5)$crit)
+  pre <- matrix(list("nul", "com", "com", "nul", "nul", "com"), 2)
+  pfit <- fit_blockmodel(A, c(2, 3), blocks = pre, n_starts = 5, seed = 1,
+                         starts = list(list(rows = rows, cols = cols)))
+  expect_identical(pfit$crit, evaluate_blockmodel(A, pfit$partition, pre)$crit)
+  expect_error(fit_blockmodel(A, 2), "`k` must be c\\(rows, cols\\)")
+})
+
+test_that("bad fitting arguments are refused with the argument named", {
+  p <- rep(1:3, 5)
+  bad <- list(
+    list(list(k = 0), "`k` must be a whole number between 1 and 15"),
+    list(list(k = 16), "`k` must be a whole number"),
+    list(list(k = 1.5), "`k` must be a whole number"),
+    list(list(k = NA), "`k` must be a number of clusters"),
+    list(list(k = "2"), "`k` must be a number of clusters"),
+    list(list(k = 1:3), "`k` must be a number of clusters"),
+    list(list(k = 3, n_starts = 0), "`n_starts` must be a whole number"),
+    list(list(k = 3, method = "best"), "`method` must be \"first\" or \"several\""),
+    list(list(k = 3, incremental = NA), "`incremental` must be TRUE or FALSE"),
+    list(list(k = 3, min_units = -1), "`min_units` must be a whole number"),
+    list(list(k = 3, min_units = 6), "`min_units` = 6 is too large"),
+    list(list(k = 3, max_units = 4), "`max_units` = 4 is too small"),
+    list(list(k = 3, min_units = 5, max_units = 4), "`max_units` = 4 is too small"),
+    list(list(k = 3, max_best = 0), "`max_best` must be a whole number"),
+    list(list(k = 3, seed = "a"), "`seed` must be a whole number"),
+    list(list(k = 3, cores = 0), "`cores` must be a whole number"),
+    list(list(k = 3, cluster = "localhost"), "`cluster` must be a cluster"),
+    list(list(k = 3, progress = NA), "`progress` must be TRUE or FALSE"),
+    list(list(k = 3, keep_starts = "yes"), "`keep_starts` must be TRUE or FALSE"),
+    list(list(k = 3, foo = 1), "unknown argument `foo`"),
+    list(list(k = 3, "nul", "bin", 1), "must be named"),
+    list(list(k = 3, blocks = "xyz"), "`blocks` has unknown block type"),
+    list(list(k = 3, blocks = matrix("nul", 2, 2)), "`blocks` must be a structure of block types for 3 x 3"),
+    list(list(k = 3, weights = -2), "`weights` must not be negative"),
+    list(list(k = 3, approach = "bin2"), "`approach` has unknown value"),
+    list(list(k = 3, starts = list(rep(1:2, length.out = 15))),
+         "`starts\\[\\[1\\]\\]` has 2 distinct labels; it cannot form k = 3 clusters"),
+    list(list(k = 3, starts = list(p, 1:14)), "`starts\\[\\[2\\]\\]` must have one label per unit"),
+    list(list(k = 3, starts = list(c(rep(1, 11), 2, 2, 3, 3)), min_units = 3),
+         "`starts\\[\\[1\\]\\]` has cluster sizes 11, 2, 2 outside"),
+    list(list(k = 3, starts = "x"), "`starts` must be a non-empty list"),
+    list(list(k = 3, starts = list()), "`starts` must be a non-empty list"))
+  for (case in bad) expect_error(do.call(fit_blockmodel, c(list(fit_net), case[[1]])), case[[2]])
+  expect_error(fit_blockmodel(fit_net[1:5, ], c(2, 16)), "`k\\[2\\]` must be a whole number between 1 and 15")
+  expect_error(fit_blockmodel(fit_net[1:5, ], c(2, 2), starts = list(list(rows = 1:5, cols = rep(1:2, 7)))),
+               "`starts\\[\\[1\\]\\]\\$cols` must have one label per unit")
+})

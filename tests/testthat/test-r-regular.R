@@ -1,0 +1,88 @@
+reg_call <- function(routine, M, E, nRel, iter = 3L) {
+  n <- nrow(E)
+  .C(routine, as.double(M), E = as.double(E), as.integer(n), as.integer(nRel),
+     as.integer(iter), PACKAGE = "quorvaneOld")$E
+}
+
+reg_net <- rlayer_network(8, 2, valued = TRUE, seed = 6, noise = 0.3)
+
+test_that("every variant calls its routine, as a direct call does", {
+  skip_if_not(is.loaded("rege_", PACKAGE = "quorvaneOld"))
+  M <- reg_net
+  inc <- t(M) * 0.5
+  n <- nrow(M)
+  one <- matrix(1, n, n); zero <- matrix(0, n, n)
+  cases <- list(
+    list(list(), "rege_", M, one, 1),
+    list(list(one_way = TRUE), "regeow_", M, one, 1),
+    list(list(normalise = TRUE), "regene_", M, one, 1),
+    list(list(one_way = TRUE, normalise = TRUE), "regeowne_", M, one, 1),
+    list(list(incoming = inc), "regenm_", c(M, inc), one, 2),
+    list(list(incoming = inc, one_way = TRUE), "regeownm_", c(M, inc), one, 2),
+    list(list(incoming = inc, separate_loops = TRUE), "regenmdiag_", c(M, inc), one, 2),
+    list(list(incoming = inc, separate_loops = TRUE, one_way = TRUE), "regeownmdiag_",
+         c(M, inc), one, 2),
+    list(list(separate_loops = TRUE), "regenmdiag_", c(M, M), one, 2),
+    list(list(incoming = inc, normalise = TRUE), "regenmne_", c(M, inc), one, 2),
+    list(list(incoming = inc, normalise = TRUE, one_way = TRUE), "regeownmne_", c(M, inc), one, 2))
+  for (case in cases) {
+    skip_if_not(is.loaded(case[[2]], PACKAGE = "quorvaneOld"), case[[2]])
+    got <- do.call(regular_similarity, c(list(M), case[[1]]))
+    expect_identical(unname(got), matrix(reg_call(case[[2]], case[[3]], case[[4]], case[[5]]), n))
+    expect_identical(dimnames(got), list(rownames(M), rownames(M)))
+  }
+  dcases <- list(list(list(), "regd_"), list(list(one_way = TRUE), "regdow_"),
+                 list(list(normalise = TRUE), "regdne_"),
+                 list(list(one_way = TRUE, normalise = TRUE), "regdowne_"))
+  for (case in dcases) {
+    skip_if_not(is.loaded(case[[2]], PACKAGE = "quorvaneOld"), case[[2]])
+    got <- do.call(regular_distance, c(list(M), case[[1]]))
+    expect_identical(unname(got), matrix(reg_call(case[[2]], M, zero, 1), n))
+  }
+})
+
+test_that("relations, iterations and start values reach the routine", {
+  skip_if_not(is.loaded("rege_", PACKAGE = "quorvaneOld"))
+  two <- rlayer_network(7, 2, nRel = 2, seed = 3)
+  start <- matrix(0.5, 7, 7)
+  got <- regular_similarity(two, iter = 5, start = start)
+  expect_identical(unname(got), matrix(reg_call("rege_", two, start, 2, 5), 7))
+  expect_identical(unname(regular_similarity(two, iter = 0, start = 0.25)), matrix(0.25, 7, 7))
+  lst <- regular_similarity(list(two[, , 1], two[, , 2]), iter = 5, start = start)
+  expect_identical(unname(lst), unname(got))
+  # Usable for clustering.
+  h <- stats::hclust(stats::as.dist(1 - regular_similarity(reg_net)))
+  expect_identical(h$labels, rownames(reg_net))
+  skip_if_not(is.loaded("regd_", PACKAGE = "quorvaneOld"))
+  d <- regular_distance(two, iter = 2, start = start)
+  expect_identical(unname(d), matrix(reg_call("regd_", two, start, 2, 2), 7))
+})
+
+test_that("a network without labels gets unit numbers", {
+  skip_if_not(is.loaded("rege_", PACKAGE = "quorvaneOld"))
+  got <- regular_similarity(unname(reg_net))
+  expect_identical(rownames(got), as.character(1:8))
+})
+
+test_that("bad arguments are refused before any native call", {
+  M <- reg_net
+  bad <- list(
+    list(list(one_way = NA), "`one_way` must be TRUE or FALSE"),
+    list(list(normalise = "yes"), "`normalise` must be TRUE or FALSE"),
+    list(list(separate_loops = 1), "`separate_loops` must be TRUE or FALSE"),
+    list(list(iter = -1), "`iter` must be a whole number"),
+    list(list(iter = 2.5), "`iter` must be a whole number"),
+    list(list(iter = NA), "`iter` must be a whole number"),
+    list(list(start = matrix(1, 3, 3)), "`start` must be one number or a 8 x 8 matrix"),
+    list(list(start = NA_real_), "`start` must not contain NA"),
+    list(list(start = "a"), "`start` must be numeric"),
+    list(list(incoming = matrix(1, 3, 3)), "`incoming` must be one 8 x 8 matrix"),
+    list(list(incoming = matrix(1, 3, 4)), "`incoming` must be square"),
+    list(list(incoming = M, separate_loops = TRUE, normalise = TRUE), "cannot be combined"))
+  for (case in bad) expect_error(do.call(regular_similarity, c(list(M), case[[1]])), case[[2]])
+  expect_error(regular_similarity(array(M, c(8, 8, 2)), incoming = M), "must have one relation")
+  expect_error(regular_similarity(array(M, c(8, 8, 2)), separate_loops = TRUE), "must have one relation")
+  expect_error(regular_distance(M, iter = -2), "`iter` must be a whole number")
+  expect_error(regular_distance(M, start = matrix(0, 2, 2)), "`start` must be one number")
+  expect_error(regular_distance(M, one_way = NA), "`one_way` must be TRUE or FALSE")
+})
