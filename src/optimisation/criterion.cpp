@@ -7,7 +7,7 @@
 
 #include "block_errors.h"
 #include "block_errors/scratch.h"
-#include "host/host.h"
+#include "host.h"
 #include "optimisation.h"
 
 namespace quorvane {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/host.h"
+#include "host.h"
 
 extern "C" {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "block_errors/scratch.h"
-#include "host/host.h"
+#include "host.h"
 #include "optimisation/criterion.h"
 
 namespace quorvane::search {

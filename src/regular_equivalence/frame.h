@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "host/host.h"
+#include "host.h"
 
 namespace quorvane::regeq {
 
