@@ -39,3 +39,25 @@ test_that("the demonstration runs on one relation and another k", {
   expect_false(any(grepl("business", out)))
   expect_identical(dim(res$regular$image), c(2L, 2L, 1L))
 })
+
+test_that("the shipped Florentine network has its published counts", {
+  env <- new.env()
+  utils::data("florentine", package = "quorvane", envir = env)
+  flo <- env$florentine
+  expect_identical(dim(flo), c(16L, 16L, 2L))
+  expect_identical(dimnames(flo)[[3]], c("marriage", "business"))
+  expect_identical(dimnames(flo)[[1]], dimnames(flo)[[2]])
+  for (r in 1:2) {
+    expect_true(isSymmetric(flo[, , r]))
+    expect_identical(unname(diag(flo[, , r])), rep(0, 16))
+  }
+  expect_true(all(flo %in% c(0, 1)))
+  expect_identical(apply(flo, 3, sum) / 2, c(marriage = 20, business = 15))
+  degree <- apply(flo, c(1, 3), sum)
+  expect_identical(names(which(degree[, "marriage"] == 0)), "Pucci")
+  expect_identical(names(which.max(degree[, "marriage"])), "Medici")
+  expect_identical(max(degree[, "marriage"]), 6)
+  expect_identical(names(which(degree[, "business"] == 0)),
+                   c("Acciaiuoli", "Albizzi", "Pucci", "Ridolfi", "Strozzi"))
+  expect_identical(degree["Medici", "business"], 5)
+})
