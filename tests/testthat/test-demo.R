@@ -1,4 +1,5 @@
 test_that("the demonstration prints both blockmodels and writes its plot", {
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   out <- capture.output(res <- quorvane_demo(png_file = file))
   expect_true(showcase_is_png(file, 20000))
@@ -21,6 +22,7 @@ test_that("the demonstration prints both blockmodels and writes its plot", {
 
 test_that("the demonstration gives the same blockmodels on two cores", {
   skip_on_os("windows")
+  showcase_skip_without_png()
   run <- function(cores) {
     capture.output(res <- quorvane_demo(tempfile(fileext = ".png"),
                                         n_starts = 20, seed = 5,
@@ -32,6 +34,7 @@ test_that("the demonstration gives the same blockmodels on two cores", {
 })
 
 test_that("the demonstration runs on one relation and another k", {
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   out <- capture.output(res <- quorvane_demo(file, k = 2, n_starts = 10,
                                              relations = "marriage"))
