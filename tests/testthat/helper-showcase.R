@@ -30,5 +30,5 @@ showcase_is_png <- function(file, min_size = 2000) {
 }
 
 showcase_skip_without_png <- function() {
-  testthat::skip_if_not(grDevices::capabilities("png"), "no PNG device")
+  testthat::skip_if_not(capabilities("png"), "no PNG device")
 }
