@@ -79,18 +79,20 @@ struct TwoMatrices {
     }
 };
 
-// For every unit u, the ascending list of the units m kept by Keys, each
-// with the values of u's tie with m in every layer, interleaved as
-// out(u, m, r), in(m, u, r), and with Keys::count keys computed from them.
-// total(u) adds the keys of every m = 1, ..., n in order, kept or not.
+// For every unit u, the ascending list of the units m that the rule keeps,
+// each with the values of u's tie with m in every layer, interleaved as
+// out(u, m, r), in(m, u, r), and with Rule::count keys computed from them by
+// rule.compute(values, layers, key); rule.keep(u, m, values, layers, key)
+// decides. total(u) adds the keys of every m = 1, ..., n in order, kept or
+// not.
 class Partners {
 public:
-    template <class Keys>
-    Partners(const Network& net, const Keys& keys)
-        : width_(2 * Index(net.layers)), nKeys_(Keys::count),
+    template <class Rule>
+    Partners(const Network& net, const Rule& rule)
+        : width_(2 * Index(net.layers)), nKeys_(Rule::count),
           first_(net.n + 1), total_(net.n) {
         std::vector<double> v(width_);
-        double key[Keys::count];
+        double key[Rule::count];
         // Two passes: count, then fill storage of the exact size.
         for (int fill = 0; fill < 2; ++fill) {
             Index e = 0;
@@ -102,9 +104,9 @@ public:
                         v[2 * r] = net.out(u, m, r);
                         v[2 * r + 1] = net.in(m, u, r);
                     }
-                    keys.compute(v.data(), net.layers, key);
-                    for (int q = 0; q < Keys::count; ++q) total += key[q];
-                    if (!keys.keep(u, m, v.data(), net.layers, key)) continue;
+                    rule.compute(v.data(), net.layers, key);
+                    for (int q = 0; q < Rule::count; ++q) total += key[q];
+                    if (!rule.keep(u, m, v.data(), net.layers, key)) continue;
                     if (fill) {
                         unit_[e] = int(m);
                         std::copy(key, key + nKeys_, keys_.data() + e * nKeys_);

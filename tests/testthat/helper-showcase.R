@@ -14,6 +14,7 @@ showcase_blockmodel <- function(network, partition, image, crit = 0,
 
 # Draws with plot() into a PNG file and returns the file's path.
 showcase_png <- function(x, ..., width = 600, height = 500) {
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   grDevices::png(file, width = width, height = height)
   on.exit(grDevices::dev.off())
@@ -26,4 +27,8 @@ showcase_is_png <- function(file, min_size = 2000) {
   magic <- as.raw(c(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a))
   file.exists(file) && file.size(file) > min_size &&
     identical(readBin(file, "raw", 8L), magic)
+}
+
+showcase_skip_without_png <- function() {
+  testthat::skip_if_not(capabilities("png"), "no PNG device")
 }

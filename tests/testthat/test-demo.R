@@ -1,4 +1,5 @@
 test_that("the demonstration prints both blockmodels and writes its plot", {
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   out <- capture.output(res <- quorvane_demo(png_file = file))
   expect_true(showcase_is_png(file, 20000))
@@ -21,6 +22,7 @@ test_that("the demonstration prints both blockmodels and writes its plot", {
 
 test_that("the demonstration gives the same blockmodels on two cores", {
   skip_on_os("windows")
+  showcase_skip_without_png()
   run <- function(cores) {
     capture.output(res <- quorvane_demo(tempfile(fileext = ".png"),
                                         n_starts = 20, seed = 5,
@@ -32,10 +34,33 @@ test_that("the demonstration gives the same blockmodels on two cores", {
 })
 
 test_that("the demonstration runs on one relation and another k", {
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   out <- capture.output(res <- quorvane_demo(file, k = 2, n_starts = 10,
                                              relations = "marriage"))
   expect_true(showcase_is_png(file))
   expect_false(any(grepl("business", out)))
   expect_identical(dim(res$regular$image), c(2L, 2L, 1L))
+})
+
+test_that("the shipped Florentine network has its published counts", {
+  env <- new.env()
+  utils::data("florentine", package = "quorvane", envir = env)
+  flo <- env$florentine
+  expect_identical(dim(flo), c(16L, 16L, 2L))
+  expect_identical(dimnames(flo)[[3]], c("marriage", "business"))
+  expect_identical(dimnames(flo)[[1]], dimnames(flo)[[2]])
+  for (r in 1:2) {
+    expect_true(isSymmetric(flo[, , r]))
+    expect_identical(unname(diag(flo[, , r])), rep(0, 16))
+  }
+  expect_true(all(flo %in% c(0, 1)))
+  expect_identical(apply(flo, 3, sum) / 2, c(marriage = 20, business = 15))
+  degree <- apply(flo, c(1, 3), sum)
+  expect_identical(names(which(degree[, "marriage"] == 0)), "Pucci")
+  expect_identical(names(which.max(degree[, "marriage"])), "Medici")
+  expect_identical(max(degree[, "marriage"]), 6)
+  expect_identical(names(which(degree[, "business"] == 0)),
+                   c("Acciaiuoli", "Albizzi", "Pucci", "Ridolfi", "Strozzi"))
+  expect_identical(degree["Medici", "business"], 5)
 })

@@ -53,6 +53,7 @@ test_that("two-mode blockmodels order rows and columns separately", {
 
 test_that("the caller's graphical parameters and layout survive", {
   bm <- flo_blockmodel()
+  showcase_skip_without_png()
   file <- tempfile(fileext = ".png")
   grDevices::png(file, width = 800, height = 800)
   on.exit(grDevices::dev.off())
