@@ -218,8 +218,9 @@ prepare_cluster <- function(cluster) {
   invisible(NULL)
 }
 
-# Applies `fun` to every task, serially with a progress bar, or in chunks
-# on local cores or a cluster with a line of progress after every chunk.
+# Applies `fun` to every task, serially with a progress bar, or on local
+# cores or a cluster: in one go, or with progress in chunks followed by a
+# line each. A cluster hands out the starts as workers become free.
 run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_start) {
   n <- length(tasks)
   results <- vector("list", n)
@@ -241,7 +242,8 @@ run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_s
   if (!is.null(cluster)) {
     prepare_cluster(cluster)
     workers <- length(cluster)
-    apply_chunk <- function(chunk) parallel::parLapply(cluster, chunk, fun, problem = problem)
+    apply_chunk <- function(chunk) parallel::parLapplyLB(cluster, chunk, fun, problem = problem,
+                                                              chunk.size = 1L)
   } else {
     workers <- cores
     apply_chunk <- function(chunk) {
@@ -252,8 +254,9 @@ run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_s
       out
     }
   }
-  # About twenty chunks, each a multiple of the number of workers.
-  size <- workers * max(1L, ceiling(n / (workers * 20)))
+  # With progress, about twenty chunks, each a multiple of the number of
+  # workers; without, one, so that no worker waits for the others.
+  size <- if (progress) workers * max(1L, ceiling(n / (workers * 20))) else max(n, 1L)
   done <- 0L
   for (chunk in split(seq_len(n), ceiling(seq_len(n) / size))) {
     results[chunk] <- apply_chunk(tasks[chunk])
