@@ -8,6 +8,7 @@
 
 #include <numeric>
 
+#include "regular_equivalence.h"
 #include "regular_equivalence/frame.h"
 
 namespace quorvane::regeq {
@@ -217,11 +218,13 @@ private:
     std::vector<char> listed_;
 };
 
-// A REGD routine: its matching and what follows each sweep.
-template <class Matching, class After>
-void distances(const char* entry, const double* M, double* E, const int* n,
-               const int* nRel, const int* iter) {
-    compute<Relations, Distance<Matching>, After>(entry, M, E, n, nRel, iter);
-}
-
 }  // namespace quorvane::regeq
+
+// Defines the entry point `name` as the REGD routine of the given matching
+// and what follows each sweep.
+#define REGD_ROUTINE(name, Matching, After)                               \
+    REGULAR_EQUIVALENCE_FN(name) {                                        \
+        using namespace quorvane::regeq;                                  \
+        compute<Relations, Distance<Matching>, After>(#name, M, E, n, nRel, \
+                                                      iter);              \
+    }

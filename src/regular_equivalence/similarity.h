@@ -7,6 +7,7 @@
 // sweep; the numerator is always single precision.
 #pragma once
 
+#include "regular_equivalence.h"
 #include "regular_equivalence/frame.h"
 
 namespace quorvane::regeq {
@@ -101,7 +102,8 @@ public:
     }
 
 private:
-    // tieSum(u, m): 0, then per layer out(u, m, r) and in(m, u, r).
+    // tieSum(u, m): 0, then per layer out(u, m, r) and in(m, u, r). For two
+    // matrices this is M1(u, m) + M2(m, u) but for the sign of a zero.
     struct TieSums {
         static constexpr int count = 1;
         void compute(const double* v, int layers, double* key) const {
@@ -136,12 +138,13 @@ private:
     Partners ties_;
 };
 
-// A REGE routine: its input, matching, loops and what follows each sweep.
-template <class Input, class Matching, class Loops, class After>
-void similarities(const char* entry, const double* M, double* E,
-                  const int* n, const int* nRel, const int* iter) {
-    compute<Input, Similarity<Matching, Loops>, After>(entry, M, E, n, nRel,
-                                                        iter);
-}
-
 }  // namespace quorvane::regeq
+
+// Defines the entry point `name` as the REGE routine of the given input,
+// matching, loops and what follows each sweep.
+#define REGE_ROUTINE(name, Input, Matching, Loops, After)                 \
+    REGULAR_EQUIVALENCE_FN(name) {                                        \
+        using namespace quorvane::regeq;                                  \
+        compute<Input, Similarity<Matching, Loops>, After>(#name, M, E, n, \
+                                                           nRel, iter);   \
+    }
