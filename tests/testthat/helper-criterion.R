@@ -70,15 +70,15 @@ crit_network <- function(M) {
 }
 
 # The per-block-relation values of one parameter: a list of Q vectors.
-crit_per_q <- function(spec, nRowClu, nColClu, nRel, lengths_q = NULL) {
+crit_per_q <- function(setting, nRowClu, nColClu, nRel, lengths_q = NULL) {
   Q <- nRowClu * nColClu * nRel
   out <- vector("list", Q)
   q <- 0L
   for (i in seq_len(nColClu)) for (j in seq_len(nRowClu)) for (r in seq_len(nRel)) {
     q <- q + 1L
-    v <- if (is.function(spec)) spec(j, i, r)
-         else if (is.list(spec)) spec[[q]]
-         else spec
+    v <- if (is.function(setting)) setting(j, i, r)
+         else if (is.list(setting)) setting[[q]]
+         else setting
     if (!is.null(lengths_q)) v <- rep_len(v, lengths_q[q])
     out[q] <- list(v)
   }
@@ -108,8 +108,8 @@ crit_args <- function(M, parts, approach = "bin", types = c("nul", "com"),
                 crit_code, crit_type_codes)
   nc_q <- lengths(typ)
   if (is.null(maxCand)) maxCand <- max(c(1L, nc_q))
-  per_slot <- function(spec, codes = NULL, default = 0) {
-    v <- crit_per_q(spec, nRowClu, nColClu, nRel, nc_q)
+  per_slot <- function(setting, codes = NULL, default = 0) {
+    v <- crit_per_q(setting, nRowClu, nColClu, nRel, nc_q)
     if (!is.null(codes)) v <- lapply(v, crit_code, codes)
     slots <- rep(default, Q * maxCand)
     for (q in seq_len(Q)) {
