@@ -6,6 +6,7 @@
 #include <R.h>
 #include <R_ext/Print.h>
 #include <R_ext/Random.h>
+#include <R_ext/Utils.h>
 #include <Rinternals.h>
 
 namespace quorvane::host {
@@ -19,6 +20,16 @@ void print(const char* format, ...) {
     va_start(args, format);
     Rvprintf(format, args);
     va_end(args);
+}
+
+namespace {
+void checkPendingInterrupt(void*) { R_CheckUserInterrupt(); }
+}  // namespace
+
+void checkInterrupt() {
+    // R_ToplevelExec catches the jump an interrupt makes, so no C++ frame
+    // is skipped; it returns FALSE when one happened.
+    if (!R_ToplevelExec(checkPendingInterrupt, nullptr)) throw Interrupted();
 }
 
 void raiseError(const char* entry, const char* message) {

@@ -13,6 +13,14 @@ double unifRand();
 // printf-style output to the R console.
 void print(const char* format, ...);
 
+// Thrown by checkInterrupt when the user has asked R to stop (Ctrl-C).
+struct Interrupted {};
+
+// Long computations call this now and then. It lets R handle a pending
+// interrupt without leaving C++ frames, and throws Interrupted when there
+// was one, so that the entry point can release its memory and stop.
+void checkInterrupt();
+
 // Raises an R error "<entry>: <message>". Never returns. Call it only when
 // no C++ object with a destructor is alive on the stack above R.
 [[noreturn]] void raiseError(const char* entry, const char* message);
@@ -27,6 +35,8 @@ const char* tryRun(Body&& body) noexcept {
         return nullptr;
     } catch (const std::bad_alloc&) {
         return "could not allocate scratch memory";
+    } catch (const Interrupted&) {
+        return "interrupted by the user";
     } catch (...) {
         return "internal error";
     }

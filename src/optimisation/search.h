@@ -221,6 +221,7 @@ public:
             trialClu[0] = c1;
             sources_.fill(size[c1]);
             for (int ru = sources_.size(); ru > 0; --ru) {
+                host::checkInterrupt();
                 const int u = Order::take(sources_, ru);
                 others_.fill(k, c1);
                 for (int r2 = others_.size(); r2 > 0; --r2) {

@@ -264,6 +264,7 @@ using NormaliseDistances = Normalise<false>;
 // offers sweepStart(weights) and pair(i, j, weights, E(i, j)), which writes
 // the pair's new value or leaves it. All scratch is taken before E is
 // touched; when it cannot be had, E is unchanged and an R error is raised.
+// An interrupt stops the sweeps with an R error, E partly swept.
 template <class Input, class Measure, class After>
 void compute(const char* entry, const double* M, double* E, const int* n,
              const int* nRel, const int* iter) {
@@ -282,9 +283,11 @@ void compute(const char* entry, const double* M, double* E, const int* n,
                 weights.load(E);
                 measure.sweepStart(weights);
                 // Pairs i < j in the order i = 1..n-1, j = i+1..n.
-                for (Index i = 0; i + 1 < units; ++i)
+                for (Index i = 0; i + 1 < units; ++i) {
+                    host::checkInterrupt();
                     for (Index j = i + 1; j < units; ++j)
                         measure.pair(i, j, weights, E[i + j * units]);
+                }
             }
             if (after(E)) break;
         }
