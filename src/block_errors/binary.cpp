@@ -13,12 +13,7 @@ namespace {
 
 double min(double x, double y) { return x < y ? x : y; }
 
-// Total of the block, columns outer, rows inner.
-double total(const Block& m) {
-    double s = 0.0;
-    forEachCell(m, [&](int, int, double v) { s += v; });
-    return s;
-}
+double total(const Block& m) { return SharedBlockTotal::of(m); }
 
 // A fresh sum over one row (in column order) or one column (in row order).
 template <class Lines>

@@ -53,4 +53,46 @@ inline void forEachDiagonalOrder(const Block& m, OnDiagonal&& onDiagonal,
     }
 }
 
+// The block total S: one running sum from 0.0, columns outer, rows inner.
+inline double blockTotal(const Block& m) {
+    double s = 0.0;
+    forEachCell(m, [&s](int, int, double v) { s += v; });
+    return s;
+}
+
+// While the criterion measures the candidates of one block and relation,
+// every candidate sees the same block: the first that needs its total
+// computes it and the others reuse it (null, complete and average blocks
+// of a structural model would otherwise sum the block once each). Without
+// a live SharedBlockTotal on the thread, of() simply computes the total.
+class SharedBlockTotal {
+public:
+    SharedBlockTotal() : outer_(active()) { active() = this; }
+    ~SharedBlockTotal() { active() = outer_; }
+    SharedBlockTotal(const SharedBlockTotal&) = delete;
+    SharedBlockTotal& operator=(const SharedBlockTotal&) = delete;
+
+    // Called before the candidates of the next block and relation.
+    void nextBlock() { known_ = false; }
+
+    static double of(const Block& m) {
+        SharedBlockTotal* shared = active();
+        if (shared == nullptr) return blockTotal(m);
+        if (!shared->known_) {
+            shared->total_ = blockTotal(m);
+            shared->known_ = true;
+        }
+        return shared->total_;
+    }
+
+private:
+    static SharedBlockTotal*& active() {
+        static thread_local SharedBlockTotal* current = nullptr;
+        return current;
+    }
+    SharedBlockTotal* outer_;
+    bool known_ = false;
+    double total_ = 0.0;
+};
+
 }  // namespace quorvane

@@ -21,6 +21,8 @@ double clamp(double x) { return x < 0 ? 0.0 : x; }
 // diagonal with sum D and shortfall Dgap is judged on its own.
 struct Null {
     static constexpr bool zeroForOneRow = false;
+    // The cells add their own values: the sum is the block total.
+    static constexpr bool sumIsTotal = true;
     static double cell(double v, double) { return v; }
     static double error(double sum, int, int, double) { return sum; }
     // Taken as null (D) or as complete (Dgap), null when equal.
@@ -31,12 +33,14 @@ struct Null {
 
 // The sum of shortfalls, judged otherwise as the null type.
 struct Complete : Null {
+    static constexpr bool sumIsTotal = false;
     static double cell(double v, double p) { return pos(p - v); }
 };
 
 struct Average {
     // One unit: no off-diagonal cells and nothing to judge.
     static constexpr bool zeroForOneRow = true;
+    static constexpr bool sumIsTotal = true;
     static double cell(double v, double) { return v; }
     // The shortfall of the sum from n * W * p, formed as (W * p) * n.
     static double error(double sum, int n, int W, double p) {
@@ -52,7 +56,10 @@ struct Average {
 template <class Type>
 double plainError(const Block& m, double p) {
     double sum = 0.0;
-    forEachCell(m, [&](int, int, double v) { sum += Type::cell(v, p); });
+    if constexpr (Type::sumIsTotal)
+        sum = SharedBlockTotal::of(m);
+    else
+        forEachCell(m, [&](int, int, double v) { sum += Type::cell(v, p); });
     return Type::error(sum, m.H, m.W, p);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "block_errors.h"
+#include "block_errors/block.h"
 #include "block_errors/scratch.h"
 #include "host.h"
 #include "optimisation.h"
@@ -36,6 +37,7 @@ void evaluateCriterion(
     const bool onlyChanged = *incremental != 0;
 
     ScratchScope scope;
+    SharedBlockTotal sharedTotal;
     double* jointSum = ScratchScope::doubles(
         ScratchScope::criterionSums,
         static_cast<std::size_t>(slots > 0 ? slots : 0));
@@ -61,6 +63,7 @@ void evaluateCriterion(
 
             for (int r = 0; r < nRelations; ++r) {
                 const Index q = first + r;
+                sharedTotal.nextBlock();
                 const int entry =
                     relApproach[r] * 27 + (diagonal ? relDiag[r] : 0);
                 double best = infinity;
