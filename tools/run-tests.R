@@ -20,6 +20,8 @@ Sys.setenv(R_LIBS = paste(c(lib, Sys.getenv("R_LIBS")), collapse = .Platform$pat
 .libPaths(c(lib, .libPaths()))
 
 library(testthat)
+# The whole suite, including what is skipped on CRAN (several workers).
+Sys.setenv(NOT_CRAN = "true")
 options(testthat.progress.max_fails = Inf)
 library(quorvane, lib.loc = lib)
 filter <- Sys.getenv("QUORVANE_TEST_FILTER", "")

@@ -22,6 +22,7 @@ interrupted_in_child <- function(code) {
 
 test_that("an interrupt ends the sweeps and the search with an R error", {
   skip_on_os("windows")
+  skip_on_cran()
   long_similarity <- paste(
     "set.seed(1); m <- matrix(rbinom(300 * 300, 1, 0.3), 300);",
     "regular_similarity(m, iter = 1000)")

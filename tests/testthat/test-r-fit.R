@@ -44,6 +44,7 @@ test_that("a start runs optPar on its own stream, as a direct call does", {
 })
 
 test_that("results are identical for any number of workers", {
+  skip_on_cran()  # three workers; checks on CRAN allow two cores
   args <- list(fit_net, 3, n_starts = 7, seed = 99, keep_starts = TRUE)
   serial <- do.call(fit_blockmodel, args)
   several <- do.call(fit_blockmodel, c(args, method = "several"))
