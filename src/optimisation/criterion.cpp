@@ -83,7 +83,9 @@ void evaluateCriterion(
                 }
                 if (!joint) {
                     bestErr[q] = best;
-                    bestType[q] = candType[bestSlot];
+                    // Without any slot there is no type to read: the
+                    // block-relation keeps the type it held.
+                    if (slots > 0) bestType[q] = candType[bestSlot];
                     sum += best;
                 }
             }

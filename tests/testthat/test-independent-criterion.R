@@ -95,11 +95,8 @@ test_that("a joint choice sums stale slots beyond a relation's candidates", {
 })
 
 test_that("a block-relation without slots gets no type read from beyond the arrays", {
-  # KNOWN FAULT, left for the owner of the criterion: with maxCand 0 the
-  # type array is empty, yet the native code still sets bestType to
-  # candType[0], a read past the end of the array that writes garbage
-  # (seen: 1067821040). Expected here: bestType keeps what it held.
-  skip("known fault: critFun reads candType[0] when maxCand is 0")
+  # With maxCand 0 the type array is empty: the slot-0 rule would read
+  # past its end, so the block-relation keeps the type it held.
   a <- list(M = c(1, 0, 0, 1), nr = 2L, nc = 2L, nRel = 1L, relDiag = 0L,
             nColClu = 1L, nRowClu = 1L, rowCluSize = 2L, colCluSize = 2L,
             rowParArr = 0:1, colParArr = 0:1, relApproach = 1L, maxCand = 0L,
