@@ -1,0 +1,230 @@
+# The exported functions checked against native calls built here from first
+# principles, and against hostile input: wrong types, sizes and shapes, the
+# extremes of k and of the cluster size limits, converted graphs.
+
+indep_r_types <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
+                   rre = 6L, avg = 7L, dnc = 8L)
+
+# Array form of cluster numbers 1..k, units ascending within a cluster.
+indep_r_arr <- function(p, k) {
+  n <- length(p)
+  arr <- integer(n * k)
+  size <- integer(k)
+  for (u in seq_len(n)) {
+    c <- p[u]
+    arr[(c - 1L) * n + size[c] + 1L] <- u - 1L
+    size[c] <- size[c] + 1L
+  }
+  list(size = size, arr = arr)
+}
+
+# Candidate arrays of a model given cell by cell: cand(j, i, r) the types of
+# row cluster j, column cluster i, relation r; w(t, j, i, r) the weight of
+# type t there; pre(t, r) its pre-specified value. Relation settings are
+# native codes, one per relation.
+indep_r_cands <- function(kr, kc, nRel, cand, w, pre, regFun, usePre, joint) {
+  maxCand <- 0L
+  for (i in seq_len(kc)) for (j in seq_len(kr)) for (r in seq_len(nRel)) {
+    maxCand <- max(maxCand, length(cand(j, i, r)))
+  }
+  nCand <- integer(0); type <- integer(0); weight <- double(0); value <- double(0)
+  reg <- integer(0); use <- integer(0)
+  for (i in seq_len(kc)) for (j in seq_len(kr)) for (r in seq_len(nRel)) {
+    t <- cand(j, i, r)
+    nCand <- c(nCand, length(t))
+    pad <- maxCand - length(t)
+    type <- c(type, indep_r_types[t], rep(0L, pad))
+    weight <- c(weight, vapply(t, w, double(1), j = j, i = i, r = r), rep(1, pad))
+    value <- c(value, vapply(t, pre, double(1), r = r), rep(1, pad))
+    reg <- c(reg, rep(regFun[r], maxCand))
+    use <- c(use, rep(usePre[r], maxCand))
+  }
+  if (joint) stopifnot(all(nCand == maxCand))
+  list(maxCand = maxCand, nCand = nCand, type = unname(type), weight = unname(weight),
+       value = unname(value), reg = as.integer(reg), use = as.integer(use))
+}
+
+indep_r_crit <- function(M, rows, cols, kr, kc, cand, approach, diag = 0L, regFun = 0L,
+                         homFun = 0L, usePre = 0L, pre = function(t, r) 1,
+                         w = function(t, j, i, r) 1, joint = FALSE) {
+  d <- dim(M); nRel <- d[3]
+  rel <- function(x) as.integer(rep_len(x, nRel))
+  a <- indep_r_cands(kr, kc, nRel, cand, w, pre, rel(regFun), rel(usePre), joint)
+  Q <- kr * kc * nRel
+  rp <- indep_r_arr(rows, kr)
+  cp <- indep_r_arr(cols, kc)
+  .C("critFun", as.double(M), d[1], d[2], nRel, 0L, 0L, rel(diag), as.integer(kc),
+     as.integer(kr), rp$size, cp$size, rp$arr, cp$arr, rel(approach), a$maxCand, a$nCand,
+     a$type, bestType = integer(Q), bestErr = double(Q), double(Q * a$maxCand),
+     crit = double(1), 0L, c(-1L, -1L), c(-1L, -1L), as.integer(joint), a$reg, rel(homFun),
+     a$use, a$value, a$weight, PACKAGE = "quorvaneOld")
+}
+
+# Image and errors of a direct call as arrays [row cluster, column cluster,
+# relation], block-relations being ordered relation fastest, then row cluster.
+indep_r_image <- function(res, kr, kc, nRel) {
+  by_q <- function(x) aperm(array(x, c(nRel, kr, kc)), c(2, 3, 1))
+  list(type = by_q(names(indep_r_types)[res$bestType + 1L]), err = by_q(res$bestErr))
+}
+
+indep_r_stream <- function(seed, i = 1) {
+  old <- get0(".Random.seed", envir = globalenv())
+  kind <- RNGkind()
+  on.exit({
+    RNGkind(kind[1], kind[2], kind[3])
+    if (is.null(old)) rm(".Random.seed", envir = globalenv())
+    else assign(".Random.seed", old, envir = globalenv())
+  })
+  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion", sample.kind = "Rejection")
+  s <- get(".Random.seed", envir = globalenv())
+  for (step in seq_len(i - 1)) s <- parallel::nextRNGStream(s)
+  s
+}
+
+indep_r_valued <- function(dims, seed, p = 0.55) {
+  set.seed(seed)
+  array(round(runif(prod(dims), 0, 5), 2) * (runif(prod(dims)) < p), dims)
+}
+
+test_that("indep_r_ pre-specified candidates per block and relation equal the direct criterion", {
+  n <- 11
+  M <- indep_r_valued(c(n, n, 2), 41)
+  codes <- c(1, 3, 2, 2, 1, 3, 3, 2, 1, 1, 2)
+  part <- setNames(c("a", "m", "z")[codes], paste0("u", seq_len(n)))
+  dimnames(M) <- list(names(part), names(part), c("trade", "help"))
+  sets <- list(c("nul", "com"), c("reg", "nul", "avg"), "cre", c("rfn", "cfn", "dnc"),
+               c("rre", "com"), c("avg", "reg", "nul", "cfn"))
+  blocks <- array(list(), c(3, 3, 2))
+  for (e in seq_along(blocks)) blocks[[e]] <- sets[[(e * 5) %% length(sets) + 1]]
+  wb <- array(c(1, 0.5, 2, 1.25, 3, 0.75, 1, 1.5, 0.25), c(3, 3, 2))
+  wb[, , 2] <- rev(wb[, , 1])
+  wt <- c(com = 1.5, avg = 0.8, cfn = 2)
+  pre <- c(com = 2.5, reg = 1.5, avg = 0.75)
+  # Names out of order: the labels are matched by unit name.
+  shuffled <- part[c(4:n, 1:3)]
+  fit <- evaluate_blockmodel(M, shuffled, blocks, approach = c("val", "hom"),
+                             diag = c("diag", "ignore"), weights = wb * 1,
+                             prespec = pre, summary = c("mean", "sum"),
+                             deviation = c("ss", "ad"), centre = c("own", "larger"))
+  # Type weights only through a second call: per-type and per-block weights multiply.
+  typed <- evaluate_blockmodel(M, part, blocks, approach = c("val", "hom"),
+                               diag = c("diag", "ignore"), weights = wt, prespec = pre,
+                               summary = c("mean", "sum"), deviation = c("ss", "ad"),
+                               centre = c("own", "larger"))
+  pre_of <- function(t, r) if (t %in% names(pre)) pre[[t]] else 1
+  direct <- function(w) {
+    indep_r_crit(M, codes, codes, 3L, 3L, function(j, i, r) blocks[[j, i, r]],
+                 approach = c(2L, 0L), diag = c(1L, 2L), regFun = c(2L, 1L),
+                 homFun = c(0L, 1L), usePre = c(0L, 3L), pre = pre_of, w = w)
+  }
+  ref <- direct(function(t, j, i, r) wb[j, i, r])
+  expect_identical(fit$crit, ref$crit)
+  img <- indep_r_image(ref, 3, 3, 2)
+  expect_identical(unname(fit$errors), img$err)
+  expect_identical(unname(fit$image), img$type)
+  expect_identical(dimnames(fit$image), list(c("a", "m", "z"), c("a", "m", "z"),
+                                             c("trade", "help")))
+  expect_identical(fit$partition, setNames(as.integer(codes), names(part)))
+  tref <- direct(function(t, j, i, r) if (t %in% names(wt)) wt[[t]] else 1)
+  expect_identical(typed$crit, tref$crit)
+  expect_identical(unname(typed$errors), indep_r_image(tref, 3, 3, 2)$err)
+})
+
+test_that("indep_r_ two-mode criteria and searches equal direct calls on the network and its embedding", {
+  nr <- 7; nc <- 5; kr <- 3; kc <- 2
+  A <- indep_r_valued(c(nr, nc, 3), 7)
+  rows <- c(1, 2, 3, 1, 2, 3, 3); cols <- c(2, 1, 1, 2, 1)
+  pre2 <- matrix(c("nul", "reg", "com", "rre", "cfn", "nul"), kr, kc)
+  pre3 <- matrix(list(c("nul", "com"), "avg", c("reg", "cre"), "rfn", c("com", "dnc"),
+                      c("nul", "avg")), kr, kc)
+  blocks <- list(c("nul", "com", "rfn", "reg"), pre2, pre3)
+  cand <- function(j, i, r) {
+    switch(r, blocks[[1]], pre2[j, i], pre3[[j, i]])
+  }
+  settings <- list(approach = c("bin", "val", "hom"), weights = c(reg = 2, avg = 0.5),
+                   prespec = c(1, 2.5, 0.5), summary = c("max", "sum", "mean"),
+                   deviation = "ad", centre = "prespec")
+  w <- function(t, j, i, r) switch(t, reg = 2, avg = 0.5, 1)
+  pre <- function(t, r) c(1, 2.5, 0.5)[r]
+  direct <- function(rows, cols) {
+    indep_r_crit(A, rows, cols, kr, kc, cand, approach = c(1L, 2L, 0L), regFun = 0:2,
+                 homFun = 1L, usePre = 1L, pre = pre, w = w)
+  }
+  ev <- do.call(evaluate_blockmodel, c(list(A, list(rows = rows, cols = cols), blocks), settings))
+  ref <- direct(rows, cols)
+  expect_identical(ev$crit, ref$crit)
+  expect_identical(unname(ev$errors), indep_r_image(ref, kr, kc, 3)$err)
+  expect_identical(unname(ev$image), indep_r_image(ref, kr, kc, 3)$type)
+
+  # The search: optPar on the embedding of rows then columns, clusters of
+  # rows then clusters of columns, do-not-care blocks elsewhere, moves only
+  # within one kind; the start and the stream are those of the fit.
+  fit <- do.call(fit_blockmodel, c(list(A, c(kr, kc), blocks,
+                                        starts = list(list(rows = rows, cols = cols)),
+                                        seed = 12, keep_starts = TRUE), settings))
+  N <- nr + nc; K <- kr + kc
+  E <- array(0, c(N, N, 3)); E[1:nr, nr + 1:nc, ] <- A
+  ecand <- function(j, i, r) if (j <= kr && i > kr) cand(j, i - kr, r) else "dnc"
+  ew <- function(t, j, i, r) if (j <= kr && i > kr) w(t, j, i - kr, r) else 1
+  a <- indep_r_cands(K, K, 3L, ecand, ew, pre, 0:2, rep(1L, 3), FALSE)
+  start <- indep_r_arr(c(rows, kr + cols), K)
+  Q <- K * K * 3
+  kind <- rep(1:2, c(kr, kc))
+  old <- get0(".Random.seed", envir = globalenv())
+  assign(".Random.seed", indep_r_stream(12), envir = globalenv())
+  res <- .C("optPar", E, as.integer(N), as.integer(N), 3L, 0L, 0L, rep(0L, 3), as.integer(K),
+            as.integer(K), size = start$size, start$size, arr = start$arr, start$arr,
+            c(1L, 2L, 0L), a$maxCand, a$nCand, a$type, integer(Q), double(Q),
+            double(Q * a$maxCand), crit = double(1), 1L, integer(2), integer(2), 0L, a$reg,
+            rep(1L, 3), a$use, a$value, 1L, 0L, as.integer(N), 0L,
+            integer(1), integer(1), a$weight, as.integer(outer(kind, kind, "==")),
+            PACKAGE = "quorvaneOld")
+  assign(".Random.seed", old, envir = globalenv())
+  found <- integer(N)
+  for (c in seq_len(K)) found[res$arr[(c - 1) * N + seq_len(res$size[c])] + 1L] <- c
+  expect_true(all(found[1:nr] <= kr) && all(found[-(1:nr)] > kr))
+  expect_identical(unname(fit$partition$rows), found[1:nr])
+  expect_identical(unname(fit$partition$cols), found[-(1:nr)] - as.integer(kr))
+  final <- direct(found[1:nr], found[-(1:nr)] - kr)
+  expect_identical(fit$crit, final$crit)
+  expect_true(fit$crit <= ref$crit)
+  # The embedded criterion is the two-mode one: do-not-care blocks add zeros.
+  expect_identical(res$crit, final$crit)
+})
+
+test_that("indep_r_ a joint choice equals the direct call with joint types", {
+  M <- indep_r_valued(c(9, 9, 2), 3)
+  p <- c(2, 1, 1, 3, 2, 3, 1, 2, 3)
+  blocks <- list(c("nul", "reg", "com"), c("com", "nul", "avg"))
+  for (approach in list(c("val", "val"), c("hom", "bin"))) {
+    ev <- evaluate_blockmodel(M, p, blocks, approach = approach, joint = TRUE,
+                              weights = c(nul = 1.5), diag = "diag", prespec = 2)
+    ref <- indep_r_crit(M, p, p, 3L, 3L, function(j, i, r) blocks[[r]],
+                        approach = unname(c(hom = 0L, bin = 1L, val = 2L)[approach]),
+                        diag = 1L, pre = function(t, r) 2,
+                        w = function(t, j, i, r) if (t == "nul") 1.5 else 1, joint = TRUE)
+    expect_identical(ev$crit, ref$crit)
+    expect_identical(unname(ev$image), indep_r_image(ref, 3, 3, 2)$type)
+  }
+})
+
+test_that("indep_r_ fits are reproducible under a seed and do not depend on cores", {
+  M <- indep_r_valued(c(12, 12, 1), 5, p = 0.4) > 0
+  args <- list(M * 1, 3, n_starts = 5, keep_starts = TRUE)
+  old <- get0(".Random.seed", envir = globalenv())
+  for (method in c("first", "several")) {
+    a <- do.call(fit_blockmodel, c(args, seed = 31, method = method))
+    expect_identical(do.call(fit_blockmodel, c(args, seed = 31L, method = method)), a)
+    if (.Platform$OS.type != "windows") {
+      expect_identical(do.call(fit_blockmodel, c(args, seed = 31, method = method, cores = 2)), a)
+    }
+    expect_identical(a$crit, evaluate_blockmodel(M * 1, a$partition)$crit)
+    expect_true(all(a$starts$crit >= a$crit))
+  }
+  expect_identical(get0(".Random.seed", envir = globalenv()), old)
+  # Seeds at the ends of the accepted range.
+  for (s in c(-.Machine$integer.max, .Machine$integer.max, 0)) {
+    expect_identical(fit_blockmodel(M * 1, 2, n_starts = 1, seed = s)$settings$fit$seed,
+                     as.integer(s))
+  }
+})
