@@ -228,3 +228,21 @@ test_that("indep_r_ fits are reproducible under a seed and do not depend on core
                      as.integer(s))
   }
 })
+
+test_that("indep_r_ block types in a data frame are read block by block", {
+  M <- indep_r_valued(c(9, 9, 1), 13) > 0
+  p <- rep(1:3, 3)
+  img <- matrix(c("com", "nul", "reg", "nul", "com", "nul", "dnc", "nul", "com"), 3)
+  frame <- as.data.frame(img, stringsAsFactors = TRUE)
+  ref <- evaluate_blockmodel(M * 1, p, img)
+  expect_identical(evaluate_blockmodel(M * 1, p, frame)$crit, ref$crit)
+  expect_identical(unname(evaluate_blockmodel(M * 1, p, frame)$image), unname(ref$image))
+  direct <- indep_r_crit(array(M * 1, c(9, 9, 1)), p, p, 3L, 3L, function(j, i, r) img[j, i], 1L)
+  expect_identical(ref$crit, direct$crit)
+  fit <- fit_blockmodel(M * 1, 3, frame, n_starts = 2, seed = 3)
+  expect_identical(fit$crit, evaluate_blockmodel(M * 1, fit$partition, img)$crit)
+  expect_error(evaluate_blockmodel(M * 1, p, as.data.frame(img[1:2, ])),
+               "`blocks` must be a structure of block types for 3 x 3 blocks")
+  expect_error(evaluate_blockmodel(M * 1, p, data.frame(a = 1:3, b = 1:3, c = 1:3)),
+               "`blocks` must hold block type names")
+})
