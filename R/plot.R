@@ -88,13 +88,16 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
       graphics::segments(0, 0:d[1L], d[2L], 0:d[1L], col = "grey85",
                          lwd = 0.5)
     }
+    # Lines between clusters; a single cluster has none.
     inner <- lapply(cuts, function(b) b[-c(1L, length(b))])
-    graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = line_col,
-                       lwd = 2)
-    graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = line_col,
-                       lwd = 2)
+    if (length(inner[[2L]]))
+      graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = line_col,
+                         lwd = 2)
+    if (length(inner[[1L]]))
+      graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = line_col,
+                         lwd = 2)
     graphics::rect(0, d[1L], d[2L], 0, border = "black")
-    if (types) label_blocks(image[, , rel], cuts)
+    if (types) label_blocks(matrix(image[, , rel], k[1L], k[2L]), cuts)
     if (labels) {
       offset <- 0.05 * diff(graphics::par("usr")[1:2]) / pin[1L]
       graphics::text(-offset, seq_len(d[1L]) - 0.5, unit_names[[1L]][rows],

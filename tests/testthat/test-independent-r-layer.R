@@ -246,3 +246,16 @@ test_that("indep_r_ block types in a data frame are read block by block", {
   expect_error(evaluate_blockmodel(M * 1, p, data.frame(a = 1:3, b = 1:3, c = 1:3)),
                "`blocks` must hold block type names")
 })
+
+test_that("indep_r_ blockmodels with a single row or column cluster plot", {
+  M <- indep_r_valued(c(6, 6, 2), 17)
+  A <- indep_r_valued(c(4, 5, 1), 19)
+  cases <- list(evaluate_blockmodel(M, rep(1, 6)),
+                evaluate_blockmodel(M[1, 1, , drop = FALSE], 1),
+                evaluate_blockmodel(A, list(rows = rep(1, 4), cols = c(1, 2, 1, 2, 2))),
+                evaluate_blockmodel(A, list(rows = c(1, 2, 2, 1), cols = rep(1, 5))),
+                fit_blockmodel(M, 1, n_starts = 1, seed = 1))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (x in cases) expect_identical(plot(x), x)
+})
