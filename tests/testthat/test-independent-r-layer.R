@@ -259,3 +259,17 @@ test_that("indep_r_ blockmodels with a single row or column cluster plot", {
   on.exit(grDevices::dev.off())
   for (x in cases) expect_identical(plot(x), x)
 })
+
+test_that("indep_r_ summaries list the members of every cluster, whatever its label", {
+  M <- diag(4)
+  dimnames(M) <- list(c("w", "x", "y", "z"), c("w", "x", "y", "z"))
+  members <- function(x) grep("\\([0-9]+\\): ", utils::capture.output(summary(x)), value = TRUE)
+  expect_identical(members(evaluate_blockmodel(M, c("", "a", "", "a"))),
+                   c("   (2): w y", "  a (2): x z"))
+  # Distinct numeric labels that print alike.
+  alike <- evaluate_blockmodel(M, c(0.3, 0.1 + 0.2, 0.3, 0.3))
+  expect_identical(members(alike), c("  0.3 (3): w y z", "  0.3 (1): x"))
+  two <- evaluate_blockmodel(matrix(1, 2, 3, dimnames = list(c("a", "b"), c("p", "q", "r"))),
+                             list(rows = c("", "r"), cols = c("c", "", "c")))
+  expect_identical(members(two), c("   (1): a", "  r (1): b", "   (1): q", "  c (2): p r"))
+})
