@@ -349,9 +349,12 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   # rows and columns of one network, moves only within either kind.
   K <- if (net$two_mode) kr + kc else kr
   N <- if (net$two_mode) net$nr + net$nc else net$nr
-  if (as.double(N) * max(K, max_best) > native_limit ||
-      as.double(N) * N * net$nRel > native_limit) {
+  if (as.double(N) * K > native_limit || as.double(N) * N * net$nRel > native_limit) {
     stop_arg("network", "is too large")
+  }
+  # "several" stores its best partitions in one vector of N x max_best.
+  if (method == "several" && as.double(N) * max_best > native_limit) {
+    stop_arg("max_best", sprintf("is too large for %d units", N))
   }
   problem <- list(n = N, k = K, method = method, incremental = as.integer(incremental),
                   min_units = min_units, max_best = max_best,

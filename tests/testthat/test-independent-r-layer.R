@@ -273,3 +273,12 @@ test_that("indep_r_ summaries list the members of every cluster, whatever its la
                              list(rows = c("", "r"), cols = c("c", "", "c")))
   expect_identical(members(two), c("   (1): a", "  r (1): b", "   (1): q", "  c (2): p r"))
 })
+
+test_that("indep_r_ max_best is limited only where partitions are stored", {
+  M <- diag(4)
+  big <- .Machine$integer.max
+  expect_identical(fit_blockmodel(M, 2, n_starts = 1, seed = 1, max_best = big)$crit,
+                   fit_blockmodel(M, 2, n_starts = 1, seed = 1)$crit)
+  expect_error(fit_blockmodel(M, 2, n_starts = 1, seed = 1, max_best = big, method = "several"),
+               "`max_best` is too large for 4 units")
+})
