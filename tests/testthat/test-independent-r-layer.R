@@ -81,6 +81,16 @@ indep_r_stream <- function(seed, i = 1) {
   s
 }
 
+# Evaluates expr with `stream` as the random-number state, then restores
+# the caller's state.
+indep_r_with_stream <- function(stream, expr) {
+  old <- get0(".Random.seed", envir = globalenv())
+  on.exit(if (is.null(old)) rm(".Random.seed", envir = globalenv())
+          else assign(".Random.seed", old, envir = globalenv()))
+  assign(".Random.seed", stream, envir = globalenv())
+  expr
+}
+
 indep_r_valued <- function(dims, seed, p = 0.55) {
   set.seed(seed)
   array(round(runif(prod(dims), 0, 5), 2) * (runif(prod(dims)) < p), dims)
@@ -131,65 +141,81 @@ test_that("indep_r_ pre-specified candidates per block and relation equal the di
 })
 
 test_that("indep_r_ two-mode criteria and searches equal direct calls on the network and its embedding", {
-  nr <- 7; nc <- 5; kr <- 3; kc <- 2
+  nr <- 7; nc <- 5; kr <- 3; kc <- 2; N <- nr + nc; K <- kr + kc
   A <- indep_r_valued(c(nr, nc, 3), 7)
+  E <- array(0, c(N, N, 3)); E[1:nr, nr + 1:nc, ] <- A
   rows <- c(1, 2, 3, 1, 2, 3, 3); cols <- c(2, 1, 1, 2, 1)
   pre2 <- matrix(c("nul", "reg", "com", "rre", "cfn", "nul"), kr, kc)
   pre3 <- matrix(list(c("nul", "com"), "avg", c("reg", "cre"), "rfn", c("com", "dnc"),
                       c("nul", "avg")), kr, kc)
-  blocks <- list(c("nul", "com", "rfn", "reg"), pre2, pre3)
-  cand <- function(j, i, r) {
-    switch(r, blocks[[1]], pre2[j, i], pre3[[j, i]])
-  }
-  settings <- list(approach = c("bin", "val", "hom"), weights = c(reg = 2, avg = 0.5),
-                   prespec = c(1, 2.5, 0.5), summary = c("max", "sum", "mean"),
-                   deviation = "ad", centre = "prespec")
-  w <- function(t, j, i, r) switch(t, reg = 2, avg = 0.5, 1)
+  pairs <- matrix(list(c("nul", "com"), c("avg", "nul"), c("reg", "cre"), c("rfn", "com"),
+                       c("com", "dnc"), c("nul", "avg")), kr, kc)
+  wb <- array(c(1, 0.5, 2, 1.25, 3, 0.75), c(kr, kc, 3)) * rep(c(1, 2, 0.5), each = kr * kc)
+  variants <- list(
+    list(blocks = list(c("nul", "com", "rfn", "reg"), pre2, pre3),
+         cand = function(j, i, r) switch(r, c("nul", "com", "rfn", "reg"), pre2[j, i], pre3[[j, i]]),
+         weights = c(reg = 2, avg = 0.5), w = function(t, j, i, r) switch(t, reg = 2, avg = 0.5, 1),
+         joint = FALSE),
+    list(blocks = pre3, cand = function(j, i, r) pre3[[j, i]],
+         weights = wb, w = function(t, j, i, r) wb[j, i, r], joint = FALSE),
+    list(blocks = list(c("nul", "com"), pairs, c("reg", "avg")),
+         cand = function(j, i, r) switch(r, c("nul", "com"), pairs[[j, i]], c("reg", "avg")),
+         weights = c(com = 0.5), w = function(t, j, i, r) if (t == "com") 0.5 else 1,
+         joint = TRUE))
   pre <- function(t, r) c(1, 2.5, 0.5)[r]
-  direct <- function(rows, cols) {
-    indep_r_crit(A, rows, cols, kr, kc, cand, approach = c(1L, 2L, 0L), regFun = 0:2,
-                 homFun = 1L, usePre = 1L, pre = pre, w = w)
-  }
-  ev <- do.call(evaluate_blockmodel, c(list(A, list(rows = rows, cols = cols), blocks), settings))
-  ref <- direct(rows, cols)
-  expect_identical(ev$crit, ref$crit)
-  expect_identical(unname(ev$errors), indep_r_image(ref, kr, kc, 3)$err)
-  expect_identical(unname(ev$image), indep_r_image(ref, kr, kc, 3)$type)
+  for (v in variants) {
+    settings <- list(approach = c("bin", "val", "hom"), weights = v$weights,
+                     prespec = c(1, 2.5, 0.5), summary = c("max", "sum", "mean"),
+                     deviation = "ad", centre = "prespec", joint = v$joint)
+    direct <- function(rows, cols) {
+      indep_r_crit(A, rows, cols, kr, kc, v$cand, approach = c(1L, 2L, 0L), regFun = 0:2,
+                   homFun = 1L, usePre = 1L, pre = pre, w = v$w, joint = v$joint)
+    }
+    ev <- do.call(evaluate_blockmodel, c(list(A, list(rows = rows, cols = cols), v$blocks),
+                                         settings))
+    ref <- direct(rows, cols)
+    expect_identical(ev$crit, ref$crit)
+    expect_identical(unname(ev$errors), indep_r_image(ref, kr, kc, 3)$err)
+    expect_identical(unname(ev$image), indep_r_image(ref, kr, kc, 3)$type)
 
-  # The search: optPar on the embedding of rows then columns, clusters of
-  # rows then clusters of columns, do-not-care blocks elsewhere, moves only
-  # within one kind; the start and the stream are those of the fit.
-  fit <- do.call(fit_blockmodel, c(list(A, c(kr, kc), blocks,
-                                        starts = list(list(rows = rows, cols = cols)),
-                                        seed = 12, keep_starts = TRUE), settings))
-  N <- nr + nc; K <- kr + kc
-  E <- array(0, c(N, N, 3)); E[1:nr, nr + 1:nc, ] <- A
-  ecand <- function(j, i, r) if (j <= kr && i > kr) cand(j, i - kr, r) else "dnc"
-  ew <- function(t, j, i, r) if (j <= kr && i > kr) w(t, j, i - kr, r) else 1
-  a <- indep_r_cands(K, K, 3L, ecand, ew, pre, 0:2, rep(1L, 3), FALSE)
-  start <- indep_r_arr(c(rows, kr + cols), K)
-  Q <- K * K * 3
-  kind <- rep(1:2, c(kr, kc))
-  old <- get0(".Random.seed", envir = globalenv())
-  assign(".Random.seed", indep_r_stream(12), envir = globalenv())
-  res <- .C("optPar", E, as.integer(N), as.integer(N), 3L, 0L, 0L, rep(0L, 3), as.integer(K),
-            as.integer(K), size = start$size, start$size, arr = start$arr, start$arr,
-            c(1L, 2L, 0L), a$maxCand, a$nCand, a$type, integer(Q), double(Q),
-            double(Q * a$maxCand), crit = double(1), 1L, integer(2), integer(2), 0L, a$reg,
-            rep(1L, 3), a$use, a$value, 1L, 0L, as.integer(N), 0L,
-            integer(1), integer(1), a$weight, as.integer(outer(kind, kind, "==")),
-            PACKAGE = "quorvaneOld")
-  assign(".Random.seed", old, envir = globalenv())
-  found <- integer(N)
-  for (c in seq_len(K)) found[res$arr[(c - 1) * N + seq_len(res$size[c])] + 1L] <- c
-  expect_true(all(found[1:nr] <= kr) && all(found[-(1:nr)] > kr))
-  expect_identical(unname(fit$partition$rows), found[1:nr])
-  expect_identical(unname(fit$partition$cols), found[-(1:nr)] - as.integer(kr))
-  final <- direct(found[1:nr], found[-(1:nr)] - kr)
-  expect_identical(fit$crit, final$crit)
-  expect_true(fit$crit <= ref$crit)
-  # The embedded criterion is the two-mode one: do-not-care blocks add zeros.
-  expect_identical(res$crit, final$crit)
+    # The search: optPar on the embedding of rows then columns, clusters of
+    # rows then clusters of columns, do-not-care blocks elsewhere, moves
+    # only within one kind; the start and the stream are those of the fit.
+    fit <- do.call(fit_blockmodel, c(list(A, c(kr, kc), v$blocks,
+                                          starts = list(list(rows = rows, cols = cols)),
+                                          seed = 12), settings))
+    width <- if (v$joint) 2 else 1
+    ecand <- function(j, i, r) if (j <= kr && i > kr) v$cand(j, i - kr, r) else rep("dnc", width)
+    ew <- function(t, j, i, r) if (j <= kr && i > kr) v$w(t, j, i - kr, r) else 1
+    a <- indep_r_cands(K, K, 3L, ecand, ew, pre, 0:2, rep(1L, 3), v$joint)
+    start <- indep_r_arr(c(rows, kr + cols), K)
+    Q <- K * K * 3
+    kind <- rep(1:2, c(kr, kc))
+    res <- indep_r_with_stream(indep_r_stream(12), .C(
+      "optPar", E, as.integer(N), as.integer(N), 3L, 0L, 0L, rep(0L, 3), as.integer(K),
+      as.integer(K), size = start$size, start$size, arr = start$arr, start$arr,
+      c(1L, 2L, 0L), a$maxCand, a$nCand, a$type, integer(Q), double(Q),
+      double(Q * a$maxCand), crit = double(1), 1L, integer(2), integer(2),
+      as.integer(v$joint), a$reg, rep(1L, 3), a$use, a$value, 1L, 0L, as.integer(N), 0L,
+      integer(1), integer(1), a$weight, as.integer(outer(kind, kind, "==")),
+      PACKAGE = "quorvaneOld"))
+    found <- integer(N)
+    for (c in seq_len(K)) found[res$arr[(c - 1) * N + seq_len(res$size[c])] + 1L] <- c
+    expect_true(all(found[1:nr] <= kr) && all(found[-(1:nr)] > kr))
+    expect_identical(unname(fit$partition$rows), found[1:nr])
+    expect_identical(unname(fit$partition$cols), found[-(1:nr)] - as.integer(kr))
+    final <- direct(found[1:nr], found[-(1:nr)] - kr)
+    expect_identical(fit$crit, final$crit)
+    expect_true(fit$crit < ref$crit)
+    # The embedded criterion is the two-mode one: do-not-care blocks add
+    # zeros. (The search's own value may differ in the last bits, since it
+    # reads the units of a cluster in the order the moves left them.)
+    embedded <- indep_r_crit(E, found, found, K, K, ecand, approach = c(1L, 2L, 0L),
+                             regFun = 0:2, homFun = 1L, usePre = 1L, pre = pre, w = ew,
+                             joint = v$joint)
+    expect_identical(embedded$crit, final$crit)
+    expect_equal(res$crit, final$crit, tolerance = 1e-12)
+  }
 })
 
 test_that("indep_r_ a joint choice equals the direct call with joint types", {
