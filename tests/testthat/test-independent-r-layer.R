@@ -308,3 +308,23 @@ test_that("indep_r_ max_best is limited only where partitions are stored", {
   expect_error(fit_blockmodel(M, 2, n_starts = 1, seed = 1, max_best = big, method = "several"),
                "`max_best` is too large for 4 units")
 })
+
+test_that("indep_r_ planted networks refuse odd arguments by name", {
+  cases <- list(
+    list(list(5.5, 2), "'n' must be a positive whole number"),
+    list(list("10", 2), "'n' must be a positive whole number"),
+    list(list(c(5, 6), 2), "'n' must be a positive whole number"),
+    list(list(6, 2.5), "'k' must be a whole number between 1 and 'n'"),
+    list(list(6, NA), "'k' must be a whole number"),
+    list(list(6, 2, seed = c(1, 2)), "'seed' must be one number or NULL"),
+    list(list(6, 2, seed = "x"), "'seed' must be one number or NULL"),
+    list(list(6, 2, seed = NA), "'seed' must be one number or NULL"),
+    list(list(6, 2, loops = NA), "'loops' and 'shuffle' must be TRUE or FALSE"),
+    list(list(6, 2, shuffle = "yes"), "'loops' and 'shuffle' must be TRUE or FALSE"),
+    list(list(6, 2, sizes = c(2.5, 3.5)), "'sizes' must be k positive cluster sizes"),
+    list(list(6, 2, sizes = c("3", "3")), "'sizes' must be k positive cluster sizes"))
+  for (case in cases) expect_error(do.call(planted_network, case[[1]]), case[[2]])
+  # Whole numbers of any storage type are fine.
+  expect_identical(planted_network(6, 2, seed = 4), planted_network(6L, 2L, seed = 4L))
+  expect_identical(dim(planted_network(1, 1, seed = 1, sizes = 1)), c(1L, 1L))
+})
