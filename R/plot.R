@@ -23,9 +23,13 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   rel_names <- dimnames(net)[[3L]]
   if (is.null(relations)) relations <- seq_len(d[3L])
   if (is.character(relations)) relations <- match(relations, rel_names)
-  if (anyNA(relations) || any(relations < 1L | relations > d[3L]))
+  if (!is.numeric(relations) || !length(relations) || anyNA(relations) ||
+      any(relations != round(relations) | relations < 1L | relations > d[3L]))
     stop("'relations' must name or number relations of the network")
   if (is.null(labels)) labels <- max(d[1:2]) <= 40L
+  flags <- c(labels = labels, types = types, layout = layout)
+  if (!is.logical(flags) || length(flags) != 3L || anyNA(flags))
+    stop("'labels', 'types' and 'layout' must be TRUE or FALSE")
   unit_names <- dimnames(net)[1:2]
   for (m in 1:2)
     if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))

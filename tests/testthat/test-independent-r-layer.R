@@ -328,3 +328,20 @@ test_that("indep_r_ planted networks refuse odd arguments by name", {
   expect_identical(planted_network(6, 2, seed = 4), planted_network(6L, 2L, seed = 4L))
   expect_identical(dim(planted_network(1, 1, seed = 1, sizes = 1)), c(1L, 1L))
 })
+
+test_that("indep_r_ plot arguments are checked by name", {
+  x <- evaluate_blockmodel(indep_r_valued(c(6, 6, 2), 23), rep(1:2, 3))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  bad <- list(list(relations = 3), list(relations = "none"), list(relations = 1.5),
+              list(relations = TRUE), list(relations = integer(0)), list(relations = NA))
+  for (a in bad) {
+    expect_error(do.call(plot, c(list(x), a)), "'relations' must name or number relations")
+  }
+  for (a in list(list(labels = NA), list(labels = "yes"), list(types = 1), list(layout = NULL),
+                 list(types = c(TRUE, FALSE)))) {
+    expect_error(do.call(plot, c(list(x), a)), "'labels', 'types' and 'layout' must be TRUE or FALSE")
+  }
+  expect_identical(plot(x, relations = c("R2", "R1"), labels = FALSE, types = FALSE), x)
+  expect_identical(plot(x, relations = 2L), x)
+})
