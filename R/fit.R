@@ -312,7 +312,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   keep_starts <- check_flag(keep_starts, "keep_starts")
   max_best <- check_count(max_best, "max_best")
   cores <- check_count(cores, "cores", 1, 1024)
-  if (!is.null(cluster) && !inherits(cluster, "cluster")) {
+  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
     stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
   }
   if (!is.null(seed)) seed <- check_count(seed, "seed", -native_limit, native_limit)

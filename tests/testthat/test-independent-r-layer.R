@@ -345,3 +345,126 @@ test_that("indep_r_ plot arguments are checked by name", {
   expect_identical(plot(x, relations = c("R2", "R1"), labels = FALSE, types = FALSE), x)
   expect_identical(plot(x, relations = 2L), x)
 })
+
+test_that("indep_r_ hostile input is refused before any native call, naming the argument", {
+  M <- (indep_r_valued(c(6, 6, 1), 29)[, , 1] > 0) * 1
+  A <- M[1:4, ]
+  p <- rep(1:2, 3)
+  ev <- list(
+    list(list(matrix(complex(real = M), 6), p), "`network` must hold numbers, not complex"),
+    list(list(as.data.frame(matrix(letters[1:4], 2)), 1:2), "`network` must hold numbers"),
+    list(list(factor(M), p), "`network` must be a numeric matrix"),
+    list(list(array(M, c(6, 6, 1, 1)), p), "`network` must be a numeric matrix"),
+    list(list(list(list(1, 2)), 1:2), "`network\\[\\[1\\]\\]` must be a numeric matrix"),
+    list(list(NULL, p), "`network` must be a numeric matrix"),
+    list(list(array(0, c(2, 2, 0)), 1:2), "`network` must have at least one unit"),
+    list(list(matrix(0, 0, 3), integer(0)), "`network` must have at least one unit"),
+    list(list(replace(M, 3, NaN), p), "`network` must not contain NA or NaN"),
+    list(list(replace(M, 3, -Inf), p), "`network` must not contain infinite"),
+    list(list(list(M, M[1:5, 1:5]), p), "`network` must hold matrices of one size"),
+    list(list(M, complex(real = p)), "`partition` must be a vector of cluster labels"),
+    list(list(M, matrix(p, 6)), "`partition` must be a vector of cluster labels"),
+    list(list(M, data.frame(p)), "`partition` must be a vector of cluster labels"),
+    list(list(M, list(p)), "`partition` must be a list of two partitions"),
+    list(list(M, c(p[-1], NA)), "`partition` must not contain NA"),
+    list(list(M, p[-1]), "`partition` must have one label per unit \\(6\\), not 5"),
+    list(list(A, p[1:4]), "`partition` must be list\\(rows = , cols = \\)"),
+    list(list(A, list(rows = 1:4, other = p)), "`partition` must be a list of two partitions"),
+    list(list(A, list(rows = 1:4, cols = 1:5)), "`partition\\$cols` must have one label per unit"),
+    list(list(M, p, character(0)), "`blocks` must name at least one block type"),
+    list(list(M, p, NA_character_), "`blocks` must name at least one block type"),
+    list(list(M, p, "xyz"), "`blocks` has unknown block type \"xyz\""),
+    list(list(M, p, matrix(1:4, 2)), "`blocks` must hold block type names"),
+    list(list(M, p, matrix("com", 3, 2)), "`blocks` must be a structure of block types for 2 x 2"),
+    list(list(M, p, array("com", c(2, 2, 2))), "`blocks` must be a structure of block types"),
+    list(list(M, p, array(list(NULL), c(2, 2))), "`blocks\\[1, 1\\]` must name at least one"),
+    list(list(M, p, list("com", "nul")), "`blocks` as a list per relation must have 1 elements"),
+    list(list(M, p, weights = NA), "`weights` must be numeric"),
+    list(list(M, p, weights = Inf), "`weights` must be finite"),
+    list(list(M, p, weights = -1), "`weights` must not be negative"),
+    list(list(M, p, weights = "1"), "`weights` must be numeric"),
+    list(list(M, p, weights = c(1, 2)), "`weights` must be one number, a vector named"),
+    list(list(M, p, weights = c(foo = 1)), "`weights` is named by block type; \"foo\""),
+    list(list(M, p, weights = matrix(1, 3, 3)), "`weights` must be an array of weights for 2 x 2"),
+    list(list(M, p, weights = list(com = 2)), "`weights` must be numeric"),
+    list(list(M, p, prespec = NULL), "`prespec` must be numeric"),
+    list(list(M, p, prespec = c(1, 2)), "`prespec` must have one value"),
+    list(list(M, p, prespec = matrix(1, 2, 2)), "`prespec` must be a vector"),
+    list(list(M, p, prespec = c(xyz = 1)), "`prespec` is named by block type"),
+    list(list(M, p, approach = "binary"), "`approach` has unknown value \"binary\""),
+    list(list(M, p, approach = c("bin", "val")), "`approach` must have one value or one per relation"),
+    list(list(M, p, diag = NA_character_), "`diag` must be a character vector"),
+    list(list(M, p, summary = "median"), "`summary` has unknown value"),
+    list(list(M, p, deviation = 1), "`deviation` must be a character vector"),
+    list(list(M, p, centre = "middle"), "`centre` has unknown value"),
+    list(list(M, p, joint = NA), "`joint` must be TRUE or FALSE"),
+    list(list(array(M, c(6, 6, 2)), p, list("com", c("nul", "com")), joint = TRUE),
+         "`blocks` must admit the same number of block types in every relation"),
+    list(list(A, list(rows = 1:4, cols = p), diag = "diag"), "`diag` must be \"plain\" for a two-mode"),
+    list(list(M, list(rows = p, cols = p), diag = "ignore"), "`diag` must be \"plain\" for a two-mode"))
+  for (case in ev) expect_error(do.call(evaluate_blockmodel, case[[1]]), case[[2]])
+
+  fit <- list(
+    list(list(k = TRUE), "`k` must be a number of clusters"),
+    list(list(k = NULL), "`k` must be a number of clusters"),
+    list(list(k = factor(2)), "`k` must be a number of clusters"),
+    list(list(k = 7), "`k` must be a whole number between 1 and 6"),
+    list(list(k = Inf), "`k` must be a whole number between 1 and 6"),
+    list(list(k = c(2, 7)), "`k\\[2\\]` must be a whole number between 1 and 6"),
+    list(list(k = 2, seed = NA), "`seed` must be a whole number"),
+    list(list(k = 2, seed = 2^31), "`seed` must be a whole number"),
+    list(list(k = 2, seed = c(1, 2)), "`seed` must be a whole number"),
+    list(list(k = 2, seed = TRUE), "`seed` must be a whole number"),
+    list(list(k = 2, cores = 1.5), "`cores` must be a whole number"),
+    list(list(k = 2, cores = NA), "`cores` must be a whole number"),
+    list(list(k = 2, cluster = list()), "`cluster` must be a cluster"),
+    list(list(k = 2, cluster = structure(list(), class = c("SOCKcluster", "cluster"))),
+         "`cluster` must be a cluster"),
+    list(list(k = 2, min_units = 4), "`min_units` = 4 is too large"),
+    list(list(k = 2, min_units = NA), "`min_units` must be a whole number"),
+    list(list(k = 2, max_units = 2), "`max_units` = 2 is too small"),
+    list(list(k = 2, max_units = 0), "`max_units` must be a whole number"),
+    list(list(k = 2, min_units = 3, max_units = 3, starts = list(c(1, 1, 1, 1, 2, 2))),
+         "`starts\\[\\[1\\]\\]` has cluster sizes 4, 2 outside"),
+    list(list(k = 2, starts = p), "`starts` must be a non-empty list"),
+    list(list(k = 2, starts = data.frame(p)), "`starts` must be a non-empty list"),
+    list(list(k = 2, starts = list(p[-1])), "`starts\\[\\[1\\]\\]` must have one label per unit"),
+    list(list(k = 2, starts = list(p, rep(1, 6))), "`starts\\[\\[2\\]\\]` has 1 distinct labels"),
+    list(list(k = 2, starts = matrix(p, 6)), "`starts\\[\\[1\\]\\]` must have one label per unit"),
+    list(list(k = 2, method = character(0)), "`method` must be \"first\" or \"several\""),
+    list(list(k = 2, n_starts = 0), "`n_starts` must be a whole number"),
+    list(list(k = 2, diag = NULL), "`diag` must be a character vector"))
+  for (case in fit) expect_error(do.call(fit_blockmodel, c(list(M), case[[1]])), case[[2]])
+  two <- list(
+    list(list(k = 2), "`k` must be c\\(rows, cols\\)"),
+    list(list(k = c(5, 2)), "`k\\[1\\]` must be a whole number between 1 and 4"),
+    list(list(k = c(2, 2), min_units = 3), "`min_units` = 3 is too large: 2 clusters need 6 units for the rows"),
+    list(list(k = c(2, 2), starts = list(rows = 1:4, cols = p)), "`starts\\[\\[1\\]\\]` must be list"),
+    list(list(k = c(2, 2), starts = list(list(rows = c(1, 1, 2, 2), cols = rep(1:3, 2)))),
+         "`starts\\[\\[1\\]\\]\\$cols` has 3 distinct labels"),
+    list(list(k = c(2, 2), starts = matrix(1, 2, 2)), "`starts` must be a non-empty list of partitions$"))
+  for (case in two) expect_error(do.call(fit_blockmodel, c(list(A), case[[1]])), case[[2]])
+
+  reg <- list(
+    list(list(M, iter = -1), "`iter` must be a whole number between 0"),
+    list(list(M, iter = "3"), "`iter` must be a whole number"),
+    list(list(M, start = NA), "`start` must be numeric"),
+    list(list(M, start = Inf), "`start` must be finite"),
+    list(list(M, start = M > 0), "`start` must be numeric"),
+    list(list(M, start = matrix(1, 5, 5)), "`start` must be one number or a 6 x 6 matrix"),
+    list(list(M, start = array(1, c(6, 6, 1))), "`start` must be one number or a 6 x 6 matrix"),
+    list(list(M, start = 1:36), "`start` must be one number or a 6 x 6 matrix"),
+    list(list(A), "`network` must be square"),
+    list(list(M, one_way = NA), "`one_way` must be TRUE or FALSE"),
+    list(list(M, normalise = 1), "`normalise` must be TRUE or FALSE"))
+  for (case in reg) {
+    expect_error(do.call(regular_similarity, case[[1]]), case[[2]])
+    expect_error(do.call(regular_distance, case[[1]]), case[[2]])
+  }
+  expect_error(regular_similarity(array(M, c(6, 6, 2)), incoming = M), "`network` must have one relation")
+  expect_error(regular_similarity(M, incoming = M[1:5, 1:5]), "`incoming` must be one 6 x 6 matrix")
+  expect_error(regular_similarity(M, incoming = A), "`incoming` must be square")
+  expect_error(regular_similarity(M, incoming = list(M, M)), "`incoming` must be one 6 x 6 matrix")
+  expect_error(regular_similarity(M, separate_loops = NA), "`separate_loops` must be TRUE or FALSE")
+  expect_error(regular_similarity(M, separate_loops = TRUE, normalise = TRUE), "cannot be combined")
+})
