@@ -468,3 +468,118 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
   expect_error(regular_similarity(M, separate_loops = NA), "`separate_loops` must be TRUE or FALSE")
   expect_error(regular_similarity(M, separate_loops = TRUE, normalise = TRUE), "cannot be combined")
 })
+
+test_that("indep_r_ extreme numbers of clusters and cluster sizes give direct criteria", {
+  n <- 8
+  M <- array((indep_r_valued(c(n, n, 1), 31) > 0) * 1, c(n, n, 1))
+  crit_of <- function(p, k) indep_r_crit(M, p, p, k, k, function(j, i, r) c("nul", "com"), 1L)$crit
+  cases <- list(
+    list(k = 1), list(k = n), list(k = n, max_units = 1), list(k = 2, min_units = 4, max_units = 4),
+    list(k = 3, min_units = 0), list(k = 3, min_units = 0, method = "several"),
+    list(k = 4, max_units = 2, method = "several", max_best = 1), list(k = 3, min_units = 2))
+  for (case in cases) {
+    fit <- do.call(fit_blockmodel, c(list(M, n_starts = 3, seed = 8, keep_starts = TRUE), case))
+    k <- case$k
+    part <- unname(fit$partition)
+    expect_true(all(part %in% seq_len(k)))
+    size <- tabulate(part, k)
+    lo <- if (is.null(case$min_units)) 1 else case$min_units
+    hi <- if (is.null(case$max_units)) n else case$max_units
+    expect_true(all(size >= lo & size <= hi))
+    expect_identical(fit$crit, crit_of(part, k))
+    expect_identical(dim(fit$image), as.integer(c(k, k, 1)))
+    for (q in fit$best_partitions) expect_identical(crit_of(unname(q), k), fit$crit)
+    for (q in fit$starts$partition) expect_true(all(tabulate(q, k) <= hi))
+  }
+  # One unit.
+  one <- matrix(2, 1, 1, dimnames = list("a", "a"))
+  for (approach in c("bin", "val", "hom")) {
+    ev <- evaluate_blockmodel(one, "x", c("nul", "com", "reg"), approach, diag = "diag")
+    ref <- indep_r_crit(array(2, c(1, 1, 1)), 1L, 1L, 1L, 1L, function(j, i, r) c("nul", "com", "reg"),
+                        c(hom = 0L, bin = 1L, val = 2L)[[approach]], diag = 1L)
+    expect_identical(ev$crit, ref$crit)
+    expect_identical(fit_blockmodel(one, 1, c("nul", "com", "reg"), approach, diag = "diag",
+                                    n_starts = 1, seed = 1)$crit, ref$crit)
+  }
+  # Two-mode: every unit its own cluster, one cluster of each kind, one row.
+  A <- (indep_r_valued(c(3, 5, 1), 37)[, , 1] > 0) * 1
+  tcrit <- function(r, c, kr, kc) {
+    indep_r_crit(array(A, c(dim(A), 1)), r, c, kr, kc, function(j, i, r) c("nul", "com"), 1L)$crit
+  }
+  for (k in list(c(3, 5), c(1, 1), c(1, 5), c(3, 1), c(2, 2))) {
+    for (method in c("first", "several")) {
+      fit <- fit_blockmodel(A, k, n_starts = 2, seed = 2, method = method, min_units = 0)
+      expect_identical(fit$crit, tcrit(fit$partition$rows, fit$partition$cols, k[1], k[2]))
+      expect_identical(dim(fit$image), c(as.integer(k), 1L))
+    }
+  }
+  row <- A[1, , drop = FALSE]
+  expect_identical(fit_blockmodel(row, c(1, 2), n_starts = 2, seed = 1)$crit, 0)
+})
+
+test_that("indep_r_ labels of any kind form the clusters, unused levels are dropped", {
+  M <- indep_r_valued(c(7, 7, 1), 43)
+  codes <- c(2, 1, 3, 3, 1, 2, 1)
+  ref <- indep_r_crit(M, codes, codes, 3L, 3L, function(j, i, r) c("nul", "com", "reg"), 2L)
+  # All in the order of the codes once sorted (or by level).
+  labels <- list(codes, as.integer(codes), codes + 0.5, c("a", "b", "c")[codes],
+                 factor(c("p", "q", "r")[codes], levels = c("p", "z", "q", "r")),
+                 codes * 1e6, c(-Inf, 0, Inf)[codes])
+  for (x in labels) {
+    ev <- evaluate_blockmodel(M, x, c("nul", "com", "reg"), "val")
+    expect_identical(ev$crit, ref$crit)
+    expect_identical(unname(ev$partition), as.integer(codes))
+  }
+  # TRUE/FALSE labels: FALSE sorts first.
+  flag <- codes == 1
+  expect_identical(evaluate_blockmodel(M, flag, "com", "val")$crit,
+                   indep_r_crit(M, flag + 1L, flag + 1L, 2L, 2L, function(j, i, r) "com", 2L)$crit)
+  # Starts with labels of any kind reach the same fit.
+  fits <- lapply(labels[c(1, 4, 5)], function(x) {
+    fit_blockmodel(M, 3, c("nul", "com", "reg"), "val", starts = list(x), seed = 3)
+  })
+  for (f in fits[-1]) expect_identical(f$partition, fits[[1]]$partition)
+})
+
+test_that("indep_r_ every accepted form of a network gives the same matrix", {
+  m <- (indep_r_valued(c(6, 6, 1), 47)[, , 1] > 0) * 1
+  p <- c(1, 2, 1, 2, 2, 1)
+  ref <- evaluate_blockmodel(m, p)$crit
+  forms <- list(m > 0, matrix(as.integer(m), 6), as.data.frame(m), list(m), array(m, c(6, 6, 1)),
+                Matrix::Matrix(m, sparse = TRUE), network::network(m, directed = TRUE, loops = TRUE),
+                igraph::graph_from_adjacency_matrix(m, mode = "directed"))
+  for (x in forms) {
+    expect_identical(evaluate_blockmodel(x, p)$crit, ref)
+    expect_identical(unname(evaluate_blockmodel(x, p)$network[, , 1]), unname(m))
+  }
+  # Undirected graphs give symmetric matrices; weights become values.
+  s <- pmax(m, t(m)) * (1:36)
+  s <- pmax(s, t(s))
+  g <- igraph::graph_from_adjacency_matrix(s, mode = "undirected", weighted = TRUE)
+  expect_identical(unname(evaluate_blockmodel(g, p, approach = "val")$network[, , 1]), unname(s))
+  nw <- network::network(s, directed = FALSE, loops = TRUE, ignore.eval = FALSE,
+                         names.eval = "weight")
+  expect_identical(unname(evaluate_blockmodel(nw, p, approach = "val")$network[, , 1]), unname(s))
+  # Empty graphs: no units is refused, units without ties are fine.
+  expect_error(evaluate_blockmodel(igraph::make_empty_graph(0), integer(0)), "at least one unit")
+  expect_error(evaluate_blockmodel(network::network.initialize(0), integer(0)), "at least one unit")
+  expect_error(regular_similarity(igraph::make_empty_graph(0)), "at least one unit")
+  expect_identical(evaluate_blockmodel(igraph::make_empty_graph(3), 1:3)$crit, 0)
+  expect_identical(evaluate_blockmodel(network::network.initialize(3), c(1, 1, 2))$crit, 0)
+  expect_identical(fit_blockmodel(igraph::make_empty_graph(4, directed = FALSE), 2,
+                                  n_starts = 1, seed = 1)$crit, 0)
+  # Bipartite graphs are two-mode: rows of one kind, columns of the other.
+  b <- m[1:2, ]
+  bg <- igraph::graph_from_incidence_matrix(b)
+  bn <- network::network(b, bipartite = 2)
+  for (x in list(bg, bn)) {
+    ev <- evaluate_blockmodel(x, list(rows = 1:2, cols = p))
+    expect_true(ev$two_mode)
+    expect_identical(unname(ev$network[, , 1]), unname(b))
+    expect_identical(ev$crit, evaluate_blockmodel(b, list(rows = 1:2, cols = p))$crit)
+    expect_identical(fit_blockmodel(x, c(2, 2), n_starts = 2, seed = 1)$crit,
+                     fit_blockmodel(b, c(2, 2), n_starts = 2, seed = 1)$crit)
+    expect_error(fit_blockmodel(x, 2), "`k` must be c\\(rows, cols\\)")
+    expect_error(regular_similarity(x), "`network` must be square")
+  }
+})
