@@ -583,3 +583,20 @@ test_that("indep_r_ every accepted form of a network gives the same matrix", {
     expect_error(regular_similarity(x), "`network` must be square")
   }
 })
+
+test_that("indep_r_ the demonstration refuses odd settings by name and runs with one cluster", {
+  bad <- list(list(list(relations = "foo"), "`relations` must name relations of `florentine`"),
+              list(list(relations = character(0)), "`relations` must name relations"),
+              list(list(k = 2.5), "`k` must be a whole number between 1 and 16"),
+              list(list(k = 17), "`k` must be a whole number between 1 and 16"),
+              list(list(seed = "a"), "`seed` must be a whole number"),
+              list(list(n_starts = 1.5), "`n_starts` must be a whole number"))
+  for (case in bad) {
+    expect_error(utils::capture.output(do.call(quorvane_demo, case[[1]])), case[[2]])
+  }
+  skip_if_not(capabilities("png"))
+  file <- tempfile(fileext = ".png")
+  utils::capture.output(res <- quorvane_demo(file, k = 1, n_starts = 2))
+  expect_true(file.exists(file))
+  expect_identical(unname(res$structural$partition), rep(1L, 16))
+})
