@@ -600,3 +600,36 @@ test_that("indep_r_ the demonstration refuses odd settings by name and runs with
   expect_true(file.exists(file))
   expect_identical(unname(res$structural$partition), rep(1L, 16))
 })
+
+test_that("indep_r_ regular equivalence equals the direct routine for every variant", {
+  n <- 7
+  R <- indep_r_valued(c(n, n, 2), 53)
+  inc <- indep_r_valued(c(n, n, 1), 59)[, , 1]
+  start <- matrix(seq(0.3, 1, length.out = n * n), n)
+  direct <- function(routine, M, nRel, E, iter = 3L) {
+    E <- matrix(as.double(E), n, n)  # a number stands for every pair
+    matrix(.C(routine, as.double(M), E = E, as.integer(n), as.integer(nRel),
+              as.integer(iter), PACKAGE = "quorvaneOld")$E, n)
+  }
+  same <- function(x, ref) expect_identical(unname(x), ref)
+  rel <- list(R[, , 1], R[, , 2])
+  for (ow in c(FALSE, TRUE)) for (ne in c(FALSE, TRUE)) {
+    tag <- paste0(if (ow) "ow", if (ne) "ne", "_")
+    same(regular_similarity(rel, one_way = ow, normalise = ne), direct(paste0("rege", tag), R, 2, 1))
+    same(regular_similarity(R[, , 1], incoming = inc, one_way = ow, normalise = ne, iter = 2,
+                            start = start),
+         direct(paste0("rege", if (ow) "ow", "nm", if (ne) "ne", "_"), c(R[, , 1], inc), 2, start, 2L))
+    same(regular_distance(R, one_way = ow, normalise = ne, start = start, iter = 4),
+         direct(paste0("regd", tag), R, 2, start, 4L))
+  }
+  for (ow in c(FALSE, TRUE)) {
+    routine <- paste0("rege", if (ow) "ow", "nmdiag_")
+    same(regular_similarity(R[, , 2], separate_loops = TRUE, one_way = ow),
+         direct(routine, c(R[, , 2], R[, , 2]), 2, 1))
+    same(regular_similarity(R[, , 2], incoming = inc, separate_loops = TRUE, one_way = ow),
+         direct(routine, c(R[, , 2], inc), 2, 1))
+  }
+  same(regular_similarity(R, iter = 0, start = start), start)
+  one <- regular_distance(matrix(4), start = 0.25)
+  expect_identical(one, matrix(0.25, 1, 1, dimnames = list("1", "1")))
+})
