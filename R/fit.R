@@ -214,7 +214,9 @@ prepare_cluster <- function(cluster) {
     invisible(NULL)
   }
   environment(load) <- globalenv()
-  parallel::clusterCall(cluster, load, lib)
+  tryCatch(parallel::clusterCall(cluster, load, lib), error = function(e) {
+    stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
+  })
   invisible(NULL)
 }
 

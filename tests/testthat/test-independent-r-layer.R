@@ -633,3 +633,11 @@ test_that("indep_r_ regular equivalence equals the direct routine for every vari
   one <- regular_distance(matrix(4), start = 0.25)
   expect_identical(one, matrix(0.25, 1, 1, dimnames = list("1", "1")))
 })
+
+test_that("indep_r_ a cluster that was stopped is refused by name", {
+  skip_on_cran()  # starts a worker process
+  cl <- parallel::makePSOCKcluster(1)
+  parallel::stopCluster(cl)
+  expect_error(fit_blockmodel(diag(4), 2, n_starts = 1, seed = 1, cluster = cl),
+               "`cluster` cannot run the starts")
+})
