@@ -641,3 +641,18 @@ test_that("indep_r_ a cluster that was stopped is refused by name", {
   expect_error(fit_blockmodel(diag(4), 2, n_starts = 1, seed = 1, cluster = cl),
                "`cluster` cannot run the starts")
 })
+
+test_that("indep_r_ incremental evaluation changes nothing but the time", {
+  M <- indep_r_valued(c(10, 10, 2), 61)
+  strip <- function(f) {
+    f$settings$fit$incremental <- NULL
+    f
+  }
+  for (a in c("bin", "val", "hom")) for (method in c("first", "several")) {
+    args <- list(M, 3, blocks = c("nul", "com", "reg", "avg"), approach = a, diag = "diag",
+                 joint = a == "val", method = method, n_starts = 2, seed = 3, min_units = 0,
+                 keep_starts = TRUE)
+    expect_identical(strip(do.call(fit_blockmodel, c(args, incremental = FALSE))),
+                     strip(do.call(fit_blockmodel, c(args, incremental = TRUE))))
+  }
+})
