@@ -542,12 +542,18 @@ test_that("indep_r_ labels of any kind form the clusters, unused levels are drop
 })
 
 test_that("indep_r_ every accepted form of a network gives the same matrix", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
   m <- (indep_r_valued(c(6, 6, 1), 47)[, , 1] > 0) * 1
   p <- c(1, 2, 1, 2, 2, 1)
   ref <- evaluate_blockmodel(m, p)$crit
   forms <- list(m > 0, matrix(as.integer(m), 6), as.data.frame(m), list(m), array(m, c(6, 6, 1)),
-                Matrix::Matrix(m, sparse = TRUE), network::network(m, directed = TRUE, loops = TRUE),
+                network::network(m, directed = TRUE, loops = TRUE),
                 igraph::graph_from_adjacency_matrix(m, mode = "directed"))
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    forms <- c(forms, list(Matrix::Matrix(m, sparse = TRUE), list(Matrix::Matrix(m, sparse = TRUE)),
+                           list(Matrix::Matrix(m > 0))))
+  }
   for (x in forms) {
     expect_identical(evaluate_blockmodel(x, p)$crit, ref)
     expect_identical(unname(evaluate_blockmodel(x, p)$network[, , 1]), unname(m))
