@@ -7,8 +7,15 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
   started <- proc.time()[["elapsed"]]
   env <- new.env()
   utils::data("florentine", package = "quorvane", envir = env)
+  known <- dimnames(env$florentine)[[3L]]
+  if (!is.character(relations) || !length(relations) || !all(relations %in% known))
+    stop_arg("relations", "must name relations of `florentine`: ", quoted(known))
   net <- env$florentine[, , relations, drop = FALSE]
   families <- dimnames(net)[[1L]]
+  # Checked here as well, since they are printed before the fits run.
+  k <- check_count(k, "k", 1, length(families))
+  n_starts <- check_count(n_starts, "n_starts")
+  seed <- check_count(seed, "seed", -native_limit, native_limit)
   cat(sprintf(paste0("quorvane demonstration: %s ties among %d Florentine",
                      " families\n\n"),
               paste(relations, collapse = " and "), length(families)))

@@ -214,7 +214,9 @@ prepare_cluster <- function(cluster) {
     invisible(NULL)
   }
   environment(load) <- globalenv()
-  parallel::clusterCall(cluster, load, lib)
+  tryCatch(parallel::clusterCall(cluster, load, lib), error = function(e) {
+    stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
+  })
   invisible(NULL)
 }
 
@@ -312,7 +314,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   keep_starts <- check_flag(keep_starts, "keep_starts")
   max_best <- check_count(max_best, "max_best")
   cores <- check_count(cores, "cores", 1, 1024)
-  if (!is.null(cluster) && !inherits(cluster, "cluster")) {
+  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
     stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
   }
   if (!is.null(seed)) seed <- check_count(seed, "seed", -native_limit, native_limit)
@@ -349,9 +351,12 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   # rows and columns of one network, moves only within either kind.
   K <- if (net$two_mode) kr + kc else kr
   N <- if (net$two_mode) net$nr + net$nc else net$nr
-  if (as.double(N) * max(K, max_best) > native_limit ||
-      as.double(N) * N * net$nRel > native_limit) {
+  if (as.double(N) * K > native_limit || as.double(N) * N * net$nRel > native_limit) {
     stop_arg("network", "is too large")
+  }
+  # "several" stores its best partitions in one vector of N x max_best.
+  if (method == "several" && as.double(N) * max_best > native_limit) {
+    stop_arg("max_best", sprintf("is too large for %d units", N))
   }
   problem <- list(n = N, k = K, method = method, incremental = as.integer(incremental),
                   min_units = min_units, max_best = max_best,

@@ -6,12 +6,19 @@ planted_types <- c("nul", "com", "rfn", "cfn", "reg", "rre", "cre", "avg",
 planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
                             sizes = NULL, density = 0.3, loops = FALSE,
                             shuffle = TRUE) {
+  whole <- function(x) is.numeric(x) && length(x) == 1L && !is.na(x) &&
+    x == round(x) && abs(x) <= .Machine$integer.max
+  if (!whole(n) || n < 1)
+    stop("'n' must be a positive whole number")
+  if (!whole(k) || k < 1 || k > n)
+    stop("'k' must be a whole number between 1 and 'n'")
+  if (!is.null(seed) && !(is.numeric(seed) && length(seed) == 1L && !is.na(seed)))
+    stop("'seed' must be one number or NULL")
+  for (a in list(loops, shuffle))
+    if (!is.logical(a) || length(a) != 1L || is.na(a))
+      stop("'loops' and 'shuffle' must be TRUE or FALSE")
   n <- as.integer(n)
   k <- as.integer(k)
-  if (length(n) != 1L || is.na(n) || n < 1L)
-    stop("'n' must be a positive whole number")
-  if (length(k) != 1L || is.na(k) || k < 1L || k > n)
-    stop("'k' must be a whole number between 1 and 'n'")
   if (is.null(image)) {
     image <- matrix("nul", k, k)
     diag(image) <- "com"
@@ -30,10 +37,10 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
   if (is.null(sizes)) {
     sizes <- rep(n %/% k, k) + (seq_len(k) <= n %% k)
   } else {
-    sizes <- as.integer(sizes)
-    if (length(sizes) != k || anyNA(sizes) || any(sizes < 1L) ||
-        sum(sizes) != n)
+    if (!is.numeric(sizes) || length(sizes) != k || anyNA(sizes) ||
+        any(sizes != round(sizes)) || any(sizes < 1) || sum(sizes) != n)
       stop("'sizes' must be k positive cluster sizes adding up to 'n'")
+    sizes <- as.integer(sizes)
   }
 
   if (!is.null(seed)) {

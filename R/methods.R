@@ -55,9 +55,11 @@ print.summary.quorvane_blockmodel <- function(x, ...) {
   }
   show_members <- function(p, sizes, what) {
     cat("\n", what, ":\n", sep = "")
-    for (c in names(sizes)) {
-      members <- names(p)[p == match(c, names(sizes))]
-      cat(sprintf("  %s (%d): %s\n", c, sizes[[c]], paste(members, collapse = " ")))
+    # By position: labels of distinct clusters may print alike.
+    for (i in seq_along(sizes)) {
+      members <- names(p)[p == i]
+      cat(sprintf("  %s (%d): %s\n", names(sizes)[i], sizes[[i]],
+                  paste(members, collapse = " ")))
     }
   }
   if (is.list(x$sizes)) {

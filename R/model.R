@@ -72,6 +72,8 @@ check_block_dims <- function(d, kr, kc, nRel, arg, what) {
 # a pre-specified kr x kc (x nRel) structure (character array or list-matrix),
 # or a plain list with one of those per relation.
 normalise_blocks <- function(blocks, kr, kc, nRel, arg = "blocks") {
+  # A data frame is a table of one type per block, not a list of columns.
+  if (is.data.frame(blocks)) blocks <- as.matrix(blocks)
   if (is.list(blocks) && is.null(dim(blocks))) {
     if (length(blocks) != nRel) {
       stop_arg(arg, sprintf("as a list per relation must have %d elements, not %d",

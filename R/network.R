@@ -44,7 +44,7 @@ network_matrix <- function(x, arg) {
 
 # One relation as a numeric matrix, checked.
 relation_matrix <- function(m, arg) {
-  if (is.data.frame(m)) m <- as.matrix(m)
+  if (is.data.frame(m) || inherits(m, "Matrix")) m <- as.matrix(m)
   if (!is.matrix(m)) {
     stop_arg(arg, "must be a numeric matrix, array, list of matrices, ",
              "igraph or network object, not ", class(m)[1])
@@ -66,7 +66,6 @@ check_values <- function(values, arg) {
 as_network <- function(network, arg = "network", two_mode = FALSE) {
   if (inherits(network, "igraph")) network <- igraph_matrix(network, arg)
   else if (inherits(network, "network")) network <- network_matrix(network, arg)
-  else if (inherits(network, "Matrix")) network <- as.matrix(network)
 
   if (is.array(network) && length(dim(network)) == 3) {
     if (!(is.numeric(network) || is.logical(network))) {

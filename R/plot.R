@@ -23,9 +23,13 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   rel_names <- dimnames(net)[[3L]]
   if (is.null(relations)) relations <- seq_len(d[3L])
   if (is.character(relations)) relations <- match(relations, rel_names)
-  if (anyNA(relations) || any(relations < 1L | relations > d[3L]))
+  if (!is.numeric(relations) || !length(relations) || anyNA(relations) ||
+      any(relations != round(relations) | relations < 1L | relations > d[3L]))
     stop("'relations' must name or number relations of the network")
   if (is.null(labels)) labels <- max(d[1:2]) <= 40L
+  flags <- c(labels = labels, types = types, layout = layout)
+  if (!is.logical(flags) || length(flags) != 3L || anyNA(flags))
+    stop("'labels', 'types' and 'layout' must be TRUE or FALSE")
   unit_names <- dimnames(net)[1:2]
   for (m in 1:2)
     if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
@@ -88,13 +92,16 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
       graphics::segments(0, 0:d[1L], d[2L], 0:d[1L], col = "grey85",
                          lwd = 0.5)
     }
+    # Lines between clusters; a single cluster has none.
     inner <- lapply(cuts, function(b) b[-c(1L, length(b))])
-    graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = line_col,
-                       lwd = 2)
-    graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = line_col,
-                       lwd = 2)
+    if (length(inner[[2L]]))
+      graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = line_col,
+                         lwd = 2)
+    if (length(inner[[1L]]))
+      graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = line_col,
+                         lwd = 2)
     graphics::rect(0, d[1L], d[2L], 0, border = "black")
-    if (types) label_blocks(image[, , rel], cuts)
+    if (types) label_blocks(matrix(image[, , rel], k[1L], k[2L]), cuts)
     if (labels) {
       offset <- 0.05 * diff(graphics::par("usr")[1:2]) / pin[1L]
       graphics::text(-offset, seq_len(d[1L]) - 0.5, unit_names[[1L]][rows],
