@@ -30,34 +30,6 @@ indep_reg_copy <- function(E, n, measure = FALSE) {
   list(E = E, change = change)
 }
 
-# Fifteen cycles of symmetric scaling by the roots of row and column sums.
-# REGE zeroes the diagonal before each cycle and sets it to the largest value
-# of the last cycle; REGD keeps it.
-indep_reg_normalise <- function(E, n, similarity) {
-  largest <- 0
-  for (cycle in 1:15) {
-    largest <- 0
-    if (n < 1) next
-    rowSum <- numeric(n)
-    colSum <- numeric(n)
-    if (similarity) diag(E) <- 0
-    for (j in 1:n) for (l in 1:n) {
-      x <- E[j, l]
-      rowSum[j] <- rowSum[j] + x
-      colSum[l] <- x + colSum[l]
-      if (isTRUE(x > largest)) largest <- x
-    }
-    if (n >= 2) for (j in 2:n) for (l in 1:(j - 1)) {
-      if (isTRUE(rowSum[j] > 0) && isTRUE(colSum[l] > 0)) {
-        E[j, l] <- (E[j, l] / rowSum[j]^0.5) / colSum[l]^0.5
-        E[l, j] <- E[j, l]
-      }
-    }
-  }
-  if (similarity && n >= 1) diag(E) <- largest
-  E
-}
-
 # The ten REGE members. `two`: M holds an outgoing and an incoming matrix;
 # `oneWay`: directions maximised separately; `loops`: loops matched only with
 # loops; `normalise`: scaling after each copy; `stop`: end when a sweep
@@ -152,7 +124,7 @@ indep_reg_rege <- function(M, E, n, nRel, iter, two = FALSE, oneWay = FALSE,
     }
     copied <- indep_reg_copy(E, n, measure = stop)
     E <- copied$E
-    if (normalise) E <- indep_reg_normalise(E, n, similarity = TRUE)
+    if (normalise) E <- regular_normalise_ref(E, similarities = TRUE)
     if (stop && sweep != iter && isTRUE(copied$change == 0)) break
   }
   as.vector(E)
@@ -234,7 +206,7 @@ indep_reg_regd <- function(M, E, n, nRel, iter, oneWay = FALSE,
       }
     }
     E <- indep_reg_copy(E, n)$E
-    if (normalise) E <- indep_reg_normalise(E, n, similarity = FALSE)
+    if (normalise) E <- regular_normalise_ref(E, similarities = FALSE)
   }
   as.vector(E)
 }

@@ -67,20 +67,6 @@ indep_r_image <- function(res, kr, kc, nRel) {
   list(type = by_q(names(indep_r_types)[res$bestType + 1L]), err = by_q(res$bestErr))
 }
 
-indep_r_stream <- function(seed, i = 1) {
-  old <- get0(".Random.seed", envir = globalenv())
-  kind <- RNGkind()
-  on.exit({
-    RNGkind(kind[1], kind[2], kind[3])
-    if (is.null(old)) rm(".Random.seed", envir = globalenv())
-    else assign(".Random.seed", old, envir = globalenv())
-  })
-  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion", sample.kind = "Rejection")
-  s <- get(".Random.seed", envir = globalenv())
-  for (step in seq_len(i - 1)) s <- parallel::nextRNGStream(s)
-  s
-}
-
 # Evaluates expr with `stream` as the random-number state, then restores
 # the caller's state.
 indep_r_with_stream <- function(stream, expr) {
@@ -191,7 +177,7 @@ test_that("indep_r_ two-mode criteria and searches equal direct calls on the net
     start <- indep_r_arr(c(rows, kr + cols), K)
     Q <- K * K * 3
     kind <- rep(1:2, c(kr, kc))
-    res <- indep_r_with_stream(indep_r_stream(12), .C(
+    res <- indep_r_with_stream(rlayer_stream(12), .C(
       "optPar", E, as.integer(N), as.integer(N), 3L, 0L, 0L, rep(0L, 3), as.integer(K),
       as.integer(K), size = start$size, start$size, arr = start$arr, start$arr,
       c(1L, 2L, 0L), a$maxCand, a$nCand, a$type, integer(Q), double(Q),
