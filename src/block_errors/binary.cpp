@@ -5,8 +5,8 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
-#include "block_errors/measures.h"
-#include "block_errors/scratch.h"
+#include "block_errors/lines.h"
+#include "scratch.h"
 
 namespace quorvane {
 namespace {
@@ -65,7 +65,7 @@ double com(const Block& m) { return m.H * m.W - total(m); }
 double reg(const Block& m) {
     const int H = std::max(m.H, 0);
     ScratchScope scope;
-    double* rowSum = ScratchScope::doubles(ScratchScope::first,
+    double* rowSum = ScratchScope::doubles(ScratchScope::rowSummaries,
                                            static_cast<std::size_t>(H));
     std::fill(rowSum, rowSum + H, 0.0);
     int pc = 0;

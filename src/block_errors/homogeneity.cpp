@@ -8,8 +8,8 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
-#include "block_errors/measures.h"
-#include "block_errors/scratch.h"
+#include "block_errors/lines.h"
+#include "scratch.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ Measure ownDev(int homFun) { return {phom[homFun][0], 0.0}; }
 double cellsDeviation(const Block& m, Measure measure) {
     ScratchScope scope;
     double* cells = ScratchScope::doubles(
-        ScratchScope::first, static_cast<std::size_t>(m.H) * m.W);
+        ScratchScope::cells, static_cast<std::size_t>(m.H) * m.W);
     gatherCells(m, cells);
     return measure(cells, m.H * m.W);
 }
@@ -49,9 +49,9 @@ double diagonalDeviation(const Block& m, Measure offMeasure, Measure own) {
     if (m.H != m.W) return cellsDeviation(m, offMeasure);
     ScratchScope scope;
     double* off = ScratchScope::doubles(
-        ScratchScope::first, static_cast<std::size_t>((m.W - 1) * m.H));
+        ScratchScope::cells, static_cast<std::size_t>((m.W - 1) * m.H));
     double* diagonal = withDiagonal
-        ? ScratchScope::doubles(ScratchScope::second, m.H) : nullptr;
+        ? ScratchScope::doubles(ScratchScope::line, m.H) : nullptr;
     int nOff = 0, nDiagonal = 0;
     forEachDiagonalOrder(
         m,
@@ -70,8 +70,8 @@ double regularLinesDeviation(const Block& m, SummaryFn summary,
                              Measure measure) {
     ScratchScope scope;
     const int count = Lines::count(m);
-    double* stats = ScratchScope::doubles(ScratchScope::first, count);
-    double* line = ScratchScope::doubles(ScratchScope::second,
+    double* stats = ScratchScope::doubles(Lines::summaries, count);
+    double* line = ScratchScope::doubles(ScratchScope::line,
                                          Lines::length(m));
     forEachLineSummary<Lines>(m, summary, line,
                               [stats](int k, double stat) { stats[k] = stat; });
@@ -82,8 +82,8 @@ double regularLinesDeviation(const Block& m, SummaryFn summary,
 // part when they are equal or either is not a number.
 double regularDeviation(const Block& m, SummaryFn summary, Measure measure) {
     ScratchScope scope;
-    double* rowStat = ScratchScope::doubles(ScratchScope::third, m.H);
-    double* colStat = ScratchScope::doubles(ScratchScope::fourth, m.W);
+    double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, m.H);
+    double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, m.W);
     rowAndColumnSummaries(m, summary, rowStat, colStat);
     const double a = static_cast<double>(m.W) * measure(rowStat, m.H);
     const double b = static_cast<double>(m.H) * measure(colStat, m.W);
@@ -97,9 +97,9 @@ template <class Lines>
 double functionalDeviation(const Block& m, Measure selected, Measure zero) {
     ScratchScope scope;
     const int nCells = m.H * m.W, count = Lines::count(m);
-    double* cells = ScratchScope::doubles(ScratchScope::first,
+    double* cells = ScratchScope::doubles(ScratchScope::cells,
                                           static_cast<std::size_t>(nCells));
-    double* maxima = ScratchScope::doubles(ScratchScope::second, count);
+    double* maxima = ScratchScope::doubles(Lines::summaries, count);
     std::fill(maxima, maxima + count, -std::numeric_limits<double>::infinity());
     double* next = cells;
     forEachCell(m, [&](int a, int b, double v) {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "block_errors.h"
-#include "block_errors/measures.h"
+#include "block_errors/lines.h"
 
 namespace {
 

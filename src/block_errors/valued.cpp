@@ -4,8 +4,8 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
-#include "block_errors/measures.h"
-#include "block_errors/scratch.h"
+#include "block_errors/lines.h"
+#include "scratch.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ template <class Lines>
 double regularLinesError(const Block& m, SummaryFn summary, double p) {
     ScratchScope scope;
     const int n = Lines::length(m);
-    double* line = ScratchScope::doubles(ScratchScope::first,
+    double* line = ScratchScope::doubles(ScratchScope::line,
                                          static_cast<std::size_t>(n));
     double error = 0.0;
     forEachLineSummary<Lines>(m, summary, line, [&](int, double stat) {
@@ -125,11 +125,10 @@ double functionalLinesError(const Block& m, double p) {
 double regularError(const Block& m, SummaryFn summary, double p) {
     if (m.H <= 0 || m.W <= 0) return 0.0;
     ScratchScope scope;
-    double* rowStat = ScratchScope::doubles(ScratchScope::third, m.H);
-    double* colStat = ScratchScope::doubles(ScratchScope::fourth, m.W);
+    double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, m.H);
+    double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, m.W);
     rowAndColumnSummaries(m, summary, rowStat, colStat);
-    // The copies in slot first are done with; it now holds the row gaps.
-    double* rowGap = ScratchScope::doubles(ScratchScope::first, m.H);
+    double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, m.H);
     for (int a = 0; a < m.H; ++a) rowGap[a] = pos(p - rowStat[a]);
     double error = 0.0;
     for (int b = 0; b < m.W; ++b) {

@@ -7,9 +7,9 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
-#include "block_errors/scratch.h"
 #include "host.h"
 #include "optimisation.h"
+#include "scratch.h"
 
 namespace quorvane {
 

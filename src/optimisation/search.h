@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "block_errors/scratch.h"
 #include "host.h"
 #include "optimisation/criterion.h"
+#include "scratch.h"
 
 namespace quorvane::search {
 

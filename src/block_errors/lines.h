@@ -7,7 +7,7 @@
 
 #include "block_errors.h"
 #include "block_errors/block.h"
-#include "block_errors/scratch.h"
+#include "scratch.h"
 
 namespace quorvane {
 
@@ -18,6 +18,8 @@ inline double runningMax(double r, double v) { return r > v ? r : v; }
 
 // The rows of a block as lines: H lines of W values, each in column order.
 struct Rows {
+    // The scratch buffer that holds one value per line.
+    static constexpr ScratchScope::Buffer summaries = ScratchScope::rowSummaries;
     static int count(const Block& m) { return m.H; }
     static int length(const Block& m) { return m.W; }
     static double value(const Block& m, int line, int k) { return m(line, k); }
@@ -27,6 +29,7 @@ struct Rows {
 
 // The columns of a block as lines: W lines of H values, each in row order.
 struct Columns {
+    static constexpr ScratchScope::Buffer summaries = ScratchScope::columnSummaries;
     static int count(const Block& m) { return m.W; }
     static int length(const Block& m) { return m.H; }
     static double value(const Block& m, int line, int k) { return m(k, line); }
@@ -58,14 +61,14 @@ inline void forEachLineSummary(const Block& m, SummaryFn summary,
 }
 
 // The summaries of every row (rowStat, H values) and every column (colStat,
-// W values), reading each cell once. Takes the scratch slots first and
-// second of the caller's scope.
+// W values), reading each cell once. Takes the scratch buffers cells and
+// line of the caller's scope.
 inline void rowAndColumnSummaries(const Block& m, SummaryFn summary,
                                   double* rowStat, double* colStat) {
     const std::size_t H = static_cast<std::size_t>(m.H);
     const std::size_t W = static_cast<std::size_t>(m.W);
-    double* rows = ScratchScope::doubles(ScratchScope::first, H * W);
-    double* column = ScratchScope::doubles(ScratchScope::second, H);
+    double* rows = ScratchScope::doubles(ScratchScope::cells, H * W);
+    double* column = ScratchScope::doubles(ScratchScope::line, H);
     for (int b = 0; b < m.W; ++b) {
         const double* col = m.column(b);
         for (std::size_t a = 0; a < H; ++a) {

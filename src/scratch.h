@@ -1,4 +1,5 @@
-// Scratch buffers shared by the block error functions and the criterion.
+// Scratch buffers shared by the block error functions, the criterion and
+// the optimisers.
 // While a ScratchScope is alive on the thread, buffers are kept and reused,
 // so an optimiser that opens one scope for its whole search allocates only
 // when a buffer has to grow. The outermost scope releases everything.
@@ -11,8 +12,17 @@ namespace quorvane {
 
 class ScratchScope {
 public:
-    // Independent buffers that one function may hold at the same time.
-    enum Slot { first, second, third, fourth, criterionSums, nSlots };
+    // The buffers, named by what they hold. A function may hold several at
+    // once; what it calls while holding one must not take the same one.
+    enum Buffer {
+        cells,            // copies of a block's cells
+        line,             // one row, column or diagonal of a block
+        rowSummaries,     // one value per row of a block
+        columnSummaries,  // one value per column of a block
+        rowGaps,          // the rows' shortfalls from the tie value
+        criterionSums,    // the joint candidates' sums over relations
+        nBuffers
+    };
 
     ScratchScope() : owner_(active() == nullptr) {
         if (owner_) active() = new Pool();
@@ -26,10 +36,10 @@ public:
     ScratchScope(const ScratchScope&) = delete;
     ScratchScope& operator=(const ScratchScope&) = delete;
 
-    // At least count doubles of the given slot, contents unspecified. Needs
-    // a live scope; throws std::bad_alloc when the memory cannot be had.
-    static double* doubles(Slot slot, std::size_t count) {
-        Buffer& buffer = active()->buffers[slot];
+    // At least count doubles of the given buffer, contents unspecified.
+    // Needs a live scope; throws std::bad_alloc when the memory cannot be had.
+    static double* doubles(Buffer which, std::size_t count) {
+        Storage& buffer = active()->buffers[which];
         if (count > buffer.capacity) {
             // Release first so that the old and new buffer never coexist.
             buffer.data.reset();
@@ -41,12 +51,12 @@ public:
     }
 
 private:
-    struct Buffer {
+    struct Storage {
         std::unique_ptr<double[]> data;
         std::size_t capacity = 0;
     };
     struct Pool {
-        Buffer buffers[nSlots];
+        Storage buffers[nBuffers];
     };
     static Pool*& active() {
         static thread_local Pool* pool = nullptr;
