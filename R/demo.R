@@ -15,7 +15,7 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
   # Checked here as well, since they are printed before the fits run.
   k <- check_count(k, "k", 1, length(families))
   n_starts <- check_count(n_starts, "n_starts")
-  seed <- check_count(seed, "seed", -native_limit, native_limit)
+  seed <- check_seed(seed, optional = FALSE)
   cat(sprintf(paste0("quorvane demonstration: %s ties among %d Florentine",
                      " families\n\n"),
               paste(relations, collapse = " and "), length(families)))

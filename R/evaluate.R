@@ -45,34 +45,6 @@ parse_partition <- function(partition, net, arg = "partition") {
        cols = parse_labels(partition[[2]], net$cols, paste0(arg, "$cols")))
 }
 
-# Array form of a partition given as cluster numbers 1..k: one column of n
-# entries per cluster listing its units (0-based) in ascending order.
-partition_arrays <- function(codes, k) {
-  n <- length(codes)
-  size <- tabulate(codes, k)
-  arr <- integer(n * k)
-  ord <- order(codes, seq_len(n))
-  arr[(codes[ord] - 1L) * n + sequence(size)] <- ord - 1L
-  list(size = size, arr = arr)
-}
-
-# critFun on a row and a column partition (cluster numbers 1..k).
-native_crit <- function(M, arrays, row_codes, kr, col_codes, kc) {
-  d <- dim(M)
-  Q <- kr * kc * arrays$nRel
-  rows <- partition_arrays(row_codes, kr)
-  cols <- if (identical(row_codes, col_codes)) rows else partition_arrays(col_codes, kc)
-  res <- .C("critFun", M, as.integer(d[1]), as.integer(d[2]), arrays$nRel, 0L, 0L,
-            arrays$relDiag, as.integer(kc), as.integer(kr), rows$size, cols$size,
-            rows$arr, cols$arr, arrays$relApproach, arrays$maxCand, arrays$nCand,
-            arrays$candType, bestType = integer(Q), bestErr = double(Q),
-            candErr = double(Q * arrays$maxCand), crit = double(1), 0L, c(-1L, -1L),
-            c(-1L, -1L), arrays$jointTypes, arrays$candRegFun, arrays$relHomFun,
-            arrays$candUsePreSpecVal, arrays$candPreSpecVal, arrays$candWeight,
-            PACKAGE = "quorvaneOld")
-  res[c("bestType", "bestErr", "candErr", "crit")]
-}
-
 model_arguments <- function(blocks, approach, diag, weights, prespec, summary,
                             deviation, centre, joint) {
   list(blocks = blocks, approach = approach, diag = diag, weights = weights,

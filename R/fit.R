@@ -2,58 +2,6 @@
 # its own random-number stream so that the result does not depend on how
 # the starts are spread over workers.
 
-check_count <- function(x, arg, min = 1, max = native_limit) {
-  if (!is.numeric(x) || length(x) != 1 || is.na(x) || x != round(x) ||
-      x < min || x > max) {
-    stop_arg(arg, sprintf("must be a whole number between %s and %s",
-                          format(min), format(max)))
-  }
-  as.integer(x)
-}
-
-# ---- random-number streams ------------------------------------------------
-
-save_rng <- function() {
-  list(seed = get0(".Random.seed", envir = globalenv(), inherits = FALSE),
-       kind = RNGkind())
-}
-
-restore_rng <- function(saved) {
-  if (is.null(saved$seed)) {
-    suppressWarnings(RNGkind(saved$kind[1], saved$kind[2], saved$kind[3]))
-    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
-      rm(".Random.seed", envir = globalenv())
-    }
-  } else {
-    assign(".Random.seed", saved$seed, envir = globalenv())
-  }
-}
-
-# L'Ecuyer-CMRG streams 1..n from a seed: stream i + 1 is the next stream
-# of stream i.
-start_streams <- function(seed, n) {
-  saved <- save_rng()
-  on.exit(restore_rng(saved))
-  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion",
-           sample.kind = "Rejection")
-  streams <- vector("list", n)
-  s <- get(".Random.seed", envir = globalenv())
-  for (i in seq_len(n)) {
-    streams[[i]] <- s
-    s <- parallel::nextRNGStream(s)
-  }
-  streams
-}
-
-# Evaluates expr with `stream` as the random-number state, then puts the
-# caller's state back.
-with_stream <- function(stream, expr) {
-  saved <- save_rng()
-  on.exit(restore_rng(saved))
-  assign(".Random.seed", stream, envir = globalenv())
-  expr
-}
-
 # ---- starting partitions --------------------------------------------------
 
 # Random cluster numbers 1..k for n units, every cluster with at least
@@ -109,16 +57,6 @@ parse_starts <- function(starts, net, k, limits) {
 
 # ---- one start ------------------------------------------------------------
 
-# Cluster numbers (1..K) to the native array form and back.
-codes_from_arrays <- function(size, arr, n) {
-  codes <- integer(n)
-  for (c in seq_along(size)) {
-    units <- arr[(c - 1L) * n + seq_len(size[c])]
-    codes[units + 1L] <- c
-  }
-  codes
-}
-
 # Renumbers clusters by first appearance (separately for row and column
 # units of a two-mode problem) when cluster numbers carry no meaning.
 canonical_codes <- function(codes, problem) {
@@ -141,43 +79,6 @@ canonical_crit <- function(codes, problem) {
               codes[-rows] - problem$kr, problem$k - problem$kr)$crit
 }
 
-# Runs optPar or optParMulti from cluster numbers `codes`; returns the
-# partitions found (the final one first) with passes and ties.
-run_optimiser <- function(codes, problem) {
-  n <- problem$n; k <- problem$k; a <- problem$arrays
-  Q <- k * k * a$nRel
-  start <- partition_arrays(codes, k)
-  int <- function(x) as.integer(x)
-  common_head <- list(problem$M, int(n), int(n), a$nRel, 0L, 0L, a$relDiag, int(k), int(k),
-                      rowCluSize = start$size, start$size)
-  if (problem$method == "first") {
-    res <- do.call(.C, c(list("optPar"), common_head, list(
-      rowParArr = start$arr, start$arr, a$relApproach, a$maxCand, a$nCand, a$candType,
-      integer(Q), double(Q), double(Q * a$maxCand), double(1), problem$incremental,
-      c(0L, 0L), c(0L, 0L), a$jointTypes, a$candRegFun, a$relHomFun,
-      a$candUsePreSpecVal, a$candPreSpecVal, problem$min_units, 0L, problem$max_units,
-      0L, nBest = 0L, nPasses = 0L, a$candWeight, problem$move_allowed,
-      PACKAGE = "quorvaneOld")))
-    found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
-  } else {
-    vecs <- rep(-1L, n * problem$max_best)
-    vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
-    res <- do.call(.C, c(list("optParMulti"), common_head, list(
-      parVec = codes - 1L, 0L, start$arr, start$arr, a$relApproach, a$maxCand,
-      a$nCand, a$candType, integer(Q), double(Q), double(Q * a$maxCand), double(1),
-      problem$incremental, c(0L, 0L), c(0L, 0L), a$jointTypes, a$candRegFun,
-      a$relHomFun, a$candUsePreSpecVal, a$candPreSpecVal, problem$min_units, 0L,
-      problem$max_units, 0L, nBest = 0L, nPasses = 0L, a$candWeight,
-      problem$move_allowed, problem$max_best, 0L, bestParVecs = vecs,
-      PACKAGE = "quorvaneOld")))
-    stored <- min(res$nBest, problem$max_best)
-    vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
-    written <- which(colSums(vecs < 1L) == 0)
-    found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
-  }
-  list(found = found, passes = res$nPasses, ties = res$nBest)
-}
-
 # One start: its random partition (unless given), the search, and the
 # criterion of every partition found.
 fit_one_start <- function(task, problem) {
@@ -193,7 +94,7 @@ fit_one_start <- function(task, problem) {
                                        problem$max_units))
       }
     }
-    out <- run_optimiser(codes, problem)
+    out <- native_search(codes, problem)
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
   list(found = found, crit = vapply(found, canonical_crit, double(1), problem = problem),
@@ -236,10 +137,6 @@ run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_s
       if (progress) utils::setTxtProgressBar(bar, i)
     }
     return(results)
-  }
-  if (is.null(cluster) && .Platform$OS.type == "windows") {
-    cluster <- parallel::makePSOCKcluster(cores)
-    on.exit(parallel::stopCluster(cluster))
   }
   if (!is.null(cluster)) {
     prepare_cluster(cluster)
@@ -314,10 +211,14 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   keep_starts <- check_flag(keep_starts, "keep_starts")
   max_best <- check_count(max_best, "max_best")
   cores <- check_count(cores, "cores", 1, 1024)
+  if (cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
+    stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
+             "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
+  }
   if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
     stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
   }
-  if (!is.null(seed)) seed <- check_count(seed, "seed", -native_limit, native_limit)
+  seed <- check_seed(seed)
 
   # Size limits of clusters, per mode.
   n_mode <- c(rows = net$nr, cols = net$nc)

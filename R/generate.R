@@ -6,19 +6,11 @@ planted_types <- c("nul", "com", "rfn", "cfn", "reg", "rre", "cre", "avg",
 planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
                             sizes = NULL, density = 0.3, loops = FALSE,
                             shuffle = TRUE) {
-  whole <- function(x) is.numeric(x) && length(x) == 1L && !is.na(x) &&
-    x == round(x) && abs(x) <= .Machine$integer.max
-  if (!whole(n) || n < 1)
-    stop("'n' must be a positive whole number")
-  if (!whole(k) || k < 1 || k > n)
-    stop("'k' must be a whole number between 1 and 'n'")
-  if (!is.null(seed) && !(is.numeric(seed) && length(seed) == 1L && !is.na(seed)))
-    stop("'seed' must be one number or NULL")
-  for (a in list(loops, shuffle))
-    if (!is.logical(a) || length(a) != 1L || is.na(a))
-      stop("'loops' and 'shuffle' must be TRUE or FALSE")
-  n <- as.integer(n)
-  k <- as.integer(k)
+  n <- check_count(n, "n", 1)
+  k <- check_count(k, "k", 1, n)
+  seed <- check_seed(seed)
+  check_flag(loops, "loops")
+  check_flag(shuffle, "shuffle")
   if (is.null(image)) {
     image <- matrix("nul", k, k)
     diag(image) <- "com"
@@ -27,42 +19,40 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
   if (length(dim(image)) == 2L) dim(image) <- c(dim(image), 1L)
   if (!is.character(image) || length(dim(image)) != 3L ||
       any(dim(image)[1:2] != k))
-    stop("'image' must be a k x k matrix (or k x k x r array) of block types")
+    stop_arg("image", "must be a k x k matrix (or k x k x r array) of block types")
   bad <- setdiff(image, planted_types)
   if (length(bad))
-    stop("unknown block type(s) in 'image': ", paste(bad, collapse = ", "))
-  for (a in list(p, density))
-    if (!is.numeric(a) || length(a) != 1L || is.na(a) || a < 0 || a > 1)
-      stop("'p' and 'density' must be probabilities")
+    stop_arg("image", "has unknown block type(s) ", quoted(bad), "; expected some of ",
+             quoted(planted_types))
+  check_probability(p, "p")
+  check_probability(density, "density")
   if (is.null(sizes)) {
     sizes <- rep(n %/% k, k) + (seq_len(k) <= n %% k)
   } else {
     if (!is.numeric(sizes) || length(sizes) != k || anyNA(sizes) ||
         any(sizes != round(sizes)) || any(sizes < 1) || sum(sizes) != n)
-      stop("'sizes' must be k positive cluster sizes adding up to 'n'")
+      stop_arg("sizes", "must be k positive cluster sizes adding up to `n`")
     sizes <- as.integer(sizes)
   }
 
-  if (!is.null(seed)) {
-    restore_rng <- local_seed(seed)
-    on.exit(restore_rng())
-  }
-  partition <- rep(seq_len(k), sizes)
-  if (shuffle) partition <- sample(partition)
-  units <- lapply(seq_len(k), function(i) which(partition == i))
-
   r <- dim(image)[3L]
-  net <- array(0, c(n, n, r))
-  for (rel in seq_len(r)) {
-    m <- matrix(0, n, n)
-    for (j in seq_len(k)) for (i in seq_len(k))
-      m[units[[i]], units[[j]]] <-
-        ideal_block(image[i, j, rel], sizes[i], sizes[j], density,
-                    avoid_diag = !loops && i == j)
-    m <- abs(m - stats::rbinom(n * n, 1L, p))   # noise: flip each cell
-    if (!loops) diag(m) <- 0
-    net[, , rel] <- m
-  }
+  with_seed(seed, {
+    partition <- rep(seq_len(k), sizes)
+    if (shuffle) partition <- sample(partition)
+    units <- lapply(seq_len(k), function(i) which(partition == i))
+
+    net <- array(0, c(n, n, r))
+    for (rel in seq_len(r)) {
+      m <- matrix(0, n, n)
+      for (j in seq_len(k)) for (i in seq_len(k))
+        m[units[[i]], units[[j]]] <-
+          ideal_block(image[i, j, rel], sizes[i], sizes[j], density,
+                      avoid_diag = !loops && i == j)
+      m <- abs(m - stats::rbinom(n * n, 1L, p))   # noise: flip each cell
+      if (!loops) diag(m) <- 0
+      net[, , rel] <- m
+    }
+  })
   labels <- as.character(seq_len(n))
   names(partition) <- labels
   img_names <- dimnames(image)
@@ -114,23 +104,4 @@ ideal_block <- function(type, nr, nc, density, avoid_diag) {
       b[at + (avoid_diag && at >= j), j] <- 1
     }
   b
-}
-
-# Sets the seed of R's generator and returns a function that puts the
-# caller's generator state back.
-local_seed <- function(seed) {
-  env <- globalenv()
-  had <- exists(".Random.seed", envir = env, inherits = FALSE)
-  old <- if (had) get(".Random.seed", envir = env, inherits = FALSE)
-  old_kind <- RNGkind()
-  # A fixed kind, so that a seed gives the same network whatever the
-  # caller's generator.
-  set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion",
-           sample.kind = "Rejection")
-  function() {
-    do.call(RNGkind, as.list(old_kind))
-    if (had) assign(".Random.seed", old, envir = env)
-    else if (exists(".Random.seed", envir = env, inherits = FALSE))
-      rm(".Random.seed", envir = env)
-  }
 }

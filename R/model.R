@@ -10,37 +10,6 @@ summary_codes <- c(max = 0L, sum = 1L, mean = 2L)
 deviation_codes <- c(ss = 0L, ad = 1L)
 centre_codes <- c(own = 0L, prespec = 1L, zero = 2L, larger = 3L)
 
-quoted <- function(x) paste0('"', x, '"', collapse = ", ")
-
-# One value, or one per relation, out of a fixed set of names.
-per_relation <- function(x, codes, arg, nRel) {
-  if (!is.character(x) || length(x) == 0 || anyNA(x)) {
-    stop_arg(arg, "must be a character vector with values from ", quoted(names(codes)))
-  }
-  if (!(length(x) %in% c(1L, nRel))) {
-    stop_arg(arg, sprintf("must have one value or one per relation (%d), not %d values",
-                          nRel, length(x)))
-  }
-  bad <- setdiff(x, names(codes))
-  if (length(bad)) {
-    stop_arg(arg, sprintf("has unknown value \"%s\"; expected one of %s",
-                          bad[1], quoted(names(codes))))
-  }
-  rep_len(unname(x), nRel)
-}
-
-check_flag <- function(x, arg) {
-  if (!is.logical(x) || length(x) != 1 || is.na(x)) stop_arg(arg, "must be TRUE or FALSE")
-  x
-}
-
-check_numbers <- function(x, arg) {
-  if (!is.numeric(x) || length(x) == 0) stop_arg(arg, "must be numeric")
-  if (anyNA(x)) stop_arg(arg, "must not contain NA or NaN")
-  if (any(is.infinite(x))) stop_arg(arg, "must be finite")
-  x
-}
-
 # A set of admitted block types.
 check_types <- function(x, arg) {
   if (!is.character(x) || length(x) == 0 || anyNA(x)) {

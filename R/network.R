@@ -1,13 +1,6 @@
 # Networks: every accepted input becomes one numeric array of
 # rows x columns x relations with unit labels and relation names.
 
-# Largest element count that the native library can index with 32-bit ints.
-native_limit <- .Machine$integer.max
-
-stop_arg <- function(arg, ...) {
-  stop("`", arg, "` ", ..., call. = FALSE)
-}
-
 # Labels from one dimnames component, or "1".."n" when there are none.
 unit_labels <- function(labels, n) {
   if (is.null(labels)) as.character(seq_len(n)) else as.character(labels)
@@ -53,11 +46,6 @@ relation_matrix <- function(m, arg) {
     stop_arg(arg, "must hold numbers, not ", typeof(m), " values")
   }
   m
-}
-
-check_values <- function(values, arg) {
-  if (anyNA(values)) stop_arg(arg, "must not contain NA or NaN")
-  if (any(is.infinite(values))) stop_arg(arg, "must not contain infinite values")
 }
 
 # Normalises any accepted network input. Returns a list with `M` (double array

@@ -25,11 +25,11 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   if (is.character(relations)) relations <- match(relations, rel_names)
   if (!is.numeric(relations) || !length(relations) || anyNA(relations) ||
       any(relations != round(relations) | relations < 1L | relations > d[3L]))
-    stop("'relations' must name or number relations of the network")
+    stop_arg("relations", "must name or number relations of the network")
   if (is.null(labels)) labels <- max(d[1:2]) <= 40L
-  flags <- c(labels = labels, types = types, layout = layout)
-  if (!is.logical(flags) || length(flags) != 3L || anyNA(flags))
-    stop("'labels', 'types' and 'layout' must be TRUE or FALSE")
+  check_flag(labels, "labels")
+  check_flag(types, "types")
+  check_flag(layout, "layout")
   unit_names <- dimnames(net)[1:2]
   for (m in 1:2)
     if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))

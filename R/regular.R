@@ -14,8 +14,7 @@ start_matrix <- function(start, n, default) {
 # Calls one routine of the family on M (n x n x nRel values) and labels E.
 run_regular <- function(routine, M, nRel, labels, iter, start) {
   n <- length(labels)
-  E <- .C(routine, as.double(M), E = start, as.integer(n), as.integer(nRel),
-          as.integer(iter), PACKAGE = "quorvaneOld")$E
+  E <- native_regular(routine, M, start, n, nRel, iter)
   matrix(E, n, n, dimnames = list(labels, labels))
 }
 

@@ -50,7 +50,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{settings$fit$seed}. The session's random-number kind and state are
     restored afterwards.}
   \item{cores}{the number of local cores to run starts on (forked
-    processes, or a local PSOCK cluster on Windows).}
+    processes; on Windows, which cannot fork, pass a \code{cluster}).}
   \item{cluster}{a cluster from \code{parallel::makeCluster} to run starts
     on instead; its workers load the installed package themselves.}
   \item{progress}{show a progress bar (serial) or a line per chunk of

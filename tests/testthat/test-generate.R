@@ -75,14 +75,14 @@ test_that("several relations come from an array image", {
 
 test_that("bad arguments are refused", {
   cases <- list(
-    list(list(0, 1), "'n'"),
-    list(list(5, 6), "'k'"),
-    list(list(6, 2, matrix("com", 3, 3)), "'image'"),
+    list(list(0, 1), "`n`"),
+    list(list(5, 6), "`k`"),
+    list(list(6, 2, matrix("com", 3, 3)), "`image`"),
     list(list(6, 2, matrix("xyz", 2, 2)), "unknown block type"),
-    list(list(6, 2, p = 2), "probabilities"),
-    list(list(6, 2, density = NA), "probabilities"),
-    list(list(6, 2, sizes = c(2, 3)), "'sizes'"),
-    list(list(6, 2, sizes = c(0, 6)), "'sizes'"))
+    list(list(6, 2, p = 2), "`p` must be a probability"),
+    list(list(6, 2, density = NA), "`density` must be a probability"),
+    list(list(6, 2, sizes = c(2, 3)), "`sizes`"),
+    list(list(6, 2, sizes = c(0, 6)), "`sizes`"))
   for (case in cases)
     expect_error(do.call(planted_network, case[[1]]), case[[2]])
 })

@@ -297,18 +297,18 @@ test_that("indep_r_ max_best is limited only where partitions are stored", {
 
 test_that("indep_r_ planted networks refuse odd arguments by name", {
   cases <- list(
-    list(list(5.5, 2), "'n' must be a positive whole number"),
-    list(list("10", 2), "'n' must be a positive whole number"),
-    list(list(c(5, 6), 2), "'n' must be a positive whole number"),
-    list(list(6, 2.5), "'k' must be a whole number between 1 and 'n'"),
-    list(list(6, NA), "'k' must be a whole number"),
-    list(list(6, 2, seed = c(1, 2)), "'seed' must be one number or NULL"),
-    list(list(6, 2, seed = "x"), "'seed' must be one number or NULL"),
-    list(list(6, 2, seed = NA), "'seed' must be one number or NULL"),
-    list(list(6, 2, loops = NA), "'loops' and 'shuffle' must be TRUE or FALSE"),
-    list(list(6, 2, shuffle = "yes"), "'loops' and 'shuffle' must be TRUE or FALSE"),
-    list(list(6, 2, sizes = c(2.5, 3.5)), "'sizes' must be k positive cluster sizes"),
-    list(list(6, 2, sizes = c("3", "3")), "'sizes' must be k positive cluster sizes"))
+    list(list(5.5, 2), "`n` must be a whole number between 1 and"),
+    list(list("10", 2), "`n` must be a whole number between 1 and"),
+    list(list(c(5, 6), 2), "`n` must be a whole number between 1 and"),
+    list(list(6, 2.5), "`k` must be a whole number between 1 and 6"),
+    list(list(6, NA), "`k` must be a whole number"),
+    list(list(6, 2, seed = c(1, 2)), "`seed` must be a whole number"),
+    list(list(6, 2, seed = "x"), "`seed` must be a whole number"),
+    list(list(6, 2, seed = NA), "`seed` must be a whole number"),
+    list(list(6, 2, loops = NA), "`loops` must be TRUE or FALSE"),
+    list(list(6, 2, shuffle = "yes"), "`shuffle` must be TRUE or FALSE"),
+    list(list(6, 2, sizes = c(2.5, 3.5)), "`sizes` must be k positive cluster sizes"),
+    list(list(6, 2, sizes = c("3", "3")), "`sizes` must be k positive cluster sizes"))
   for (case in cases) expect_error(do.call(planted_network, case[[1]]), case[[2]])
   # Whole numbers of any storage type are fine.
   expect_identical(planted_network(6, 2, seed = 4), planted_network(6L, 2L, seed = 4L))
@@ -322,11 +322,12 @@ test_that("indep_r_ plot arguments are checked by name", {
   bad <- list(list(relations = 3), list(relations = "none"), list(relations = 1.5),
               list(relations = TRUE), list(relations = integer(0)), list(relations = NA))
   for (a in bad) {
-    expect_error(do.call(plot, c(list(x), a)), "'relations' must name or number relations")
+    expect_error(do.call(plot, c(list(x), a)), "`relations` must name or number relations")
   }
   for (a in list(list(labels = NA), list(labels = "yes"), list(types = 1), list(layout = NULL),
                  list(types = c(TRUE, FALSE)))) {
-    expect_error(do.call(plot, c(list(x), a)), "'labels', 'types' and 'layout' must be TRUE or FALSE")
+    expect_error(do.call(plot, c(list(x), a)),
+                 sprintf("`%s` must be TRUE or FALSE", names(a)), fixed = TRUE)
   }
   expect_identical(plot(x, relations = c("R2", "R1"), labels = FALSE, types = FALSE), x)
   expect_identical(plot(x, relations = 2L), x)
