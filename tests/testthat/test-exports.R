@@ -49,3 +49,13 @@ test_that("loading the library runs no initialisation routine", {
                  stdout = TRUE)
   expect_false(any(grepl("R_init_quorvaneOld", out)))
 })
+
+test_that("the installed headers declare every entry point with its parameters", {
+  declared <- names(native_signatures)
+  expect_true(all(setdiff(library_exports$entry_points, "randomInt") %in% declared))
+  for (name in declared) expect_true(is.loaded(name, PACKAGE = "quorvaneOld"), info = name)
+  expect_identical(lengths(native_signatures[c("critFun", "optPar", "optParMulti",
+                                               "updateResults", "rege_")]),
+                   c(critFun = 30L, optPar = 37L, optParMulti = 42L,
+                     updateResults = 17L, rege_ = 5L))
+})

@@ -1,0 +1,255 @@
+# Every native call of the tests is built here, from named lists.
+#
+# native_call(entry, args) calls an entry point through .C. `args` is a list
+# named by the parameters of the entry point's declaration in the installed
+# headers (include/optimisation.h, include/regular_equivalence.h), in any
+# order; parameters named unused* may be left out (they get 0). Each value
+# is coerced to the parameter's type. A missing or unknown name is an
+# error, so no argument can slip into the wrong position. Returns what .C
+# returns: the list of all arguments, named, outputs filled in.
+#
+# The criterion and the optimisers share one description of a problem:
+#   p <- native_problem(M, c(1, 1, 2, 2), types = c("nul", "com"),
+#                       approach = "bin", diag = "diag")
+#   native_critFun(p)$crit
+#   native_optPar(p, minUnits = 1L)$rowParArr   # draws from R's stream
+#   native_optParMulti(p, maxBest = 3L)$bestParVecs
+# Any argument of the entry point can be given in `...` of these three to
+# replace the default (e.g. bestErr = rep(-1, Q) to see what is written).
+#
+# Also here: the codes of block types, approaches, diagonal modes and the
+# regular and homogeneity functions (native_codes, native_code); both forms
+# of a partition (native_par_arr, native_par_vec); the regular-equivalence
+# routines (native_regular); rounding to single precision (native_f32).
+
+native_codes <- list(
+  type = c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
+           rre = 6L, avg = 7L, dnc = 8L),
+  approach = c(hom = 0L, bin = 1L, val = 2L),
+  diag = c(plain = 0L, diag = 1L, ignoreDiag = 2L),
+  regFun = c(max = 0L, sum = 1L, mean = 2L),
+  homFun = c(ss = 0L, ad = 1L))
+
+# Codes of x, given by name (looked up in native_codes[[table]]) or number.
+native_code <- function(x, table) {
+  if (!is.character(x)) return(as.integer(x))
+  out <- native_codes[[table]][x]
+  if (anyNA(out)) stop("unknown ", table, ": ", paste(x[is.na(out)], collapse = ", "))
+  unname(out)
+}
+
+# Parameter types of every void entry point, by name, read from the headers.
+native_signatures <- local({
+  types_of <- function(params) {
+    params <- trimws(strsplit(params, ",")[[1]])
+    stats::setNames(ifelse(grepl("double", params), "double", "integer"),
+                    sub("^.*[ *]", "", params))
+  }
+  read_header <- function(name) {
+    text <- readLines(system.file("include", name, package = "quorvane"))
+    text <- gsub("\\\\", "", paste(sub("//.*$", "", text), collapse = " "))
+    gsub("\\s+", " ", text)
+  }
+  out <- list()
+  for (header in c("optimisation.h", "regular_equivalence.h")) {
+    text <- read_header(header)
+    decl <- regmatches(text, gregexpr("void (\\w+)\\(([^)]*)\\) ?;", text))[[1]]
+    for (d in decl) {
+      out[[sub("^void (\\w+)\\(.*$", "\\1", d)]] <-
+        types_of(sub("^[^(]*\\((.*)\\) ?;$", "\\1", d))
+    }
+    # Declarations through a macro: #define X_FN(name) void name(...)
+    macros <- regmatches(text, gregexpr(
+      "#define (\\w+)\\(name\\) void name\\(([^)]*)\\)", text))[[1]]
+    for (m in macros) {
+      macro <- sub("^#define (\\w+)\\(.*$", "\\1", m)
+      types <- types_of(sub("^.*void name\\((.*)\\)$", "\\1", m))
+      uses <- regmatches(text, gregexpr(paste0(macro, "\\((\\w+)\\) ?;"), text))[[1]]
+      for (u in uses) out[[sub("^.*\\((\\w+)\\).*$", "\\1", u)]] <- types
+    }
+  }
+  out
+})
+
+native_call <- function(entry, args) {
+  types <- native_signatures[[entry]]
+  if (is.null(types)) stop("no entry point ", entry)
+  unused <- grep("^unused", names(types), value = TRUE)
+  args[setdiff(unused, names(args))] <- 0L
+  missing <- setdiff(names(types), names(args))
+  extra <- setdiff(names(args), names(types))
+  if (length(missing) || length(extra)) {
+    stop(entry, ": missing ", paste(missing, collapse = ", "),
+         "; unknown ", paste(extra, collapse = ", "))
+  }
+  args <- args[names(types)]
+  for (i in seq_along(args)) storage.mode(args[[i]]) <- types[[i]]
+  do.call(.C, c(list(entry), args, list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
+}
+
+# The units (0-based) of each cluster, from 1-based cluster numbers (units
+# of a cluster in ascending order) or from a list of 1-based unit vectors
+# in the order the clusters list them (integer(0) for an empty cluster).
+native_clusters <- function(p) {
+  if (is.list(p)) return(lapply(p, function(u) as.integer(u) - 1L))
+  lapply(seq_len(max(c(0L, p))), function(k) which(p == k) - 1L)
+}
+
+# The array form of a partition of n units: cluster sizes and, cluster
+# after cluster, n places holding its units then `fill`.
+native_par_arr <- function(clusters, n, fill = -1L) {
+  arr <- matrix(as.integer(fill), n, max(1L, length(clusters)))
+  for (k in seq_along(clusters)) arr[seq_along(clusters[[k]]), k] <- clusters[[k]]
+  list(size = as.integer(lengths(clusters)), arr = as.vector(arr))
+}
+
+# The vector form (0-based cluster of each unit) of an array form.
+native_par_vec <- function(size, arr, n) {
+  vec <- rep(NA_integer_, n)
+  for (c in seq_along(size)) vec[arr[(c - 1L) * n + seq_len(size[c])] + 1L] <- c - 1L
+  vec
+}
+
+# The network as the native code reads it: nr x nc cells of each relation.
+native_network <- function(M) {
+  if (is.list(M)) M <- simplify2array(M, higher = TRUE)
+  d <- dim(M)
+  if (length(d) == 2) d <- c(d, 1L)
+  list(M = as.double(M), nr = d[1], nc = d[2], nRel = d[3])
+}
+
+# The per-block-relation values of a setting, in critFun's order (column
+# cluster outer, then row cluster, relation fastest): one vector for all,
+# a list of vectors, or a function(row, col, rel) of 1-based numbers.
+native_per_block <- function(setting, nRowClu, nColClu, nRel) {
+  out <- list()
+  for (i in seq_len(nColClu)) for (j in seq_len(nRowClu)) for (r in seq_len(nRel)) {
+    out[[length(out) + 1L]] <-
+      if (is.function(setting)) setting(j, i, r)
+      else if (is.list(setting)) setting[[length(out) + 1L]]
+      else setting
+  }
+  out
+}
+
+# The inputs shared by critFun, optPar and optParMulti.
+#
+# M          a matrix (one relation), an nr x nc x nRel array or a list of
+#            matrices of one size.
+# parts      the partition of a one-mode network (cluster numbers or unit
+#            lists, see native_clusters), or list(rows =, cols =) for a row
+#            and a column partition of their own.
+# approach, homFun, diag
+#            per relation, by name or code (recycled).
+# types      the candidate block types of each block-relation, by name or
+#            code, in any form of native_per_block.
+# weights, preSpec, regFun, usePreSpec
+#            per candidate, in any form of native_per_block; recycled to the
+#            candidates of each block-relation.
+# maxCand    slots per block-relation (default: the most candidates); nCand
+#            overrides the candidate counts; fill is the filler of the
+#            partition arrays.
+native_problem <- function(M, parts, approach = "bin", types = c("nul", "com"),
+                           weights = 1, preSpec = 1, regFun = "max",
+                           usePreSpec = 0L, homFun = "ss", diag = "plain",
+                           maxCand = NULL, nCand = NULL, jointTypes = FALSE,
+                           isTwoMode = NULL, fill = -1L) {
+  net <- native_network(M)
+  twoParts <- is.list(parts) && !is.null(parts$rows)
+  rows <- native_clusters(if (twoParts) parts$rows else parts)
+  cols <- if (twoParts) native_clusters(parts$cols) else rows
+  nRel <- net$nRel
+  per_block <- function(setting) native_per_block(setting, length(rows), length(cols), nRel)
+  typ <- lapply(per_block(types), native_code, "type")
+  counts <- lengths(typ)
+  if (is.null(maxCand)) maxCand <- max(c(1L, counts))
+  slots <- function(setting, table = NULL, default = 0) {
+    v <- per_block(setting)
+    out <- rep(default, length(v) * maxCand)
+    for (q in seq_along(v)) {
+      if (!counts[q]) next
+      x <- rep_len(v[[q]], counts[q])
+      if (!is.null(table)) x <- native_code(x, table)
+      out[(q - 1L) * maxCand + seq_len(counts[q])] <- x
+    }
+    out
+  }
+  rowPar <- native_par_arr(rows, net$nr, fill)
+  colPar <- native_par_arr(cols, net$nc, fill)
+  if (is.null(isTwoMode)) isTwoMode <- !identical(rows, cols)
+  c(net, list(
+    isTwoMode = isTwoMode,
+    relDiag = rep_len(native_code(diag, "diag"), nRel),
+    nColClu = length(cols), nRowClu = length(rows),
+    rowCluSize = rowPar$size, colCluSize = colPar$size,
+    rowParArr = rowPar$arr, colParArr = colPar$arr,
+    relApproach = rep_len(native_code(approach, "approach"), nRel),
+    maxCand = maxCand,
+    nCand = rep_len(if (is.null(nCand)) counts else nCand, length(counts)),
+    candType = slots(types, "type"),
+    jointTypes = jointTypes,
+    candRegFun = slots(regFun, "regFun"),
+    relHomFun = rep_len(native_code(homFun, "homFun"), nRel),
+    candUsePreSpecVal = slots(usePreSpec),
+    candPreSpecVal = slots(preSpec),
+    candWeight = slots(weights, default = 1)))
+}
+
+# Number of block-relations and of candidate slots of a problem.
+native_blocks <- function(p) p$nRowClu * p$nColClu * p$nRel
+native_slots <- function(p) native_blocks(p) * p$maxCand
+
+# The problem with `...` replacing or adding arguments by name.
+native_with <- function(args, ...) utils::modifyList(args, list(...))
+
+# critFun; the outputs start as -1 (types) and `fill` (errors, criterion),
+# or as a previous result `from` leaves them (incremental evaluation).
+native_critFun <- function(p, ..., from = NULL, fill = NaN) {
+  Q <- native_blocks(p)
+  start <- if (is.null(from)) {
+    list(bestType = rep(-1L, Q), bestErr = rep(fill, Q),
+         candErr = rep(fill, native_slots(p)))
+  } else {
+    from[c("bestType", "bestErr", "candErr")]
+  }
+  args <- c(p, start, list(crit = fill, incremental = 0L,
+                           changedRowClu = c(-1L, -1L), changedColClu = c(-1L, -1L)))
+  native_call("critFun", native_with(args, ...))
+}
+
+# The arguments both optimisers take beyond the problem.
+native_search_args <- function(p) {
+  Q <- native_blocks(p)
+  list(bestType = integer(Q), bestErr = double(Q),
+       candErr = double(native_slots(p)), crit = 0, incremental = 0L,
+       trialClu = c(-1L, -1L), changedColClu = c(-1L, -1L),
+       minUnits = 0L, maxUnits = p$nr, nBest = 0L, nPasses = 0L,
+       moveAllowed = rep(1L, p$nRowClu * p$nColClu))
+}
+
+native_optPar <- function(p, ...) {
+  native_call("optPar", native_with(c(p, native_search_args(p)), ...))
+}
+
+native_optParMulti <- function(p, ..., maxBest = 1L) {
+  args <- c(p, native_search_args(p), list(
+    parVec = native_par_vec(p$rowCluSize, p$rowParArr, p$nr),
+    maxBest = maxBest, bestParVecs = rep(-1L, p$nr * maxBest)))
+  native_call("optParMulti", native_with(args, ...))
+}
+
+# A regular-equivalence routine on network M (matrix, array or list of
+# matrices) from start values E; returns the n x n result.
+native_regular <- function(routine, M, E, iter = 1L, n = nrow(E),
+                           nRel = native_network(M)$nRel) {
+  out <- native_call(routine, list(M = native_network(M)$M, E = E, n = n,
+                                   nRel = nRel, iter = iter))$E
+  matrix(out, nrow(E), ncol(E))
+}
+
+# The nearest single-precision value (ties to even); NaN and infinities
+# stay what they are.
+native_f32 <- function(x) {
+  readBin(writeBin(as.double(x), raw(), size = 4L), "double", size = 4L,
+          n = length(x))
+}
