@@ -52,7 +52,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{cores}{the number of local cores to run starts on (forked
     processes; on Windows, which cannot fork, pass a \code{cluster}).}
   \item{cluster}{a cluster from \code{parallel::makeCluster} to run starts
-    on instead; its workers load the installed package themselves.}
+    on instead; its workers load the installed package themselves and get
+    one start at a time. A fit first waits for the workers to finish what an
+    earlier, interrupted fit gave them and discards those results, so the
+    cluster can be used again after an interrupt or a failed start. A worker
+    that died makes the cluster unusable: the error says so, and a new
+    cluster is needed.}
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}

@@ -112,3 +112,31 @@ rlayer_output <- function(expr) {
   })
   c(out, msgs)
 }
+
+# Runs `code` in a child R process and interrupts it (SIGINT) `after`
+# seconds into it; `setup` runs before the clock starts and `then` after the
+# interrupted code. Returns the outcome of `code` (its error message,
+# "interrupted" or "finished"), then the value of `then` and "alive".
+interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5) {
+  dir <- tempfile("interrupt")
+  dir.create(dir)
+  pid_file <- file.path(dir, "pid")
+  out_file <- file.path(dir, "out")
+  script <- file.path(dir, "child.R")
+  writeLines(c(
+    "suppressPackageStartupMessages(library(quorvane))",
+    setup,
+    sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(pid_file)),
+    sprintf(paste("r <- tryCatch({ %s; 'finished' }, error = conditionMessage,",
+                  "interrupt = function(i) 'interrupted')"), code),
+    sprintf("writeLines(c(r, as.character(%s), 'alive'), %s)", then, deparse(out_file))),
+    script)
+  system2(file.path(R.home("bin"), "Rscript"), shQuote(script), wait = FALSE,
+          stdout = FALSE, stderr = FALSE)
+  deadline <- Sys.time() + 90
+  while (!file.exists(pid_file) && Sys.time() < deadline) Sys.sleep(0.1)
+  Sys.sleep(after)  # well inside the computation
+  tools::pskill(as.integer(readLines(pid_file)), tools::SIGINT)
+  while (!file.exists(out_file) && Sys.time() < deadline) Sys.sleep(0.1)
+  if (file.exists(out_file)) readLines(out_file) else "no answer"
+}

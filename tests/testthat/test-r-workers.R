@@ -1,0 +1,72 @@
+# Starts run on workers: every result belongs to its task, and a worker
+# that fails or a fit that is interrupted never leaves results behind that a
+# later fit would read.
+
+# A task function that runs on the workers without this file's environment.
+on_worker <- function(f) {
+  environment(f) <- globalenv()
+  f
+}
+
+test_that("results are matched to their tasks when workers finish out of order", {
+  skip_on_cran()  # starts worker processes
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  slow_first <- on_worker(function(task, problem) {
+    Sys.sleep(0.05 * (6 - task))
+    list(crit = task, pid = Sys.getpid())
+  })
+  out <- quorvane:::run_starts(as.list(1:6), NULL, 1L, cl, FALSE, fun = slow_first)
+  expect_identical(vapply(out, `[[`, integer(1), "crit"), 1:6)
+  expect_length(unique(vapply(out, `[[`, integer(1), "pid")), 2)
+})
+
+test_that("a fit interrupted on a cluster leaves it usable: the next fit is the serial one", {
+  skip_on_os("windows")
+  skip_on_cran()
+  setup <- paste("cl <- parallel::makePSOCKcluster(2);",
+                 "parallel::clusterEvalQ(cl, library(quorvane));",
+                 "big <- planted_network(150, 4, seed = 1);",
+                 "small <- planted_network(30, 3, seed = 2)")
+  long_fit <- "fit_blockmodel(big, 4, n_starts = 60, seed = 1, cluster = cl)"
+  same <- paste("identical(fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
+                "keep_starts = TRUE), fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
+                "keep_starts = TRUE))")
+  expect_identical(interrupted_in_child(long_fit, setup, same, after = 2),
+                   c("interrupted", "TRUE", "alive"))
+})
+
+test_that("a start that fails on a worker is reported, and the cluster stays usable", {
+  skip_on_cran()
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  failing <- on_worker(function(task, problem) {
+    if (task == 2) stop("no such start")
+    Sys.sleep(0.3)
+    list(crit = task)
+  })
+  expect_error(quorvane:::run_starts(as.list(1:5), NULL, 1L, cl, FALSE, fun = failing),
+               "a start failed on a worker of `cluster`: .*no such start")
+  net <- rlayer_network()
+  expect_identical(fit_blockmodel(net, 3, n_starts = 5, seed = 2, cluster = cl, keep_starts = TRUE),
+                   fit_blockmodel(net, 3, n_starts = 5, seed = 2, keep_starts = TRUE))
+})
+
+test_that("a worker that dies gives an error that says so and how to go on", {
+  skip_on_os("windows")
+  skip_on_cran()
+  dies <- on_worker(function(task, problem) {
+    if (task == 2) tools::pskill(Sys.getpid(), tools::SIGKILL)
+    Sys.sleep(0.2)
+    list(crit = task)
+  })
+  # Forked workers.
+  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 2L, NULL, FALSE, fun = dies),
+               "a worker process failed .*fewer `cores` or with cores = 1")
+  # A PSOCK cluster: refused from then on, with the same advice.
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(try(parallel::stopCluster(cl), silent = TRUE))
+  advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
+  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 1L, cl, FALSE, fun = dies), advice)
+  expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
+})
