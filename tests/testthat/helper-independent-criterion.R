@@ -297,48 +297,26 @@ indep_crit_critfun <- function(a) {
 
 # The native criterion on the same argument list.
 indep_crit_native <- function(a) {
-  out <- .C("critFun",
-            M = as.double(a$M), nr = as.integer(a$nr), nc = as.integer(a$nc),
-            nRel = as.integer(a$nRel), isTwoMode = as.integer(a$nr != a$nc),
-            unused = 0L, relDiag = as.integer(a$relDiag),
-            nColClu = as.integer(a$nColClu), nRowClu = as.integer(a$nRowClu),
-            rowCluSize = as.integer(a$rowCluSize), colCluSize = as.integer(a$colCluSize),
-            rowParArr = as.integer(a$rowParArr), colParArr = as.integer(a$colParArr),
-            relApproach = as.integer(a$relApproach), maxCand = as.integer(a$maxCand),
-            nCand = as.integer(a$nCand), candType = as.integer(a$candType),
-            bestType = as.integer(a$bestType), bestErr = as.double(a$bestErr),
-            candErr = as.double(a$candErr), crit = 0,
-            incremental = as.integer(a$incremental),
-            changedRowClu = as.integer(a$changedRowClu),
-            changedColClu = as.integer(a$changedColClu),
-            jointTypes = as.integer(a$jointTypes),
-            candRegFun = as.integer(a$candRegFun), relHomFun = as.integer(a$relHomFun),
-            candUsePreSpecVal = as.integer(a$candUsePreSpecVal),
-            candPreSpecVal = as.double(a$candPreSpecVal),
-            candWeight = as.double(a$candWeight),
-            NAOK = TRUE, PACKAGE = "quorvaneOld")
-  out[c("bestType", "bestErr", "candErr", "crit")]
+  args <- c(a, list(isTwoMode = a$nr != a$nc, crit = 0))
+  native_call("critFun", args)[c("bestType", "bestErr", "candErr", "crit")]
 }
 
 # Random partition array of n units into k clusters (some possibly empty),
 # units shuffled within clusters; filler below the sizes is junk.
 indep_crit_partition <- function(n, k) {
-  cl <- sample.int(k, n, replace = TRUE) - 1L
-  sizes <- tabulate(cl + 1L, k)
-  arr <- rep(-7L, n * k)
-  for (c in seq_len(k) - 1L) {
-    u <- which(cl == c) - 1L
-    if (length(u) > 1L) u <- sample(u)
-    arr[c * n + seq_along(u)] <- u
-  }
-  list(sizes = as.integer(sizes), arr = as.integer(arr))
+  cl <- sample.int(k, n, replace = TRUE)
+  clusters <- lapply(seq_len(k), function(c) {
+    u <- which(cl == c)
+    if (length(u) > 1L) sample(u) else u
+  })
+  native_par_arr(lapply(clusters, `-`, 1L), n, fill = -7L)
 }
 
 indep_crit_values <- function(n, kind) {
   switch(kind,
          binary = as.double(sample(0:1, n, replace = TRUE, prob = c(0.5, 0.5))),
          small = as.double(sample(-2:4, n, replace = TRUE)),
-         real = round(rnorm(n, 1, 2), 3),
+         real = round(rnorm(n, 1, 2), sample(c(3, 6), 1)),
          wild = {
            v <- round(rnorm(n, 1, 2), 2)
            hit <- runif(n)
@@ -363,13 +341,13 @@ indep_crit_case <- function(twoMode = FALSE, kind = "real", maxCand = 4L,
     nr <- nc <- sample(1:7, 1)
     rowP <- colP <- indep_crit_partition(nr, sample(1:4, 1))
   }
-  nRowClu <- length(rowP$sizes); nColClu <- length(colP$sizes)
+  nRowClu <- length(rowP$size); nColClu <- length(colP$size)
   Q <- nRowClu * nColClu * nRel
   nSlot <- Q * maxCand
   pick <- function(n, x) x[sample.int(length(x), n, replace = TRUE)]
   list(M = indep_crit_values(nr * nc * nRel, kind), nr = nr, nc = nc, nRel = nRel,
        relDiag = pick(nRel, 0:2), nColClu = nColClu, nRowClu = nRowClu,
-       rowCluSize = rowP$sizes, colCluSize = colP$sizes,
+       rowCluSize = rowP$size, colCluSize = colP$size,
        rowParArr = rowP$arr, colParArr = colP$arr,
        relApproach = pick(nRel, 0:2), maxCand = maxCand,
        nCand = pick(Q, 0:maxCand),
@@ -413,22 +391,18 @@ indep_crit_block_case <- function(approach, type, diag, kind, regFun = NULL,
        jointTypes = FALSE,
        candRegFun = rep(pick(0:2, regFun), Q), relHomFun = rep(pick(0:1, homFun), nRel),
        candUsePreSpecVal = rep(pick(0:3, use), Q),
-       candPreSpecVal = rep(sample(c(0, 0.5, 1, 2, 3.7, -1, 0.1), 1), Q),
+       candPreSpecVal = rep(sample(c(0, 0.5, 1, 2, 3.7, -1, 0.1, 1 / 3, 2.25, 7.3), 1), Q),
        candWeight = rep(1, Q))
 }
 
-# The unweighted error of one block given as a matrix, through the native
-# criterion: all units in one cluster, so the block is diagonal.
-indep_crit_native_one <- function(approach, type, diag, B, regFun = 0L,
-                                  homFun = 0L, use = 0L, p = 1) {
-  H <- nrow(B); W <- ncol(B)
-  a <- list(M = as.vector(B), nr = H, nc = W, nRel = 1L, relDiag = diag,
-            nColClu = 1L, nRowClu = 1L, rowCluSize = H, colCluSize = W,
-            rowParArr = seq_len(H) - 1L, colParArr = seq_len(W) - 1L,
-            relApproach = approach, maxCand = 1L, nCand = 1L, candType = type,
-            bestType = 0L, bestErr = 0, candErr = 0, incremental = FALSE,
-            changedRowClu = c(-1L, -1L), changedColClu = c(-1L, -1L),
-            jointTypes = FALSE, candRegFun = regFun, relHomFun = homFun,
-            candUsePreSpecVal = use, candPreSpecVal = p, candWeight = 1)
-  indep_crit_native(a)$candErr
+# The model's error of one block given as a matrix (rows and columns in
+# block order), the parameters by name or code.
+indep_crit_error <- function(B, type, approach, diag = "plain", regFun = "max",
+                             homFun = "ss", use = 0L, p = 1) {
+  B <- as.matrix(B)
+  indep_crit_block_error(native_code(approach, "approach"), native_code(type, "type"),
+                         native_code(diag, "diag"), as.vector(B), nrow(B), ncol(B),
+                         0L, seq_len(nrow(B)) - 1L, seq_len(ncol(B)) - 1L,
+                         native_code(regFun, "regFun"), native_code(homFun, "homFun"),
+                         use, p)
 }

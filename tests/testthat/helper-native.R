@@ -253,3 +253,17 @@ native_f32 <- function(x) {
   readBin(writeBin(as.double(x), raw(), size = 4L), "double", size = 4L,
           n = length(x))
 }
+
+# The error of one candidate type on one block, as critFun measures it:
+# rows and cols are the block's units (1-based, in the order the block
+# lists them; by default every unit, and on a square network cols is the
+# list rows). `...` goes to native_problem (diag, regFun, preSpec, ...).
+native_block_error <- function(M, type, approach = "bin", rows = NULL,
+                               cols = NULL, ...) {
+  net <- native_network(M)
+  if (is.null(rows)) rows <- seq_len(net$nr)
+  if (is.null(cols)) cols <- if (net$nr == net$nc) rows else seq_len(net$nc)
+  p <- native_problem(M, list(rows = list(rows), cols = list(cols)),
+                      approach = approach, types = type, ...)
+  native_critFun(p)$candErr[1]
+}

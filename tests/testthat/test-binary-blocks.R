@@ -1,18 +1,18 @@
 # Binary block errors, each isolated through critFun as the only candidate
-# of a one-block partition.
+# of a one-block partition (native_block_error).
 
 binary_types <- c("nul", "com", "rre", "cre", "rfn", "cfn", "reg")
 
 # Errors of every plain binary type on one block.
 binary_errors <- function(M, ...) {
-  vapply(binary_types, function(t) crit_block_error(M, t, ...), numeric(1))
+  vapply(binary_types, function(t) native_block_error(M, t, ...), numeric(1))
 }
 
 diagonal_errors <- function(M, ...) {
-  c(nulDiag = crit_block_error(M, "nul", diag = "diag", ...),
-    nulIgnoreDiag = crit_block_error(M, "nul", diag = "ignoreDiag", ...),
-    comDiag = crit_block_error(M, "com", diag = "diag", ...),
-    comIgnoreDiag = crit_block_error(M, "com", diag = "ignoreDiag", ...))
+  c(nulDiag = native_block_error(M, "nul", diag = "diag", ...),
+    nulIgnoreDiag = native_block_error(M, "nul", diag = "ignoreDiag", ...),
+    comDiag = native_block_error(M, "com", diag = "diag", ...),
+    comIgnoreDiag = native_block_error(M, "com", diag = "ignoreDiag", ...))
 }
 
 test_that("a 3-unit one-mode block gives the known errors", {
@@ -32,26 +32,14 @@ test_that("a 2 x 3 block gives the known errors", {
                    c(nul = 1, com = 5, rre = 3, cre = 4, rfn = 3, cfn = 4, reg = 5))
 })
 
-test_that("the types without a diagonal variant ignore the diagonal mode", {
-  set.seed(11)
-  M <- matrix(rbinom(25, 1, 0.4), 5)
-  for (type in c("cfn", "rfn", "reg", "cre", "rre", "dnc")) {
-    plain <- crit_block_error(M, type)
-    for (d in c("diag", "ignoreDiag")) {
-      expect_identical(crit_block_error(M, type, diag = d), plain,
-                       info = paste(type, d))
-    }
-  }
-})
-
 test_that("a one-unit diagonal block is 0 under every diagonal variant", {
   for (v in c(0, 1, 0.5)) {
     M <- matrix(v, 1, 1)
     expect_identical(unname(diagonal_errors(M)), c(0, 0, 0, 0), info = v)
   }
   M <- matrix(0.5, 1, 1)
-  expect_identical(crit_block_error(M, "nul"), 0.5)
-  expect_identical(crit_block_error(M, "com"), 0.5)
+  expect_identical(native_block_error(M, "nul"), 0.5)
+  expect_identical(native_block_error(M, "com"), 0.5)
 })
 
 test_that("the diagonal is taken as all 0 or all 1, whichever differs less", {
@@ -74,22 +62,20 @@ test_that("the diagonal pairs equal positions of the two unit lists", {
                 0, 0, 0,
                 1, 1, 1), 3, byrow = TRUE)
   # Both lists in the order 3, 1, 2: the diagonal is still M[3,3], M[1,1], M[2,2].
-  same <- list(c(3L, 1L, 2L))
-  expect_identical(diagonal_errors(M, parts = same), diagonal_errors(M))
+  expect_identical(diagonal_errors(M, rows = c(3L, 1L, 2L)), diagonal_errors(M))
   # Lists in different orders: position i pairs row a[i] with column b[i],
   # so the cells M[1,2], M[2,1], M[3,3] form the diagonal (D = 2, O = 2).
-  mixed <- list(rows = list(c(1L, 2L, 3L)), cols = list(c(2L, 1L, 3L)))
-  expect_identical(unname(diagonal_errors(M, parts = mixed)),
+  expect_identical(unname(diagonal_errors(M, rows = 1:3, cols = c(2L, 1L, 3L))),
                    c(2 + 1, 2, 1 + (6 - 2), 6 - 2))
 })
 
 test_that("values other than 0 and 1 enter with their own value", {
   B <- matrix(c(2, 0,
                 0, 0.5), 2, byrow = TRUE)
-  expect_identical(crit_block_error(B, "nul"), 2.5)
-  expect_identical(crit_block_error(B, "com"), 4 - 2.5)
+  expect_identical(native_block_error(B, "nul"), 2.5)
+  expect_identical(native_block_error(B, "com"), 4 - 2.5)
   # rows: sums 2, 0.5, both non-null: 1 + 0.5 - 2 = 0.5 beyond the first
-  expect_identical(crit_block_error(B, "rfn"), (2.5 - 2) + 0)
+  expect_identical(native_block_error(B, "rfn"), (2.5 - 2) + 0)
 })
 
 test_that("a row or column summing to 0, below 0 or to NaN is null", {
@@ -111,14 +97,10 @@ test_that("a row or column summing to 0, below 0 or to NaN is null", {
 
 test_that("an empty block gives 0 under every binary function", {
   M <- matrix(1, 3, 4)
-  empty_rows <- list(rows = list(integer(0)), cols = list(1:4))
-  empty_cols <- list(rows = list(1:3), cols = list(integer(0)))
-  for (p in list(empty_rows, empty_cols)) {
-    expect_identical(unname(binary_errors(M, parts = p)), rep(0, 7))
-  }
+  expect_identical(unname(binary_errors(M, rows = integer(0), cols = 1:4)), rep(0, 7))
+  expect_identical(unname(binary_errors(M, rows = 1:3, cols = integer(0))), rep(0, 7))
   S <- matrix(1, 3, 3)
-  expect_identical(unname(diagonal_errors(S, parts = list(integer(0)))),
-                   rep(0, 4))
+  expect_identical(unname(diagonal_errors(S, rows = integer(0))), rep(0, 4))
 })
 
 test_that("block totals add columns outer and rows inner", {
@@ -127,19 +109,19 @@ test_that("block totals add columns outer and rows inner", {
                 1,    1), 2, byrow = TRUE)
   S <- ((big + 1) + -big) + 1  # column by column
   expect_false(identical(S, ((big + -big) + 1) + 1))
-  expect_identical(crit_block_error(B, "nul"), S)
-  expect_identical(crit_block_error(B, "com"), 4 - S)
+  expect_identical(native_block_error(B, "nul"), S)
+  expect_identical(native_block_error(B, "com"), 4 - S)
   # Row sums are fresh sums per row (0 and 2), added up in row order.
   rows <- c(big + -big, 1 + 1)
-  expect_identical(crit_block_error(B, "rfn"), (sum(rows) - 1) + 2 * 1)
+  expect_identical(native_block_error(B, "rfn"), (sum(rows) - 1) + 2 * 1)
   cols <- c(big + 1, -big + 1)
-  expect_identical(crit_block_error(B, "cfn"), ((cols[1] + cols[2]) - 1) + 2 * 1)
+  expect_identical(native_block_error(B, "cfn"), ((cols[1] + cols[2]) - 1) + 2 * 1)
   # Diagonal order: D = m(1,1) + m(2,2), O = m(2,1) + m(1,2).
   D <- big + 1
   O <- 1 + -big
-  expect_identical(crit_block_error(B, "nul", diag = "diag"),
+  expect_identical(native_block_error(B, "nul", diag = "diag"),
                    O + min(D, 2 - D))
-  expect_identical(crit_block_error(B, "com", diag = "diag"),
+  expect_identical(native_block_error(B, "com", diag = "diag"),
                    min(D, 2 - D) + (2 - O))
 })
 
@@ -160,7 +142,7 @@ test_that("a two-mode network has blocks of unequal rows and columns", {
       reg = sum(outer(!rn, !cn, "|")))
   }
   for (type in binary_types) {
-    r <- crit_call(M, list(rows = rows, cols = cols), types = type)
+    r <- native_critFun(native_problem(M, list(rows = rows, cols = cols), types = type))
     want <- numeric(0)
     for (i in seq_along(cols)) for (j in seq_along(rows)) {
       want <- c(want, expected(M[rows[[j]], cols[[i]], drop = FALSE], type))
@@ -175,19 +157,17 @@ test_that("diagonal variants on a block that is not square judge it as plain", {
                 0, 1, 1,
                 1, 0, 1), 3, byrow = TRUE)
   for (rows in list(1:2, c(3L, 1L))) {
-    p <- list(rows = list(rows), cols = list(1:3))
     for (type in c("nul", "com")) {
-      plain <- crit_block_error(M, type, parts = p)
-      expect_identical(plain, crit_block_error(M[rows, , drop = FALSE], type))
+      plain <- native_block_error(M, type, rows = rows, cols = 1:3)
+      expect_identical(plain, native_block_error(M[rows, , drop = FALSE], type))
       for (d in c("diag", "ignoreDiag")) {
-        expect_identical(crit_block_error(M, type, parts = p, diag = d), plain,
-                         info = paste(type, d))
+        expect_identical(native_block_error(M, type, rows = rows, cols = 1:3, diag = d),
+                         plain, info = paste(type, d))
       }
     }
   }
   # A single row is 0 under the diagonal variants, as a one-unit block is.
-  p <- list(rows = list(2L), cols = list(1:3))
   for (type in c("nul", "com")) for (d in c("diag", "ignoreDiag")) {
-    expect_identical(crit_block_error(M, type, parts = p, diag = d), 0)
+    expect_identical(native_block_error(M, type, rows = 2L, cols = 1:3, diag = d), 0)
   }
 })

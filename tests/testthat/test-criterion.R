@@ -20,14 +20,14 @@ test_that("the smaller error wins, the earlier candidate among equals", {
   M <- matrix(c(0, 1, 1,
                 0, 0, 1,
                 1, 0, 1), 3, byrow = TRUE)
-  r <- crit_call(M, c(1, 1, 1), types = c("nul", "com"))
+  r <- native_critFun(native_problem(M, c(1, 1, 1), types = c("nul", "com")))
   expect_identical(r$candErr, c(5, 4))
   expect_identical(r$bestErr, 4)
   expect_identical(r$bestType, 1L)
   expect_identical(r$crit, 4)
   E <- matrix(c(1, 0,
                 0, 1), 2, byrow = TRUE)
-  r <- crit_call(E, c(1, 1), types = c("nul", "com"))
+  r <- native_critFun(native_problem(E, c(1, 1), types = c("nul", "com")))
   expect_identical(r$candErr, c(2, 2))
   expect_identical(r$bestType, 0L)
 })
@@ -35,7 +35,7 @@ test_that("the smaller error wins, the earlier candidate among equals", {
 test_that("weights multiply the errors before the choice", {
   B <- matrix(c(1, 1, 1, 0, 0, 0, 0), 1)  # nul 3, com 4
   p <- list(rows = list(1L), cols = list(1:7))
-  r <- crit_call(B, p, types = c("nul", "com"), weights = c(1, 0.5))
+  r <- native_critFun(native_problem(B, p, types = c("nul", "com"), weights = c(1, 0.5)))
   expect_identical(r$candErr, c(3, 2))
   expect_identical(r$bestType, 1L)
   expect_identical(r$bestErr, 2)
@@ -46,7 +46,7 @@ test_that("no candidate below infinity gives infinity and the type of slot 0", {
   M <- one_tie_per_block()
   # Slot 0 of the whole array holds "com"; block 2 has no candidates.
   types <- function(row, col, rel) if (row == 1 && col == 1) "com" else "nul"
-  r <- crit_call(M, c(1, 1, 2, 2), types = types, nCand = c(1, 1, 0, 1))
+  r <- native_critFun(native_problem(M, c(1, 1, 2, 2), types = types, nCand = c(1, 1, 0, 1)))
   expect_identical(r$bestErr, c(3, 1, Inf, 1))
   expect_identical(r$bestType, c(1L, 0L, 1L, 0L))
   expect_identical(r$crit, Inf)
@@ -54,7 +54,7 @@ test_that("no candidate below infinity gives infinity and the type of slot 0", {
   # A candidate whose error is NaN never wins either.
   N <- M
   N[2, 3] <- NaN
-  r <- crit_call(N, c(1, 1, 2, 2), types = types)
+  r <- native_critFun(native_problem(N, c(1, 1, 2, 2), types = types))
   expect_identical(r$bestErr, c(3, 1, Inf, 1))
   expect_identical(r$bestType[3], 1L)
   expect_true(is.nan(r$candErr[3]))
@@ -64,11 +64,8 @@ test_that("no clusters give 0 and leave the outputs alone", {
   M <- matrix(1, 2, 2)
   for (p in list(list(rows = list(), cols = list(1:2)),
                  list(rows = list(1:2), cols = list()))) {
-    args <- crit_args(M, p, types = "nul", fill = 7)
-    args$bestType <- 5L
-    args$bestErr <- 7
-    args$candErr <- 7
-    r <- crit_call(args = args)
+    r <- native_critFun(native_problem(M, p, types = "nul"), fill = 7,
+                        bestType = 5L, bestErr = 7, candErr = 7)
     expect_identical(r$crit, 0)
     expect_identical(r[c("bestType", "bestErr", "candErr")],
                      list(bestType = 5L, bestErr = 7, candErr = 7))
@@ -80,8 +77,8 @@ test_that("the criterion adds blocks column cluster outer, row cluster inner", {
   expected <- ((big + 1) + -big) + 1
   expect_false(identical(expected, ((big + -big) + 1) + 1))
   for (joint in c(FALSE, TRUE)) {
-    r <- crit_call(one_tie_per_block(), c(1, 1, 2, 2), types = "nul",
-                   weights = weights_by_block(v), jointTypes = joint)
+    r <- native_critFun(native_problem(one_tie_per_block(), c(1, 1, 2, 2), types = "nul",
+                                       weights = weights_by_block(v), jointTypes = joint))
     expect_identical(r$bestErr, v)
     expect_identical(r$crit, expected, info = joint)
   }
@@ -94,8 +91,9 @@ test_that("relations are added in order within each block", {
   expected <- ((big + 1) + -big) + 1
   expect_false(identical(expected, ((big + -big) + 1) + 1))
   for (joint in c(FALSE, TRUE)) {
-    r <- crit_call(M, c(1, 2), types = "nul", jointTypes = joint,
-                   weights = function(row, col, rel) if (col == 1) w[[row]][rel] else 1)
+    r <- native_critFun(native_problem(
+      M, c(1, 2), types = "nul", jointTypes = joint,
+      weights = function(row, col, rel) if (col == 1) w[[row]][rel] else 1))
     expect_identical(r$crit, expected, info = joint)
   }
 })
@@ -103,12 +101,15 @@ test_that("relations are added in order within each block", {
 test_that("blocks that are not measured add their stored errors in place", {
   M <- one_tie_per_block()
   v <- c(big, 1, -big, 1)
-  old <- crit_call(M, c(1, 1, 2, 2), types = "nul", weights = weights_by_block(v))
+  old <- native_critFun(native_problem(M, c(1, 1, 2, 2), types = "nul",
+                                       weights = weights_by_block(v)))
   # Only cluster 2 (0-based 1) changed: block 0 is taken from storage.
   stored <- old
   stored$bestErr[1] <- big
-  r <- crit_call(M, c(1, 1, 2, 2), types = "nul", weights = weights_by_block(c(0, v[-1])),
-                 incremental = TRUE, changedRow = c(1, 1), from = stored)
+  r <- native_critFun(native_problem(M, c(1, 1, 2, 2), types = "nul",
+                                     weights = weights_by_block(c(0, v[-1]))),
+                      incremental = 1L, changedRowClu = c(1L, 1L),
+                      changedColClu = c(1L, 1L), from = stored)
   expect_identical(r$crit, ((big + 1) + -big) + 1)
   # Changed clusters matching no block: nothing is measured, even on a
   # network that would give NaN, and the stored arrays are left alone.
@@ -116,8 +117,8 @@ test_that("blocks that are not measured add their stored errors in place", {
   stored$candErr <- c(9, 9, 9, 9)
   N <- M
   N[] <- NaN
-  r <- crit_call(N, c(1, 1, 2, 2), types = "nul", incremental = TRUE,
-                 changedRow = c(-1, -1), from = stored)
+  r <- native_critFun(native_problem(N, c(1, 1, 2, 2), types = "nul"),
+                      incremental = 1L, from = stored)
   expect_identical(r$crit, ((big + 1) + -big) + 1)
   expect_identical(r[c("bestType", "bestErr", "candErr")],
                    stored[c("bestType", "bestErr", "candErr")])
@@ -130,12 +131,13 @@ test_that("the joint choice takes one position for all relations", {
   B[2, 3, 2] <- 0            # relation 2: nul 5, com 1
   p <- list(rows = list(1:2), cols = list(1:3))
   w <- function(row, col, rel) if (rel == 1) c(1, 0.8) else c(1, 1)
-  r <- crit_call(B, p, types = c("nul", "com"), weights = w, jointTypes = TRUE)
+  r <- native_critFun(native_problem(B, p, types = c("nul", "com"), weights = w,
+                                     jointTypes = TRUE))
   expect_identical(r$candErr, c(1, 4, 5, 1))
   expect_identical(r$bestType, c(1L, 1L))
   expect_identical(r$bestErr, c(4, 1))
   expect_identical(r$crit, 5)
-  r <- crit_call(B, p, types = c("nul", "com"), weights = w)
+  r <- native_critFun(native_problem(B, p, types = c("nul", "com"), weights = w))
   expect_identical(r$bestType, c(0L, 1L))
   expect_identical(r$crit, 2)
 })
@@ -145,21 +147,19 @@ test_that("the joint sums cover every position, evaluated or not", {
   B[1, 1, ] <- 1  # nul 1, com 1 in both relations
   p <- list(rows = list(1L), cols = list(1:2))
   types <- function(row, col, rel) if (rel == 1) c("nul", "com") else "nul"
-  args <- crit_args(B, p, types = types, maxCand = 2, jointTypes = TRUE,
-                    weights = function(row, col, rel) if (rel == 1) c(2, 1.5) else 1)
+  problem <- native_problem(B, p, types = types, maxCand = 2, jointTypes = TRUE,
+                            weights = function(row, col, rel) if (rel == 1) c(2, 1.5) else 1)
   # Relation 2 lists one candidate; its second position holds a stale value.
   for (stale in c(-1, 0, NaN)) {
-    args$candErr <- c(NaN, NaN, NaN, stale)
-    r <- crit_call(args = args)
+    r <- native_critFun(problem, candErr = c(NaN, NaN, NaN, stale))
     pick_second <- isTRUE(1.5 + stale < 2 + 1)
     expect_identical(r$bestType, if (pick_second) c(1L, 0L) else c(0L, 0L),
                      info = stale)
     expect_identical(r$crit, if (pick_second) 1.5 + stale else 3, info = stale)
   }
   # No finite joint sum: position 0 is taken.
-  args$candErr <- c(NaN, NaN, NaN, NaN)
-  args$candWeight <- c(NaN, NaN, NaN, 0)
-  r <- crit_call(args = args)
+  problem$candWeight <- c(NaN, NaN, NaN, 0)
+  r <- native_critFun(problem, candErr = c(NaN, NaN, NaN, NaN))
   expect_identical(r$bestType, c(0L, 0L))
   expect_true(is.nan(r$crit))
 })
@@ -172,22 +172,22 @@ test_that("diagonal blocks use the relation's mode, the others plain", {
   p <- c(1, 1, 2, 2)
   modes <- c("plain", "diag", "ignoreDiag")
   for (d in modes) {
-    r <- crit_call(M, p, types = c("nul", "com"), diag = d)
+    r <- native_critFun(native_problem(M, p, types = c("nul", "com"), diag = d))
     for (i in 1:2) for (j in 1:2) {
       units_r <- which(p == j)
       units_c <- which(p == i)
       sub <- M[units_r, units_c]
       mode <- if (i == j) d else "plain"
-      want <- sapply(c("nul", "com"), function(t) crit_block_error(sub, t, diag = mode))
+      want <- sapply(c("nul", "com"), function(t) native_block_error(sub, t, diag = mode))
       s <- ((i - 1) * 2 + (j - 1)) * 2 + 1:2
       expect_identical(r$candErr[s], unname(want), info = paste(d, i, j))
     }
   }
   # Each relation its own mode.
   A <- array(c(M, M), c(4, 4, 2))
-  r <- crit_call(A, p, types = "com", diag = c("ignoreDiag", "plain"))
-  expect_identical(r$bestErr[1:2], c(crit_block_error(M[1:2, 1:2], "com", diag = "ignoreDiag"),
-                                     crit_block_error(M[1:2, 1:2], "com")))
+  r <- native_critFun(native_problem(A, p, types = "com", diag = c("ignoreDiag", "plain")))
+  expect_identical(r$bestErr[1:2], c(native_block_error(M[1:2, 1:2], "com", diag = "ignoreDiag"),
+                                     native_block_error(M[1:2, 1:2], "com")))
 })
 
 test_that("empty clusters and one-unit clusters are ordinary blocks", {
@@ -196,7 +196,7 @@ test_that("empty clusters and one-unit clusters are ordinary blocks", {
                 0, 1, 0.5), 3, byrow = TRUE)
   p <- list(1:2, integer(0), 3L)
   for (d in c("plain", "diag", "ignoreDiag")) {
-    r <- crit_call(M, p, types = c("com", "nul"), diag = d)
+    r <- native_critFun(native_problem(M, p, types = c("com", "nul"), diag = d))
     # the three blocks of the empty cluster are 0; the one-unit diagonal
     # block of unit 3 (value 0.5) is 0 under the diagonal variants
     cell <- function(j, i) r$bestErr[(i - 1) * 3 + j]
@@ -230,7 +230,7 @@ crit_exchange <- function(clusters, c1, u, c2, v) {
 
 test_that("incremental evaluation after a move or exchange equals a full one", {
   set.seed(2024)
-  all_types <- names(crit_type_codes)
+  all_types <- names(native_codes$type)
   for (rep in 1:25) {
     n <- sample(6:12, 1)
     k <- sample(2:4, 1)
@@ -248,7 +248,7 @@ test_that("incremental evaluation after a move or exchange equals a full one", {
                  types = types, weights = weights, maxCand = maxCand,
                  diag = sample(c("plain", "diag", "ignoreDiag"), nRel, TRUE),
                  preSpec = 0.5, jointTypes = joint)
-    full <- function(cl, ...) do.call(crit_call, c(list(M, cl), opts, list(...)))
+    full <- function(cl, ...) native_critFun(do.call(native_problem, c(list(M, cl), opts)), ...)
     old <- full(clusters)
     for (trial in 1:6) {
       c1 <- sample(which(lengths(clusters) > 0), 1)
@@ -260,7 +260,8 @@ test_that("incremental evaluation after a move or exchange equals a full one", {
         crit_exchange(clusters, c1, u, c2, sample(length(clusters[[c2]]), 1))
       }
       changed <- c(c1, c2) - 1L
-      inc <- full(new, incremental = TRUE, changedRow = changed, from = old)
+      inc <- full(new, incremental = 1L, changedRowClu = changed,
+                  changedColClu = changed, from = old)
       want <- full(new)
       info <- paste("rep", rep, "trial", trial)
       expect_identical(inc$crit, want$crit, info = info)
@@ -276,11 +277,12 @@ test_that("incremental evaluation after a move or exchange equals a full one", {
 test_that("a failed allocation is an R error, not a crash", {
   skip_on_os("windows")
   script <- tempfile(fileext = ".R")
+  # Slots for the joint sums of 2^31 - 1 candidates cannot be had.
   writeLines(c(
     "library(quorvane)",
-    "r <- tryCatch(.C('critFun', 0, 1L, 1L, 1L, 0L, 0L, 0L, 1L, 1L, 1L, 1L,",
-    "  0L, 0L, 1L, .Machine$integer.max, 0L, 0L, 0L, 0, 0, 0, 0L, c(0L, 0L),",
-    "  c(0L, 0L), 0L, 0L, 0L, 0L, 0, 1, PACKAGE = 'quorvaneOld'),",
+    sprintf("source(%s)", deparse(normalizePath(test_path("helper-native.R")))),
+    "p <- native_problem(matrix(0), 1L, types = 'nul')",
+    "r <- tryCatch(native_critFun(p, maxCand = .Machine$integer.max, nCand = 0L),",
     "  error = function(e) conditionMessage(e))",
     "cat(r, '\\n')"), script)
   rscript <- file.path(R.home("bin"), "Rscript")
@@ -298,29 +300,8 @@ valued_example <- matrix(c(0, 3, 1,
                            1, 4, 2), 3, byrow = TRUE)
 
 block_error <- function(type, approach, diag = "plain", M = valued_example, ...) {
-  crit_block_error(M, type, approach = approach, diag = diag, ...)
+  native_block_error(M, type, approach = approach, diag = diag, ...)
 }
-
-test_that("the valued entries reach the valued functions", {
-  cases <- list(
-    list("nul", "plain", 13), list("nul", "diag", 13), list("nul", "ignoreDiag", 11),
-    list("com", "plain", 8), list("com", "diag", 6), list("com", "ignoreDiag", 4),
-    list("avg", "plain", 5), list("avg", "diag", 3), list("avg", "ignoreDiag", 1),
-    list("cfn", "plain", 5), list("rfn", "plain", 4))
-  for (case in cases) {
-    expect_identical(block_error(case[[1]], "val", case[[2]], preSpec = 2), case[[3]],
-                     info = paste(case[[1]], case[[2]]))
-  }
-  for (type in c("reg", "cre", "rre")) {
-    for (f in c("max", "sum")) {
-      expect_identical(block_error(type, "val", preSpec = 2, regFun = f), 0,
-                       info = paste(type, f))
-    }
-  }
-  expect_identical(block_error("cre", "val", preSpec = 2, regFun = "mean"), 6)
-  expect_identical(block_error("rre", "val", preSpec = 2, regFun = "mean"), 6)
-  expect_equal(block_error("reg", "val", preSpec = 2, regFun = "mean"), 26 / 3)
-})
 
 test_that("the binary average type is the valued average", {
   ones_diagonal <- matrix(c(1, 0, 0,
@@ -338,6 +319,26 @@ test_that("the binary average type is the valued average", {
   # An all-1 diagonal reaches p = 0.5: the diagonal term is 0, leaving the
   # off-diagonal shortfall (2 * 3 * 0.5 - 1).
   expect_identical(block_error("avg", "bin", "diag", ones_diagonal, preSpec = 0.5), 2)
+  # And on random blocks of random networks.
+  set.seed(21)
+  for (diag in 0:2) for (k in 1:10) {
+    binary <- indep_crit_block_case(1L, 7L, diag, "real")
+    valued <- binary
+    valued$relApproach[valued$relApproach == 1L] <- 2L
+    expect_identical(indep_crit_native(binary), indep_crit_native(valued))
+  }
+})
+
+test_that("the homogeneity average type is the complete type", {
+  set.seed(4)
+  for (diag in 0:2) for (homFun in 0:1) for (use in 0:3) for (k in 1:3) {
+    average <- indep_crit_block_case(0L, 7L, diag, "real", homFun = homFun, use = use)
+    complete <- average
+    complete$candType[complete$candType == 7L] <- 1L
+    errors <- c("bestErr", "candErr", "crit")
+    expect_identical(indep_crit_native(average)[errors], indep_crit_native(complete)[errors],
+                     info = paste(diag, homFun, use))
+  }
 })
 
 test_that("the homogeneity entries reach the homogeneity functions", {
@@ -357,22 +358,12 @@ test_that("the homogeneity entries reach the homogeneity functions", {
   expect_equal(block_error("cre", "hom", M = B, regFun = "max"), 4 / 3)
 })
 
-test_that("the homogeneity average type is the complete type", {
-  for (d in c("plain", "diag", "ignoreDiag")) {
-    for (h in c("ss", "ad")) for (u in 0:3) {
-      expect_identical(block_error("avg", "hom", d, homFun = h, usePreSpec = u, preSpec = 1.5),
-                       block_error("com", "hom", d, homFun = h, usePreSpec = u, preSpec = 1.5),
-                       info = paste(d, h, u))
-    }
-  }
-})
-
 test_that("the do-not-care type is 0 everywhere", {
   N <- matrix(NaN, 2, 2)
   for (a in c("hom", "bin", "val")) for (d in c("plain", "diag", "ignoreDiag")) {
     expect_identical(block_error("dnc", a, d), 0, info = paste(a, d))
     expect_identical(block_error("dnc", a, d, N), 0, info = paste(a, d))
-    expect_identical(block_error("dnc", a, d, parts = list(integer(0))), 0)
+    expect_identical(block_error("dnc", a, d, rows = integer(0)), 0)
   }
 })
 
@@ -381,7 +372,7 @@ test_that("the types without a diagonal variant use one function in all modes", 
                 2, 0, 0, 1,
                 1, 4, 2, 0,
                 0, 1, 5, 3), 4, byrow = TRUE)
-  for (a in c("hom", "bin", "val")) for (type in c("cfn", "rfn", "reg", "cre", "rre")) {
+  for (a in c("hom", "bin", "val")) for (type in c("cfn", "rfn", "reg", "cre", "rre", "dnc")) {
     for (f in c("max", "sum", "mean")) for (h in c("ss", "ad")) {
       args <- list(M = M, regFun = f, homFun = h, usePreSpec = 1, preSpec = 2)
       plain <- do.call(block_error, c(list(type, a, "plain"), args))
@@ -395,7 +386,8 @@ test_that("the types without a diagonal variant use one function in all modes", 
 
 test_that("each relation is judged under its own approach", {
   A <- array(c(valued_example, valued_example), c(3, 3, 2))
-  r <- crit_call(A, list(1:3), approach = c("bin", "val"), types = "com", preSpec = 2)
+  r <- native_critFun(native_problem(A, list(1:3), approach = c("bin", "val"), types = "com",
+                                     preSpec = 2))
   expect_identical(r$bestErr, c(block_error("com", "bin"), block_error("com", "val", preSpec = 2)))
   expect_false(identical(r$bestErr[1], r$bestErr[2]))
 })

@@ -1,6 +1,6 @@
 hom_error <- function(M, type, ..., homFun = 0, usePreSpec = 0, regFun = "max") {
-  measures_error(M, type, "hom", ..., homFun = homFun, usePreSpec = usePreSpec,
-                 regFun = regFun)
+  native_block_error(M, type, "hom", ..., homFun = homFun, usePreSpec = usePreSpec,
+                     regFun = regFun)
 }
 
 test_that("the 2 x 3 regular example", {
@@ -8,7 +8,7 @@ test_that("the 2 x 3 regular example", {
   expect_equal(hom_error(M, "reg"), 4 / 3)
   expect_identical(hom_error(M, "rre"), 0)
   expect_equal(hom_error(M, "cre"), 4 / 3)
-  b <- 2 * measures_deviations[[1]][[1]](c(3, 2, 3), 0)
+  b <- 2 * indep_crit_ss(c(3, 2, 3), 0)
   expect_identical(hom_error(M, "reg"), b)
   expect_identical(hom_error(M, "cre"), b)
 })
@@ -68,23 +68,10 @@ test_that("homReg takes the column part on ties and whenever a part is NaN", {
   expect_identical(hom_error(t(M), "reg"), NaN)
   # A symmetric block has equal parts (row and column sums 5 and 6).
   S <- rbind(c(1, 4), c(4, 2))
-  expect_identical(hom_error(S, "reg", regFun = "sum"), 2 * measures_deviations[[1]][[1]](c(5, 6), 0))
+  expect_identical(hom_error(S, "reg", regFun = "sum"), 2 * indep_crit_ss(c(5, 6), 0))
   S <- rbind(c(1, 4), c(6, 2))
-  expect_identical(hom_error(S, "reg", regFun = "sum"), 2 * measures_deviations[[1]][[1]](c(5, 8), 0))
+  expect_identical(hom_error(S, "reg", regFun = "sum"), 2 * indep_crit_ss(c(5, 8), 0))
   expect_identical(hom_error(S, "reg", regFun = "sum"), hom_error(S, "rre", regFun = "sum"))
-})
-
-test_that("the average type is the complete type", {
-  set.seed(4)
-  for (trial in 1:8) {
-    b <- measures_random_block(diagonal = TRUE)
-    for (mode in c("plain", "diag", "ignoreDiag")) for (homFun in 0:1) {
-      args <- list(b$M, rows = b$rows, cols = b$cols, diag = mode, homFun = homFun,
-                   usePreSpec = 3, preSpec = 1.5)
-      expect_identical(do.call(hom_error, c(args, type = "avg")),
-                       do.call(hom_error, c(args, type = "com")))
-    }
-  }
 })
 
 test_that("non-square blocks of a two-mode network", {
@@ -93,7 +80,7 @@ test_that("non-square blocks of a two-mode network", {
     for (homFun in 0:1) for (use in 0:3) for (regFun in c("max", "mean")) {
       expect_identical(hom_error(M, type, homFun = homFun, usePreSpec = use,
                                  regFun = regFun, preSpec = 1.5),
-                       measures_homogeneity(M, type, "plain", homFun, use, 1.5, regFun),
+                       indep_crit_error(M, type, "hom", "plain", regFun, homFun, use, 1.5),
                        info = paste(type, homFun, use, regFun))
     }
   }
@@ -104,27 +91,7 @@ test_that("non-square blocks of a two-mode network", {
   # A diagonal block that is not square has no diagonal: judged as plain.
   for (type in c("nul", "com")) for (mode in c("diag", "ignoreDiag")) {
     expect_identical(hom_error(M, type, diag = mode, homFun = 1, usePreSpec = 0),
-                     measures_homogeneity(M, type, "plain", 1, 0), info = paste(type, mode))
+                     indep_crit_error(M, type, "hom", "plain", homFun = 1, use = 0), info = paste(type, mode))
   }
 })
 
-test_that("homogeneity errors match the references bit for bit", {
-  set.seed(9)
-  types <- c("nul", "com", "cfn", "rfn", "reg", "cre", "rre")
-  for (trial in 1:24) {
-    diagonal <- trial %% 2 == 0
-    b <- measures_random_block(diagonal, special = trial %% 6 == 0)
-    p <- sample(c(0.1, 1 / 3, 2.25, 7.3), 1)
-    modes <- if (diagonal) c("plain", "diag", "ignoreDiag") else "plain"
-    for (type in types) for (mode in modes) for (homFun in 0:1) for (use in 0:3) {
-      if (mode != "plain" && !type %in% c("nul", "com")) next
-      for (regFun in if (type %in% c("reg", "cre", "rre")) c("max", "sum", "mean") else "max") {
-        got <- hom_error(b$M, type, rows = b$rows, cols = b$cols, diag = mode,
-                         homFun = homFun, usePreSpec = use, regFun = regFun, preSpec = p)
-        expected <- measures_homogeneity(b$B, type, mode, homFun, use, p, regFun)
-        expect_identical(got, expected,
-                         info = paste(trial, type, mode, homFun, use, regFun))
-      }
-    }
-  }
-})

@@ -18,13 +18,10 @@ test_that("the model reproduces the worked block examples", {
     list(2L, 5L, 0L, mat(0, 3, 1, 2, 0, 0, 1, 4, 2), 2, 2L, 6),
     list(0L, 4L, 0L, matrix(c(1, 2, 3, 3, 2, 1), 2, byrow = TRUE), 1, 0L, 4 / 3))
   for (k in cases) {
-    B <- k[[4]]
-    model <- indep_crit_block_error(k[[1]], k[[2]], k[[3]], as.vector(B), nrow(B),
-                                    ncol(B), 0L, seq_len(nrow(B)) - 1L,
-                                    seq_len(ncol(B)) - 1L, k[[6]], 0L, 0L, k[[5]])
+    model <- indep_crit_error(k[[4]], k[[2]], k[[1]], k[[3]], regFun = k[[6]], p = k[[5]])
     expect_equal(model, k[[7]])
-    expect_identical(indep_crit_native_one(k[[1]], k[[2]], k[[3]], B, regFun = k[[6]],
-                                           p = k[[5]]), model)
+    expect_identical(native_block_error(k[[4]], k[[2]], k[[1]], diag = k[[3]],
+                                        regFun = k[[6]], preSpec = k[[5]]), model)
   }
 })
 
@@ -32,8 +29,10 @@ test_that("every block error function agrees with the model on random blocks", {
   set.seed(20261222)
   kinds <- c("binary", "small", "real", "wild")
   for (approach in 0:2) for (type in 0:8) for (diag in 0:2) for (kind in kinds) {
-    agree <- vapply(1:25, function(k) {
-      a <- indep_crit_block_case(approach, type, diag, kind)
+    # The 25 cases go through all 24 settings of regFun, usePreSpecVal and homFun.
+    agree <- vapply(1:25 - 1L, function(k) {
+      a <- indep_crit_block_case(approach, type, diag, kind, regFun = k %% 3L,
+                                 use = k %/% 3L %% 4L, homFun = k %/% 12L %% 2L)
       identical(indep_crit_native(a), indep_crit_critfun(a))
     }, TRUE)
     expect_true(all(agree), label = sprintf("approach %d type %d diag %d %s",

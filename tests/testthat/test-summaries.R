@@ -2,6 +2,11 @@
 # of a one-row block (the measure applied to the block's values in order);
 # the summaries through the valued and homogeneity column-regular blocks.
 
+deviation <- function(v, homFun, use, p = 0) {
+  native_block_error(matrix(v, nrow = 1), "com", "hom", rows = 1L, cols = seq_along(v),
+                     homFun = homFun, usePreSpec = use, preSpec = p)
+}
+
 test_that("deviation measures give the documented values", {
   cases <- list(
     list(v = c(1, 2, 3, 4), homFun = 0, use = 0, p = 0, expected = 5),
@@ -16,24 +21,24 @@ test_that("deviation measures give the documented values", {
     list(v = c(1, 2, 4), homFun = 0, use = 1, p = 2, expected = 5)
   )
   for (k in cases) {
-    got <- measures_deviation(k$v, k$homFun, k$use, k$p)
+    got <- deviation(k$v, k$homFun, k$use, k$p)
     expect_identical(got, k$expected, info = deparse(k))
   }
 })
 
 test_that("ss uses the one-pass formula: 0.1, 0.1, 0.1 gives a tiny negative", {
-  got <- measures_deviation(c(0.1, 0.1, 0.1), 0, 0)
+  got <- deviation(c(0.1, 0.1, 0.1), 0, 0)
   expect_lt(got, 0)
   expect_equal(got, -3.5e-18, tolerance = 0.05)
-  expect_identical(got, measures_deviations[[1]][[1]](c(0.1, 0.1, 0.1), 0))
+  expect_identical(got, indep_crit_ss(c(0.1, 0.1, 0.1), 0))
 })
 
 test_that("ssPmin takes the larger of mean and p as centre", {
   v <- c(0.3, 1.7, 2.9, 4.1)
-  below <- measures_deviation(v, 0, 3, p = 1)
-  expect_equal(below, measures_deviation(v, 0, 0), tolerance = 1e-12)
-  expect_identical(measures_deviation(v, 0, 3, p = 9), measures_deviation(v, 0, 1, p = 9))
-  expect_identical(below, measures_squares_about(v, measures_summaries$mean(v)))
+  below <- deviation(v, 0, 3, p = 1)
+  expect_equal(below, deviation(v, 0, 0), tolerance = 1e-12)
+  expect_identical(deviation(v, 0, 3, p = 9), deviation(v, 0, 1, p = 9))
+  expect_identical(below, indep_crit_ssP(v, indep_crit_meanv(v)))
 })
 
 test_that("every measure matches its reference bit for bit", {
@@ -42,8 +47,8 @@ test_that("every measure matches its reference bit for bit", {
     v <- rnorm(sample(1:9, 1), 2, 3)
     p <- sample(c(-5, 1.3, 2, 40), 1)
     for (homFun in 0:1) for (use in 0:3) {
-      expect_identical(measures_deviation(v, homFun, use, p),
-                       measures_deviations[[homFun + 1]][[use + 1]](v, p),
+      expect_identical(deviation(v, homFun, use, p),
+                       indep_crit_dev(homFun, use, v, p)$value,
                        info = sprintf("homFun %d use %d", homFun, use))
     }
   }
@@ -53,7 +58,7 @@ test_that("measures of an empty vector: ss is NaN, the others 0", {
   # A block with no rows: its cells form an empty vector.
   M <- matrix(1:6 + 0.5, 2, 3)
   empty <- function(homFun, use) {
-    measures_error(M, "com", "hom", rows = integer(0), cols = 1:3,
+    native_block_error(M, "com", "hom", rows = integer(0), cols = 1:3,
                    homFun = homFun, usePreSpec = use, preSpec = 2)
   }
   expect_identical(empty(0, 0), NaN)
@@ -66,12 +71,13 @@ test_that("median measures sort the vector they are given in place", {
   # second measure sees them sorted, and here the order of its additions
   # decides the result.
   M <- matrix(c(1e16, 1, 1), 3, 1)
-  got <- measures_error(M, "rfn", "hom", cols = 1L, homFun = 1)
+  got <- native_block_error(M, "rfn", "hom", cols = 1L, homFun = 1)
   sorted <- c(1, 1, 1e16)
-  ad <- measures_deviations[[2]]
-  expected <- 1 * ad[[1]](M[, 1], 0) + (ad[[3]](M[, 1], 0) - ad[[3]](sorted, 0))
+  expected <- 1 * indep_crit_ad(M[, 1], 0) +
+    (indep_crit_ad0(M[, 1], 0) - indep_crit_ad0(sorted, 0))
   expect_identical(got, expected)
-  expect_false(identical(got, 1 * ad[[1]](M[, 1], 0) + (ad[[3]](M[, 1], 0) - ad[[3]](M[, 1], 0))))
+  expect_false(identical(got, 1 * indep_crit_ad(M[, 1], 0) +
+                           (indep_crit_ad0(M[, 1], 0) - indep_crit_ad0(M[, 1], 0))))
 })
 
 test_that("median measures survive NaN values and return NaN", {
@@ -79,7 +85,7 @@ test_that("median measures survive NaN values and return NaN", {
   v <- rnorm(200)
   v[sample(200, 60)] <- NaN
   for (use in c(0, 3)) {
-    expect_identical(measures_deviation(v, 1, use, p = 0.5), NaN)
+    expect_identical(deviation(v, 1, use, p = 0.5), NaN)
   }
 })
 
@@ -94,7 +100,7 @@ test_that("maxv keeps the running value only while it is greater", {
   )
   for (k in cases) {
     M <- matrix(k$v, 3, 1)
-    got <- measures_error(M, "cre", "val", cols = 1L, preSpec = 3)
+    got <- native_block_error(M, "cre", "val", cols = 1L, preSpec = 3)
     expect_identical(got, k$expected, info = deparse(k$v))
   }
 })
@@ -103,10 +109,9 @@ test_that("summaries add in order and divide the sum by the count", {
   set.seed(3)
   M <- matrix(rnorm(20, 0, 1e3), 5, 4)
   for (regFun in c("max", "sum", "mean")) {
-    s <- measures_summaries[[regFun]]
-    colStat <- apply(M, 2, s)
-    expected <- 5 * measures_deviations[[2]][[3]](colStat, 0)
-    got <- measures_error(M, "cre", "hom", rows = 1:5, cols = 1:4,
+    colStat <- apply(M, 2, function(v) indep_crit_summary(native_code(regFun, "regFun"), v))
+    expected <- 5 * indep_crit_ad0(colStat, 0)
+    got <- native_block_error(M, "cre", "hom", rows = 1:5, cols = 1:4,
                           regFun = regFun, homFun = 1, usePreSpec = 2)
     expect_identical(got, expected, info = regFun)
   }
@@ -115,7 +120,7 @@ test_that("summaries add in order and divide the sum by the count", {
 test_that("summaries of empty columns: maximum -Inf, sum 0, mean NaN", {
   M <- matrix(1:6 + 0.25, 2, 3)
   noRows <- function(type, approach, regFun) {
-    measures_error(M, type, approach, rows = integer(0), cols = 1:3,
+    native_block_error(M, type, approach, rows = integer(0), cols = 1:3,
                    regFun = regFun, preSpec = 2)
   }
   # valCre: pos(p - max) is +Inf and Inf * 0 is NaN; the sum gives 0.

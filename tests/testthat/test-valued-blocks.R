@@ -8,35 +8,25 @@ test_that("the 3 x 3 example gives the documented valued errors", {
     list("cfn", "plain", 5), list("rfn", "plain", 4)
   )
   for (k in cases) {
-    got <- measures_error(valued_example, k[[1]], "val", diag = k[[2]], preSpec = 2)
+    got <- native_block_error(valued_example, k[[1]], "val", diag = k[[2]], preSpec = 2)
     expect_identical(got, k[[3]], info = paste(k[[1]], k[[2]]))
   }
   for (regFun in c("max", "sum")) for (type in c("reg", "cre", "rre")) {
-    got <- measures_error(valued_example, type, "val", regFun = regFun, preSpec = 2)
+    got <- native_block_error(valued_example, type, "val", regFun = regFun, preSpec = 2)
     expect_identical(got, 0, info = paste(type, regFun))
   }
   mean <- function(type) {
-    measures_error(valued_example, type, "val", regFun = "mean", preSpec = 2)
+    native_block_error(valued_example, type, "val", regFun = "mean", preSpec = 2)
   }
   expect_identical(mean("cre"), 6)
   expect_identical(mean("rre"), 6)
   expect_equal(mean("reg"), 26 / 3)
-  expect_identical(mean("reg"), measures_valued(valued_example, "reg", p = 2, regFun = "mean"))
-})
-
-test_that("types without diagonal variants ignore the diagonal mode", {
-  for (type in c("cfn", "rfn", "reg", "cre", "rre", "dnc")) {
-    errs <- vapply(c("plain", "diag", "ignoreDiag"), function(mode) {
-      measures_error(valued_example, type, "val", diag = mode,
-                     regFun = "mean", preSpec = 2)
-    }, 0)
-    expect_identical(unname(errs), rep(errs[[1]], 3), info = type)
-  }
+  expect_identical(mean("reg"), indep_crit_error(valued_example, "reg", "val", regFun = "mean", p = 2))
 })
 
 test_that("a one-unit diagonal block", {
   one <- function(value, type, mode) {
-    measures_error(matrix(value), type, "val", diag = mode, preSpec = 1)
+    native_block_error(matrix(value), type, "val", diag = mode, preSpec = 1)
   }
   expect_identical(one(0.5, "nul", "diag"), 0.5)
   expect_identical(one(0.5, "com", "diag"), 0.5)
@@ -50,36 +40,24 @@ test_that("a one-unit diagonal block", {
 
 test_that("the average diagonal judges the diagonal by the smaller error", {
   B <- rbind(c(5, 1), c(1, 5))
-  expect_identical(measures_error(B, "avg", "val", diag = "diag", preSpec = 1), 0)
+  expect_identical(native_block_error(B, "avg", "val", diag = "diag", preSpec = 1), 0)
   # Binary approach, p = 0.5, diagonal all 1: its term is 0, leaving the
   # off-diagonal shortfall (H - 1) * (W * p) - O.
   B <- rbind(c(1, 0, 1), c(0, 1, 0), c(0, 0, 1))
-  got <- measures_error(B, "avg", "bin", diag = "diag", preSpec = 0.5)
+  got <- native_block_error(B, "avg", "bin", diag = "diag", preSpec = 0.5)
   expect_identical(got, 2 * (3 * 0.5) - 1)
-})
-
-test_that("the average type is the same under the binary and valued approaches", {
-  set.seed(21)
-  for (trial in 1:10) {
-    b <- measures_random_block(diagonal = TRUE)
-    for (mode in c("plain", "diag", "ignoreDiag")) {
-      args <- list(b$M, "avg", rows = b$rows, cols = b$cols, diag = mode, preSpec = 1.5)
-      expect_identical(do.call(measures_error, c(args, approach = "bin")),
-                       do.call(measures_error, c(args, approach = "val")))
-    }
-  }
 })
 
 test_that("average targets are formed as (W * p) * H", {
   # H = 5, W = 3, p = 0.1: other groupings of the product round differently.
   Z <- matrix(0, 5, 3)
   expect_false(identical((3 * 0.1) * 5, 3 * (0.1 * 5)))
-  expect_identical(measures_error(Z, "avg", "val", preSpec = 0.1), (3 * 0.1) * 5)
+  expect_identical(native_block_error(Z, "avg", "val", preSpec = 0.1), (3 * 0.1) * 5)
   # The off-diagonal target of a 6-unit diagonal block: (W * p) * (H - 1).
   Z <- matrix(0, 6, 6)
   expect_false(identical((6 * 0.1) * 5, (6 * 5) * 0.1))
   for (mode in c("diag", "ignoreDiag")) {
-    expect_identical(measures_error(Z, "avg", "val", diag = mode, preSpec = 0.1),
+    expect_identical(native_block_error(Z, "avg", "val", diag = mode, preSpec = 0.1),
                      (6 * 0.1) * 5, info = mode)
   }
 })
@@ -87,7 +65,7 @@ test_that("average targets are formed as (W * p) * H", {
 test_that("the average block error is never negative", {
   B <- matrix(c(3, 4, 5, 6), 2, 2)
   for (mode in c("plain", "diag", "ignoreDiag")) {
-    expect_identical(measures_error(B, "avg", "val", diag = mode, preSpec = 1), 0,
+    expect_identical(native_block_error(B, "avg", "val", diag = mode, preSpec = 1), 0,
                      info = mode)
   }
 })
@@ -95,7 +73,7 @@ test_that("the average block error is never negative", {
 test_that("NaN cells: pos drops a NaN shortfall, clamp and the diagonal choice keep it", {
   B <- rbind(c(NaN, 1), c(2, 3))
   err <- function(type, mode = "plain") {
-    measures_error(B, type, "val", diag = mode, preSpec = 2)
+    native_block_error(B, type, "val", diag = mode, preSpec = 2)
   }
   expect_identical(err("com"), 0 + 1 + 0 + 0)
   expect_identical(err("nul"), NaN)
@@ -111,10 +89,10 @@ test_that("NaN cells: pos drops a NaN shortfall, clamp and the diagonal choice k
 test_that("empty blocks", {
   M <- matrix(c(1, 2, 3, 4, 5, 6), 2, 3)
   noRows <- function(type, regFun = "max") {
-    measures_error(M, type, "val", rows = integer(0), cols = 1:3, regFun = regFun, preSpec = 2)
+    native_block_error(M, type, "val", rows = integer(0), cols = 1:3, regFun = regFun, preSpec = 2)
   }
   noCols <- function(type, regFun = "max") {
-    measures_error(M, type, "val", rows = 1:2, cols = integer(0), regFun = regFun, preSpec = 2)
+    native_block_error(M, type, "val", rows = 1:2, cols = integer(0), regFun = regFun, preSpec = 2)
   }
   expect_identical(noRows("cre"), NaN)
   expect_identical(noRows("cre", "sum"), 0)
@@ -134,7 +112,7 @@ test_that("empty blocks", {
   # An empty diagonal block of a one-mode network.
   E <- matrix(1, 2, 2)
   for (type in c("nul", "com", "avg")) for (mode in c("diag", "ignoreDiag")) {
-    got <- measures_error(E, type, "val", rows = integer(0), cols = integer(0),
+    got <- native_block_error(E, type, "val", rows = integer(0), cols = integer(0),
                           diag = mode, preSpec = 2)
     expect_identical(got, 0, info = paste(type, mode))
   }
@@ -144,36 +122,18 @@ test_that("non-square blocks of a two-mode network", {
   M <- rbind(c(0.5, 3, 1.25), c(2, 0, 4))
   for (type in c("nul", "com", "avg", "cfn", "rfn", "reg", "cre", "rre")) {
     for (regFun in c("max", "sum", "mean")) {
-      expect_identical(measures_error(M, type, "val", regFun = regFun, preSpec = 2),
-                       measures_valued(M, type, p = 2, regFun = regFun),
+      expect_identical(native_block_error(M, type, "val", regFun = regFun, preSpec = 2),
+                       indep_crit_error(M, type, "val", regFun = regFun, p = 2),
                        info = paste(type, regFun))
     }
   }
   # Row-functional by hand: rows (0.5, 3, 1.25) and (2, 0, 4), p = 2.
-  expect_identical(measures_error(M, "rfn", "val", preSpec = 2),
+  expect_identical(native_block_error(M, "rfn", "val", preSpec = 2),
                    ((4.75 + 0 * 3) - 3) + ((6 + 0 * 3) - 4))
   # A diagonal block that is not square has no diagonal: judged as plain.
   for (type in c("nul", "com", "avg")) for (mode in c("diag", "ignoreDiag")) {
-    expect_identical(measures_error(M, type, "val", diag = mode, preSpec = 2),
-                     measures_valued(M, type, p = 2), info = paste(type, mode))
+    expect_identical(native_block_error(M, type, "val", diag = mode, preSpec = 2),
+                     indep_crit_error(M, type, "val", p = 2), info = paste(type, mode))
   }
 })
 
-test_that("valued errors match the references bit for bit", {
-  set.seed(7)
-  types <- c("nul", "com", "avg", "cfn", "rfn", "reg", "cre", "rre")
-  for (trial in 1:30) {
-    diagonal <- trial %% 2 == 0
-    b <- measures_random_block(diagonal, special = trial %% 5 == 0)
-    p <- sample(c(0.1, 1 / 3, 2.25, 7.3), 1)
-    modes <- if (diagonal) c("plain", "diag", "ignoreDiag") else "plain"
-    for (type in types) for (mode in modes) for (regFun in c("max", "sum", "mean")) {
-      if (mode != "plain" && !type %in% c("nul", "com", "avg")) next
-      if (regFun != "max" && !type %in% c("reg", "cre", "rre")) next
-      got <- measures_error(b$M, type, "val", rows = b$rows, cols = b$cols,
-                            diag = mode, regFun = regFun, preSpec = p)
-      expected <- measures_valued(b$B, type, mode, p, regFun)
-      expect_identical(got, expected, info = paste(trial, type, mode, regFun))
-    }
-  }
-})
