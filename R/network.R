@@ -48,6 +48,9 @@ relation_matrix <- function(m, arg) {
   m
 }
 
+# Names of relations given without names.
+default_relations <- function(n) paste0("R", seq_len(n))
+
 # Normalises any accepted network input. Returns a list with `M` (double array
 # nr x nc x nRel with dimnames), `nr`, `nc`, `nRel`, `rows`, `cols`,
 # `relations` and `two_mode` (rectangular, or forced by the caller).
@@ -102,7 +105,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
     cols <- rows
   }
   relations <- if (is.null(rel_names) || any(!nzchar(rel_names))) {
-    paste0("R", seq_len(d[3]))
+    default_relations(d[3])
   } else as.character(rel_names)
   dimnames(M) <- list(rows, cols, relations)
   list(M = M, nr = d[1], nc = d[2], nRel = d[3], rows = rows, cols = cols,

@@ -92,3 +92,120 @@ test_that("evaluated and fitted blockmodels plot, one- and two-mode", {
   bm <- evaluate_blockmodel(valued, attr(net, "partition"), approach = "hom")
   expect_true(showcase_is_png(showcase_png(bm)))
 })
+
+test_that("the log scale and a cap show heavy-tailed values", {
+  shade <- function(v, ...) {
+    s <- quorvane:::shade_values(matrix(v, 1), ...)
+    list(col = as.vector(as.matrix(s$raster)), note = s$note)
+  }
+  grey_of <- function(depth) grDevices::grey(1 - depth)
+  cases <- list(
+    # Each order of magnitude one step deeper, from light grey to black.
+    list(c(0, 1, 10, 100), list("log"),
+         grey_of(c(0, 0.15, 0.575, 1)), "log shades"),
+    list(c(0, -1, 1000), list("log"),
+         c("#FFFFFF", grDevices::rgb(1, 0.85, 0.85), "#000000"),
+         "log shades, negative values in red"),
+    list(c(0, 3, 3), list("log"), grey_of(c(0, 1, 1)), "log shades"),
+    # Values beyond the cap take the darkest shade.
+    list(c(0, 2.5, 5, 1e6), list("linear", 5), grey_of(c(0, 0.5, 1, 1)),
+         "shades capped at 5"),
+    list(c(0, 2.5), list("linear", 5), grey_of(c(0, 0.5)), ""),
+    list(c(0, 1, 10, 1e6), list("log", 10), grey_of(c(0, 0.15, 1, 1)),
+         "log shades, shades capped at 10"))
+  for (case in cases) {
+    got <- do.call(shade, c(list(case[[1]]), case[[2]]))
+    expect_identical(got$col, case[[3]], info = deparse(case[[1]]))
+    expect_identical(got$note, case[[4]], info = deparse(case[[1]]))
+  }
+  bm <- flo_blockmodel()
+  expect_true(showcase_is_png(showcase_png(bm, values = "log", cap = 1)))
+  bad <- list(list(values = "sqrt"), list(values = 1), list(cap = 0),
+              list(cap = c(1, 2)), list(cap = NA_real_), list(cap = "5"))
+  for (args in bad) {
+    expect_error(do.call(plot, c(list(bm), args)), names(args), info = deparse(args))
+  }
+})
+
+test_that("graphical parameters in ... reach the drawing and are put back", {
+  bm <- flo_blockmodel()
+  small <- showcase_png(bm, relations = 1, cex = 0.5)
+  large <- showcase_png(bm, relations = 1, cex = 1.5)
+  plain <- showcase_png(bm, relations = 1)
+  sums <- tools::md5sum(c(small, large, plain))
+  expect_identical(length(unique(sums)), 3L)
+  expect_true(showcase_is_png(showcase_png(bm, col.main = "darkgreen", family = "serif",
+                                           font.main = 3)))
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file)
+  on.exit(grDevices::dev.off())
+  graphics::par(mfrow = c(2, 2))
+  before <- graphics::par(c("cex", "col.main", "mfrow"))
+  plot(bm, cex = 2, col.main = "red")
+  expect_identical(graphics::par(c("cex", "col.main", "mfrow")), before)
+  for (args in list(list(foo = 1), list(mfrow = c(1, 2)), list(plt = c(0, 1, 0, 1)))) {
+    expect_error(do.call(plot, c(list(bm), args)), "graphical parameters",
+                 info = deparse(args))
+  }
+  for (cex in list("2", 0, -1, c(1, 2), NA_real_)) {
+    expect_error(plot(bm, cex = cex), "`cex` must be a positive number")
+  }
+})
+
+test_that("panel titles name the relation only when it has a name", {
+  title <- quorvane:::panel_title
+  cases <- list(
+    list(NULL, "R1", 1, "blockmodel"),
+    list("fit", "R1", 1, "fit"),
+    list(NULL, "trust", 1, "trust"),
+    list("fit", "trust", 1, "fit: trust"),
+    list(NULL, c("R1", "R2"), 2, "R2"),
+    list("fit", c("marriage", "business"), 1, "fit: marriage"),
+    list(NULL, NULL, 1, "blockmodel"))
+  for (case in cases) {
+    expect_identical(title(case[[1]], case[[2]], case[[3]]), case[[4]],
+                     info = deparse(case[1:3]))
+  }
+  # The relation an unnamed matrix gets is the one the titles leave out.
+  bm <- evaluate_blockmodel(matrix(c(0, 1, 1, 0), 2), 1:2)
+  expect_identical(dimnames(bm$network)[[3]], "R1")
+})
+
+test_that("block labels stay legible and never cover each other", {
+  showcase_skip_without_png()
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, 400, 400)
+  on.exit(grDevices::dev.off())
+  # Clusters of 1 to 30 units in a matrix of 60 units.
+  sizes <- c(1, 2, 1, 30, 1, 25)
+  cuts <- list(c(0, cumsum(sizes)), c(0, cumsum(sizes)))
+  types <- matrix(c("nul", "com", "reg", "rre", "cre", "dnc"), 6, 6)
+  graphics::plot.new()
+  graphics::plot.window(c(0, 60), c(60, 0), xaxs = "i", yaxs = "i")
+  for (grow in c(1, 0.6)) {
+    out <- quorvane:::label_blocks(types, cuts, grow)
+    d <- out$drawn
+    expect_true(all(d$cex >= 0.7))
+    expect_identical(nrow(d) + out$hidden, 36L)
+    overlap <- outer(d$x0, d$x1, "<") & t(outer(d$x0, d$x1, "<")) &
+      outer(d$y0, d$y1, "<") & t(outer(d$y0, d$y1, "<"))
+    diag(overlap) <- FALSE
+    expect_false(any(overlap))
+    # The large blocks all have their label.
+    big <- cbind(rep(c(4, 6), 2), rep(c(4, 6), each = 2))
+    centre <- cbind(cuts[[2]][big[, 2]] + sizes[big[, 2]] / 2,
+                    cuts[[1]][big[, 1]] + sizes[big[, 1]] / 2)
+    expect_true(all(apply(centre, 1, function(p) {
+      any(abs((d$x0 + d$x1) / 2 - p[1]) < 1e-9 & abs((d$y0 + d$y1) / 2 - p[2]) < 1e-9)
+    })))
+  }
+  expect_gt(out$hidden, 0)
+})
+
+test_that("cluster lines are not drawn in the colour of negative cells", {
+  hue <- function(col) grDevices::rgb2hsv(grDevices::col2rgb(col))["h", ] * 360
+  line <- formals(quorvane:::plot.quorvane_blockmodel)$line_col
+  negative <- as.vector(as.matrix(quorvane:::shade_values(matrix(-1, 1))$raster))
+  gap <- abs(hue(line) - hue(negative)) %% 360
+  expect_gt(min(gap, 360 - gap), 90)
+})
