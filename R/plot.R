@@ -11,7 +11,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
                                      line_col = "#0072B2", layout = TRUE,
                                      values = c("linear", "log"), cap = NULL, ...) {
   pars <- list(...)
-  settable <- setdiff(names(graphics::par(no.readonly = TRUE)), layout_pars)
+  settable <- if (length(pars)) setdiff(names(graphics::par(no.readonly = TRUE)), layout_pars)
   if (length(pars) && (is.null(names(pars)) || !all(names(pars) %in% settable))) {
     bad <- if (is.null(names(pars))) "" else setdiff(names(pars), settable)[1]
     stop_arg("...", sprintf(paste0("takes named graphical parameters (see ?par) other ",
@@ -121,10 +121,12 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     # dark cells; a single cluster has none.
     inner <- lapply(cuts, function(b) b[-c(1L, length(b))])
     for (style in list(list("white", 4), list(line_col, 2))) {
-      graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = style[[1L]],
-                         lwd = style[[2L]])
-      graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = style[[1L]],
-                         lwd = style[[2L]])
+      if (length(inner[[2L]]))
+        graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = style[[1L]],
+                           lwd = style[[2L]])
+      if (length(inner[[1L]]))
+        graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = style[[1L]],
+                           lwd = style[[2L]])
     }
     graphics::rect(0, d[1L], d[2L], 0, border = "black")
     if (types) {
