@@ -77,9 +77,12 @@ blockmodel_result <- function(net, model, part) {
   clusters <- if (net$two_mode) {
     list(rows = part$rows$clusters, cols = part$cols$clusters)
   } else part$rows$clusters
+  dens <- block_densities(net$M, part$rows$codes, kr, part$cols$codes, kc,
+                          model$approach, model$diag, !net$two_mode)
+  dimnames(dens) <- dn
   model$exchangeable <- NULL
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
-                 image = type, errors = err, network = net$M,
+                 image = type, errors = err, densities = dens, network = net$M,
                  two_mode = net$two_mode, settings = model),
             class = "quorvane_blockmodel")
 }
@@ -92,5 +95,7 @@ evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
   part <- parse_partition(partition, net)
   settings <- model_arguments(blocks, approach, diag, weights, prespec, summary,
                               deviation, centre, joint)
-  blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
+  bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
+  bm$call <- match.call()
+  bm
 }

@@ -251,6 +251,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   fit$settings$fit <- list(method = method, incremental = incremental,
                            min_units = min_units, max_units = max_units,
                            max_best = max_best, seed = seed)
+  fit$call <- match.call()
   class(fit) <- c("quorvane_fit", class(fit))
   fit
 }

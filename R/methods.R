@@ -12,10 +12,11 @@ describe_blockmodel <- function(x) {
   }
 }
 
-# One labelled k x k table per relation.
+# One labelled k x k table per relation; `title` is one or one per relation.
 print_tables <- function(a, title, ...) {
+  title <- rep_len(title, dim(a)[3])
   for (r in seq_len(dim(a)[3])) {
-    cat("\n", title, if (dim(a)[3] > 1) paste0(" of relation ", dimnames(a)[[3]][r]),
+    cat("\n", title[r], if (dim(a)[3] > 1) paste0(" of relation ", dimnames(a)[[3]][r]),
         ":\n", sep = "")
     print(matrix(a[, , r], dim(a)[1], dim(a)[2], dimnames = dimnames(a)[1:2]), ...)
   }
@@ -42,7 +43,8 @@ summary.quorvane_blockmodel <- function(object, ...) {
   } else cluster_sizes(object$partition, object$clusters)
   structure(list(description = describe_blockmodel(object), crit = object$crit,
                  sizes = sizes, partition = object$partition, image = object$image,
-                 errors = object$errors,
+                 errors = object$errors, densities = object$densities,
+                 approach = object$settings$approach,
                  n_reached = object$n_reached, n_starts = object$n_starts),
             class = "summary.quorvane_blockmodel")
 }
@@ -70,5 +72,8 @@ print.summary.quorvane_blockmodel <- function(x, ...) {
   }
   print_tables(x$image, "Image", quote = FALSE)
   print_tables(x$errors, "Block errors")
+  if (!is.null(x$densities)) {
+    print_tables(x$densities, density_title(x$approach), digits = 3)
+  }
   invisible(x)
 }

@@ -77,11 +77,33 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     error).}
   \item{errors}{a numeric array of the same shape: the chosen weighted
     error of every block.}
+  \item{densities}{a numeric array of the same shape: under the binary
+    approach the density of every block (the share of its cells that hold
+    a tie), under the valued and homogeneity approaches its mean value. In
+    a one-mode network the blocks of a cluster with itself leave out the
+    diagonal unless \code{diag = "plain"}; a block without cells is
+    \code{NA}.}
   \item{network}{the network as a numeric array rows x columns x
     relations with dimnames.}
   \item{two_mode}{whether the network is two-mode.}
   \item{settings}{the normalised settings.}
-  See \code{\link{print.quorvane_blockmodel}} for its methods.
+  \item{call}{the matched call, so that \code{\link[stats]{update}} can
+    evaluate a variant.}
+  See \code{\link{print.quorvane_blockmodel}} for its methods, among them
+  \code{as.data.frame} for a table of the blocks.
+}
+\references{
+  Batagelj, V., Ferligoj, A. and Doreian, P. (1992). Direct and indirect
+  methods for structural equivalence. \emph{Social Networks}, 14, 63--90.
+
+  Batagelj, V., Doreian, P. and Ferligoj, A. (1992). An optimizational
+  approach to regular equivalence. \emph{Social Networks}, 14, 121--135.
+
+  Doreian, P., Batagelj, V. and Ferligoj, A. (2005). \emph{Generalized
+  Blockmodeling}. Cambridge University Press.
+
+  Žiberna, A. (2007). Generalized blockmodeling of valued networks.
+  \emph{Social Networks}, 29, 105--126.
 }
 \seealso{\code{\link{fit_blockmodel}} to search for the best partition.}
 \examples{
@@ -94,6 +116,8 @@ m <- matrix(c(0, 1, 1, 0, 0,
 x <- evaluate_blockmodel(m, c("core", "core", "core", "rest", "rest"))
 x
 summary(x)
+as.data.frame(x)
+update(x, approach = "val")$crit
 
 # Regular blocks, valued ties that should reach 2, two relations.
 evaluate_blockmodel(list(m, 2 * t(m)), c(1, 1, 1, 2, 2),

@@ -83,7 +83,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
   elements of \code{\link{evaluate_blockmodel}}'s result for the best
-  partition (the first found), and
+  partition (the first found; its \code{call} is the call of
+  \code{fit_blockmodel}, so that \code{update(fit, n_starts = 100)} fits
+  again with more starts), and
   \item{best_partitions}{a list of the distinct partitions with the best
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}
@@ -93,6 +95,14 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     search), \code{ties} (trials tied with the final criterion, counted as
     the optimiser reports them), \code{best} (reached the best criterion)
     and \code{partition} (a list column).}
+}
+\references{
+  Doreian, P., Batagelj, V. and Ferligoj, A. (2004). Generalized
+  blockmodeling of two-mode network data. \emph{Social Networks}, 26,
+  29--53.
+
+  Doreian, P., Batagelj, V. and Ferligoj, A. (2005). \emph{Generalized
+  Blockmodeling}. Cambridge University Press.
 }
 \seealso{\code{\link{evaluate_blockmodel}}, \code{\link{print.quorvane_blockmodel}}.}
 \examples{

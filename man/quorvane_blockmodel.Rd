@@ -2,29 +2,44 @@
 \alias{print.quorvane_blockmodel}
 \alias{summary.quorvane_blockmodel}
 \alias{print.summary.quorvane_blockmodel}
-\title{Print and summarise a blockmodel}
+\alias{as.data.frame.quorvane_blockmodel}
+\title{Print, summarise and tabulate a blockmodel}
 \description{
   Methods for the objects returned by \code{\link{evaluate_blockmodel}} and
   \code{\link{fit_blockmodel}}. \code{print} shows the criterion and the
   image, the chosen block type of every block, as a labelled table per
-  relation. \code{summary} adds the members of every cluster and the block
-  errors.
+  relation. \code{summary} adds the members of every cluster, the block
+  errors and the block densities (binary approach) or mean values (valued
+  and homogeneity approaches). \code{as.data.frame} gives all of this as a
+  table with one row per block and relation.
 }
 \usage{
 \method{print}{quorvane_blockmodel}(x, ...)
 \method{summary}{quorvane_blockmodel}(object, ...)
 \method{print}{summary.quorvane_blockmodel}(x, ...)
+\method{as.data.frame}{quorvane_blockmodel}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
   \item{x}{a \code{"quorvane_blockmodel"} object, or its summary.}
   \item{object}{a \code{"quorvane_blockmodel"} object.}
+  \item{row.names}{\code{NULL} or row names for the table.}
+  \item{optional}{ignored (the column names are always set).}
   \item{...}{ignored.}
 }
 \value{
   \code{print} methods return their argument invisibly. \code{summary}
   returns an object of class \code{"summary.quorvane_blockmodel"} with the
-  criterion, the cluster sizes, the partition, the image and the block
-  errors.
+  criterion, the cluster sizes, the partition, the image, the block
+  errors and densities.
+
+  \code{as.data.frame} returns a data frame with one row per block and
+  relation, relation after relation and within a relation block row by
+  block row: \code{row_cluster} and \code{col_cluster} (the cluster labels
+  as given, or numbers for a fit), \code{relation}, \code{type} (the chosen
+  block type), \code{error} (its weighted error), \code{density} (the
+  density or mean value, see \code{\link{evaluate_blockmodel}}), and
+  \code{rows} and \code{cols}, the numbers of units of the row and the
+  column cluster. The errors add up to the criterion.
 }
 \examples{
 m <- matrix(c(0, 1, 1, 0,
@@ -34,5 +49,6 @@ m <- matrix(c(0, 1, 1, 0,
 x <- evaluate_blockmodel(m, c(1, 1, 2, 2))
 print(x)
 summary(x)
+as.data.frame(x)
 }
 \keyword{print}

@@ -140,3 +140,10 @@ interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5) {
   while (!file.exists(out_file) && Sys.time() < deadline) Sys.sleep(0.1)
   if (file.exists(out_file)) readLines(out_file) else "no answer"
 }
+
+# A blockmodel without the call that made it: what two calls that differ
+# only in how they ran (workers, a seed spelt differently) must share.
+without_call <- function(x) {
+  x$call <- NULL
+  x
+}

@@ -225,10 +225,12 @@ test_that("indep_r_ fits are reproducible under a seed and do not depend on core
   args <- list(M * 1, 3, n_starts = 5, keep_starts = TRUE)
   old <- get0(".Random.seed", envir = globalenv())
   for (method in c("first", "several")) {
-    a <- do.call(fit_blockmodel, c(args, seed = 31, method = method))
-    expect_identical(do.call(fit_blockmodel, c(args, seed = 31L, method = method)), a)
+    a <- without_call(do.call(fit_blockmodel, c(args, seed = 31, method = method)))
+    expect_identical(without_call(do.call(fit_blockmodel, c(args, seed = 31L, method = method))),
+                     a)
     if (.Platform$OS.type != "windows") {
-      expect_identical(do.call(fit_blockmodel, c(args, seed = 31, method = method, cores = 2)), a)
+      expect_identical(without_call(do.call(fit_blockmodel,
+                                            c(args, seed = 31, method = method, cores = 2))), a)
     }
     expect_identical(a$crit, evaluate_blockmodel(M * 1, a$partition)$crit)
     expect_true(all(a$starts$crit >= a$crit))
@@ -639,7 +641,7 @@ test_that("indep_r_ incremental evaluation changes nothing but the time", {
   M <- indep_r_valued(c(10, 10, 2), 61)
   strip <- function(f) {
     f$settings$fit$incremental <- NULL
-    f
+    without_call(f)
   }
   for (a in c("bin", "val", "hom")) for (method in c("first", "several")) {
     args <- list(M, 3, blocks = c("nul", "com", "reg", "avg"), approach = a, diag = "diag",

@@ -20,7 +20,9 @@ test_that("a fixed seed gives the same fit, and the fit is its own evaluation", 
   expect_identical(unname(a$partition), rlayer_canonical(unname(a$partition)))
   # Without a seed one is drawn, reported and reproduces the fit.
   c1 <- fit_blockmodel(fit_net, 3, n_starts = 3)
-  expect_identical(fit_blockmodel(fit_net, 3, n_starts = 3, seed = c1$settings$fit$seed), c1)
+  expect_identical(without_call(fit_blockmodel(fit_net, 3, n_starts = 3,
+                                               seed = c1$settings$fit$seed)),
+                   without_call(c1))
 })
 
 test_that("a start runs optPar on its own stream, as a direct call does", {
@@ -46,20 +48,22 @@ test_that("a start runs optPar on its own stream, as a direct call does", {
 test_that("results are identical for any number of workers", {
   skip_on_cran()  # three workers; checks on CRAN allow two cores
   args <- list(fit_net, 3, n_starts = 7, seed = 99, keep_starts = TRUE)
-  serial <- do.call(fit_blockmodel, args)
-  several <- do.call(fit_blockmodel, c(args, method = "several"))
+  serial <- without_call(do.call(fit_blockmodel, args))
+  several <- without_call(do.call(fit_blockmodel, c(args, method = "several")))
   for (workers in 1:3) {
     cl <- parallel::makePSOCKcluster(workers)
     on.exit(parallel::stopCluster(cl), add = TRUE)
-    expect_identical(do.call(fit_blockmodel, c(args, list(cluster = cl))), serial)
-    expect_identical(do.call(fit_blockmodel, c(args, list(cluster = cl, method = "several"))),
+    expect_identical(without_call(do.call(fit_blockmodel, c(args, list(cluster = cl)))),
+                     serial)
+    expect_identical(without_call(do.call(fit_blockmodel,
+                                          c(args, list(cluster = cl, method = "several")))),
                      several)
     parallel::stopCluster(cl)
     on.exit()
   }
   if (.Platform$OS.type != "windows") {
-    expect_identical(do.call(fit_blockmodel, c(args, cores = 2)), serial)
-    expect_identical(do.call(fit_blockmodel, c(args, cores = 3)), serial)
+    expect_identical(without_call(do.call(fit_blockmodel, c(args, cores = 2))), serial)
+    expect_identical(without_call(do.call(fit_blockmodel, c(args, cores = 3))), serial)
   }
 })
 
@@ -72,8 +76,9 @@ test_that("workers load the installed package themselves, whatever the directory
   missing <- parallel::clusterEvalQ(cl, requireNamespace("quorvane", quietly = TRUE))
   old_dir <- setwd(tempdir())
   on.exit(setwd(old_dir), add = TRUE)
-  expect_identical(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8, cluster = cl),
-                   fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8))
+  expect_identical(without_call(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8,
+                                               cluster = cl)),
+                   without_call(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 8)))
   skip_if(any(unlist(missing)), "the workers found the package on their own")
   expect_true(all(unlist(parallel::clusterEvalQ(cl, "quorvane" %in% loadedNamespaces()))))
 })

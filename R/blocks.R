@@ -1,0 +1,55 @@
+# Block tables: the density or mean value of every block beside its type
+# and error, and the blockmodel as one row per block and relation.
+
+# Share of ties (binary approach) or mean value (valued and homogeneity
+# approaches) of every block, kr x kc x nRel. On one-mode networks a block
+# of a cluster with itself leaves out its diagonal unless the relation's
+# diagonal is judged plainly. Blocks without cells are NA.
+block_densities <- function(M, row_codes, kr, col_codes, kc, approach, diag,
+                            one_mode, threshold = 0) {
+  d <- dim(M)
+  member <- function(codes, k) outer(codes, seq_len(k), "==") * 1
+  R <- member(row_codes, kr)
+  C <- member(col_codes, kc)
+  size_r <- colSums(R)
+  size_c <- colSums(C)
+  out <- array(NA_real_, c(kr, kc, d[3]))
+  for (r in seq_len(d[3])) {
+    m <- matrix(M[, , r], d[1], d[2])
+    if (approach[r] == "bin") m <- (m > threshold) * 1
+    sums <- crossprod(R, m %*% C)
+    cells <- outer(size_r, size_c)
+    if (one_mode && diag[r] != "plain") {
+      own <- cbind(seq_len(kr), seq_len(kr))
+      sums[own] <- sums[own] - as.vector(crossprod(R, diag(m)))
+      cells[own] <- cells[own] - size_r
+    }
+    out[, , r] <- ifelse(cells > 0, sums / cells, NA_real_)
+  }
+  out
+}
+
+# What the density of a relation is under its approach.
+density_title <- function(approach) {
+  ifelse(approach == "bin", "Block densities", "Block means")
+}
+
+as.data.frame.quorvane_blockmodel <- function(x, row.names = NULL, optional = FALSE, ...) {
+  d <- dim(x$image)
+  clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters, cols = x$clusters)
+  sizes <- if (x$two_mode) {
+    list(tabulate(x$partition$rows, d[1]), tabulate(x$partition$cols, d[2]))
+  } else rep(list(tabulate(x$partition, d[1])), 2)
+  # One row per block and relation: relations in turn, each read row by row.
+  at <- expand.grid(col = seq_len(d[2]), row = seq_len(d[1]), rel = seq_len(d[3]))
+  cell <- cbind(at$row, at$col, at$rel)
+  out <- data.frame(row_cluster = clusters$rows[at$row],
+                    col_cluster = clusters$cols[at$col],
+                    relation = dimnames(x$image)[[3]][at$rel],
+                    type = x$image[cell], error = x$errors[cell],
+                    density = x$densities[cell],
+                    rows = sizes[[1]][at$row], cols = sizes[[2]][at$col],
+                    stringsAsFactors = FALSE)
+  if (!is.null(row.names)) row.names(out) <- row.names
+  out
+}
