@@ -46,6 +46,10 @@ planted_network(n, k, image = NULL, p = 0.05, seed = NULL, sizes = NULL,
   unit, an integer vector named by unit) and \code{"image"} (the block types
   used).
 }
+\references{
+  Holland, P. W., Laskey, K. B. and Leinhardt, S. (1983). Stochastic
+  blockmodels: first steps. \emph{Social Networks}, 5, 109--137.
+}
 \seealso{\code{\link{fit_blockmodel}}, \code{\link{evaluate_blockmodel}}}
 \examples{
 net <- planted_network(12, 3, p = 0, seed = 1)

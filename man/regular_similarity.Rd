@@ -43,6 +43,16 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
   A symmetric \eqn{n \times n}{n x n} matrix labelled by the units; use
   \code{as.dist(1 - s)} or \code{as.dist(d)} with \code{\link{hclust}}.
 }
+\references{
+  White, D. R. and Reitz, K. P. (1983). Graph and semigroup homomorphisms
+  on networks of relations. \emph{Social Networks}, 5, 193--234.
+
+  Borgatti, S. P. and Everett, M. G. (1993). Two algorithms for computing
+  regular equivalence. \emph{Social Networks}, 15, 361--376.
+
+  Wasserman, S. and Faust, K. (1994). \emph{Social Network Analysis:
+  Methods and Applications}. Cambridge University Press, chapter 12.
+}
 \examples{
 m <- matrix(c(0, 1, 1, 0, 0, 0,
               0, 0, 0, 1, 0, 0,
