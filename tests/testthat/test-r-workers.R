@@ -29,9 +29,9 @@ test_that("a fit interrupted on a cluster leaves it usable: the next fit is the 
                  "big <- planted_network(150, 4, seed = 1);",
                  "small <- planted_network(30, 3, seed = 2)")
   long_fit <- "fit_blockmodel(big, 4, n_starts = 60, seed = 1, cluster = cl)"
-  same <- paste("identical(fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
-                "keep_starts = TRUE), fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
-                "keep_starts = TRUE))")
+  same <- paste("{a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
+                "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
+                "keep_starts = TRUE); a$call <- b$call <- NULL; identical(a, b)}")
   expect_identical(interrupted_in_child(long_fit, setup, same, after = 2),
                    c("interrupted", "TRUE", "alive"))
 })
@@ -48,8 +48,9 @@ test_that("a start that fails on a worker is reported, and the cluster stays usa
   expect_error(quorvane:::run_starts(as.list(1:5), NULL, 1L, cl, FALSE, fun = failing),
                "a start failed on a worker of `cluster`: .*no such start")
   net <- rlayer_network()
-  expect_identical(fit_blockmodel(net, 3, n_starts = 5, seed = 2, cluster = cl, keep_starts = TRUE),
-                   fit_blockmodel(net, 3, n_starts = 5, seed = 2, keep_starts = TRUE))
+  expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 5, seed = 2, cluster = cl,
+                                               keep_starts = TRUE)),
+                   without_call(fit_blockmodel(net, 3, n_starts = 5, seed = 2, keep_starts = TRUE)))
 })
 
 test_that("a worker that dies gives an error that says so and how to go on", {
