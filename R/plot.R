@@ -131,7 +131,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     graphics::rect(0, d[1L], d[2L], 0, border = "black")
     if (types) {
       hidden <- label_blocks(matrix(image[, , rel], k[1L], k[2L]), cuts, grow)$hidden
-      if (hidden) sub <- paste0(sub, sprintf("; %d block type%s not shown", hidden,
+      if (hidden) sub <- paste0(sub, sprintf("; %d small block%s unlabelled", hidden,
                                             if (hidden == 1) "" else "s"))
     }
     if (labels) {
@@ -192,8 +192,8 @@ shade_values <- function(values, scale = "linear", cap = NULL) {
 # Writes the block type in the middle of every block, on a light box so that
 # it stays readable over dark cells: in a size that fits the block, upright
 # in tall narrow blocks, and never smaller than a legible size. A label that
-# would cover a label already written is left out; larger blocks are
-# labelled first. `grow` is the caller's cex, by which every size grows.
+# would cover a label already written, or that its block could hold only at
+# a size far below legible, is left out; larger blocks are labelled first. `grow` is the caller's cex, by which every size grows.
 # Returns the labels written (type, cex and box) and how many were left out.
 label_blocks <- function(types, cuts, grow = 1) {
   h <- diff(cuts[[1L]])
@@ -213,6 +213,11 @@ label_blocks <- function(types, cuts, grow = 1) {
     flat <- min(1.1, 0.75 * w[j] / along, 0.6 * h[i] / across)
     tall <- min(1.1, 0.75 * h[i] / along, 0.6 * w[j] / across)
     upright <- tall > flat
+    # Too small even for a label that spills over a little: left out.
+    if (max(flat, tall) < 0.45) {
+      hidden <- hidden + 1L
+      next
+    }
     cex <- max(flat, tall, 0.7)
     half <- c(along * 0.65, across * 0.9) * cex * grow
     if (upright) half <- rev(half)

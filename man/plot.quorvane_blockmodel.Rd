@@ -21,10 +21,10 @@
   \item{labels}{whether to write unit labels beside the rows and above the
     columns; by default when there are at most 40 units on each side.}
   \item{types}{whether to write the chosen block type in every block. The
-    label fits its block, but is never smaller than a legible size; where
-    the labels of small blocks would cover each other, larger blocks keep
-    theirs and the note below the panel says how many were left out
-    (\code{print} shows the whole image).}
+    label fits its block, but is never smaller than a legible size. Blocks
+    far too small for a legible label, and small blocks whose labels would
+    cover those of larger ones, stay unlabelled; the note below the panel
+    says how many (\code{print} shows the whole image).}
   \item{main}{a title put before the relation name of every panel. A single
     relation given without a name adds nothing to it.}
   \item{line_col}{colour of the lines between clusters, drawn on a white

@@ -200,6 +200,12 @@ test_that("block labels stay legible and never cover each other", {
     })))
   }
   expect_gt(out$hidden, 0)
+  # A one-unit cluster among 300 units is far too thin for any label.
+  graphics::plot.new()
+  graphics::plot.window(c(0, 300), c(300, 0), xaxs = "i", yaxs = "i")
+  thin <- quorvane:::label_blocks(matrix("nul", 2, 2), list(c(0, 1, 300), c(0, 1, 300)))
+  expect_identical(nrow(thin$drawn), 1L)
+  expect_identical(thin$hidden, 3L)
 })
 
 test_that("cluster lines are not drawn in the colour of negative cells", {
