@@ -6,6 +6,72 @@
 using namespace quorvane;
 using namespace quorvane::search;
 
+namespace {
+
+template <class Evaluation>
+void firstImprovement(const Problem& problem, Evaluation& evaluation,
+                      const Evaluated& current, const int* colCluSize,
+                      const int* colParArr, int* nBest, int* nPasses) {
+    Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
+                                     colParArr);
+    const Evaluated working = search.working();
+    double* crit = current.crit;
+
+    // An accepted trial stays in the working copy, which becomes the
+    // current partition of the next pass.
+    const auto better = [&](double t) {
+        if (*crit > t) return true;
+        if (t == *crit) ++*nBest;
+        return false;
+    };
+    for (int pass = 1;; ++pass) {
+        *nPasses = pass;
+        copyEvaluated(search.shape(), asConst(working), current);
+        *nBest = 1;
+        if (!search.template pass<RandomOrder>(better)) break;
+    }
+}
+
+}  // namespace
+
+// optPar, and optParCellwise which evaluates every trial cell by cell.
+#define FIRST_IMPROVEMENT_ENTRY(name, choice)                                  \
+    void name(const double* M, const int* nr, const int* nc, const int* nRel, \
+              const int* isTwoMode, const int* /*unused6*/,                   \
+              const int* relDiag, const int* nColClu, const int* nRowClu,     \
+              int* rowCluSize, const int* colCluSize, int* rowParArr,         \
+              const int* colParArr, const int* relApproach,                   \
+              const int* maxCand, const int* nCand, const int* candType,      \
+              int* bestType, double* bestErr, double* candErr, double* crit,  \
+              const int* incremental, int* trialClu,                          \
+              const int* /*changedColClu*/, const int* jointTypes,            \
+              const int* candRegFun, const int* relHomFun,                    \
+              const int* candUsePreSpecVal, const double* candPreSpecVal,     \
+              const int* minUnits, const int* /*unused31*/,                   \
+              const int* maxUnits, const int* /*unused33*/, int* nBest,       \
+              int* nPasses, const double* candWeight,                         \
+              const int* moveAllowed) {                                       \
+        runSearch(                                                            \
+            #name, isTwoMode,                                                 \
+            "Optimization of two-mode networks is not yet supported\n",       \
+            choice,                                                           \
+            [&] {                                                             \
+                return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
+                                   nRowClu, relApproach, maxCand, nCand,      \
+                                   candType, incremental, trialClu,           \
+                                   jointTypes, candRegFun, relHomFun,         \
+                                   candUsePreSpecVal, candPreSpecVal,         \
+                                   minUnits, maxUnits, candWeight,            \
+                                   moveAllowed);                              \
+            },                                                                \
+            [&](const Problem& problem, auto& evaluation) {                   \
+                firstImprovement(problem, evaluation,                         \
+                                 {rowCluSize, rowParArr, bestType, bestErr,   \
+                                  candErr, crit},                             \
+                                 colCluSize, colParArr, nBest, nPasses);      \
+            });                                                               \
+    }
+
 extern "C" {
 
 int randomInt(int m) { return draw(m); }
@@ -16,47 +82,7 @@ void randomCall(const int* m, int* result) {
     host::putRngState();
 }
 
-void optPar(const double* M, const int* nr, const int* nc, const int* nRel,
-            const int* isTwoMode, const int* unused6, const int* relDiag,
-            const int* nColClu, const int* nRowClu, int* rowCluSize,
-            const int* colCluSize, int* rowParArr, const int* colParArr,
-            const int* relApproach, const int* maxCand, const int* nCand,
-            const int* candType, int* bestType, double* bestErr,
-            double* candErr, double* crit, const int* incremental,
-            int* trialClu, const int* changedColClu, const int* jointTypes,
-            const int* candRegFun, const int* relHomFun,
-            const int* candUsePreSpecVal, const double* candPreSpecVal,
-            const int* minUnits, const int* /*unused31*/, const int* maxUnits,
-            const int* /*unused33*/, int* nBest, int* nPasses,
-            const double* candWeight, const int* moveAllowed) {
-    runSearch("optPar", isTwoMode,
-              "Optimization of two-mode networks is not yet supported\n", [&] {
-        const Problem problem{M, nr, nc, nRel, isTwoMode, unused6, relDiag,
-                              nColClu, nRowClu, relApproach, maxCand, nCand,
-                              candType, jointTypes, candRegFun, relHomFun,
-                              candUsePreSpecVal, candPreSpecVal, candWeight,
-                              incremental, trialClu};
-        const Evaluated current{rowCluSize, rowParArr, bestType,
-                                bestErr,    candErr,   crit};
-        Neighbourhood search(problem, current, colCluSize, colParArr,
-                             changedColClu,
-                             {moveAllowed, *minUnits, *maxUnits});
-        const Evaluated working = search.working();
-
-        // An accepted trial stays in the working copy, which becomes the
-        // current partition of the next pass.
-        const auto better = [&](double t) {
-            if (*crit > t) return true;
-            if (t == *crit) ++*nBest;
-            return false;
-        };
-        for (int pass = 1;; ++pass) {
-            *nPasses = pass;
-            copyEvaluated(search.shape(), asConst(working), current);
-            *nBest = 1;
-            if (!search.pass<RandomOrder>(better)) break;
-        }
-    });
-}
+FIRST_IMPROVEMENT_ENTRY(optPar, TrialEvaluation::fastestExact)
+FIRST_IMPROVEMENT_ENTRY(optParCellwise, TrialEvaluation::cellwise)
 
 }  // extern "C"

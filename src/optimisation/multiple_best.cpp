@@ -11,6 +11,116 @@
 using namespace quorvane;
 using namespace quorvane::search;
 
+namespace {
+
+template <class Evaluation>
+void bestNeighbour(const Problem& problem, Evaluation& evaluation,
+                   const Evaluated& start, const int* colCluSize,
+                   const int* colParArr, int* parVec, int* nBest,
+                   int* nPasses, int maxBest, int* bestParVecs) {
+    // The caller's arrays hold the start of each pass.
+    Neighbourhood<Evaluation> search(problem, evaluation, start, colCluSize,
+                                     colParArr);
+    const Shape& shape = search.shape();
+    const Evaluated working = search.working();
+    OwnedEvaluated bestStorage(shape);
+    const Evaluated best = bestStorage.ref();
+    const std::size_t n = shape.n;
+    std::vector<int> bestVec(parVec, parVec + n), tieVec(n);
+    copyEvaluated(shape, asConst(start), best);
+    *nBest = 1;
+
+    const auto toVector = [&](int* vec) {
+        parArr2Vec(&problem.network.nr, &problem.nRowClu, working.cluSize,
+                   working.parArr, vec);
+    };
+    // Columns at or beyond maxBest do not exist.
+    const auto store = [&](const int* vec, int column) {
+        if (column < maxBest) std::copy_n(vec, n, bestParVecs + column * n);
+    };
+    const auto becomeBest = [&] {
+        copyEvaluated(shape, asConst(working), best);
+        toVector(bestVec.data());
+    };
+
+    bool improved = false;
+    // Every trial is undone: the pass explores the neighbours of its start
+    // while comparing with the best value found so far.
+    const auto judge = [&](double t) {
+        if (*best.crit > t) {
+            *nBest = 1;
+            becomeBest();
+            store(bestVec.data(), 0);
+            improved = true;
+        } else if (t == *best.crit) {
+            const int m = ++*nBest;
+            const int* tie = tieVec.data();
+            if (draw(m) == 0) {
+                becomeBest();
+                tie = bestVec.data();
+            } else {
+                toVector(tieVec.data());
+            }
+            store(tie, m > maxBest ? draw(m) : m - 1);
+        }
+        return false;
+    };
+    for (int pass = 1;; ++pass) {
+        *nPasses = pass;
+        copyEvaluated(shape, asConst(best), start);
+        copyEvaluated(shape, asConst(best), working);
+        improved = false;
+        search.template pass<AscendingOrder>(judge);
+        if (!improved) break;
+    }
+    std::copy(bestVec.begin(), bestVec.end(), parVec);
+}
+
+}  // namespace
+
+// optParMulti, and optParMultiCellwise which evaluates every trial cell by
+// cell.
+#define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
+    void name(const double* M, const int* nr, const int* nc, const int* nRel, \
+              const int* isTwoMode, const int* /*unused6*/,                   \
+              const int* relDiag, const int* nColClu, const int* nRowClu,     \
+              int* rowCluSize, const int* colCluSize, int* parVec,            \
+              const int* /*unused13*/, int* rowParArr, const int* colParArr,  \
+              const int* relApproach, const int* maxCand, const int* nCand,   \
+              const int* candType, int* bestType, double* bestErr,            \
+              double* candErr, double* crit, const int* incremental,          \
+              int* trialClu, const int* /*changedColClu*/,                    \
+              const int* jointTypes, const int* candRegFun,                   \
+              const int* relHomFun, const int* candUsePreSpecVal,             \
+              const double* candPreSpecVal, const int* minUnits,              \
+              const int* /*unused33*/, const int* maxUnits,                   \
+              const int* /*unused35*/, int* nBest, int* nPasses,              \
+              const double* candWeight, const int* moveAllowed,               \
+              const int* maxBest, const int* /*unused41*/,                    \
+              int* bestParVecs) {                                             \
+        runSearch(                                                            \
+            #name, isTwoMode,                                                 \
+            "Optimization of two-mode networks is corrently supported "       \
+            "through one-mode networks.\n",                                   \
+            choice,                                                           \
+            [&] {                                                             \
+                return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
+                                   nRowClu, relApproach, maxCand, nCand,      \
+                                   candType, incremental, trialClu,           \
+                                   jointTypes, candRegFun, relHomFun,         \
+                                   candUsePreSpecVal, candPreSpecVal,         \
+                                   minUnits, maxUnits, candWeight,            \
+                                   moveAllowed);                              \
+            },                                                                \
+            [&](const Problem& problem, auto& evaluation) {                   \
+                bestNeighbour(problem, evaluation,                            \
+                              {rowCluSize, rowParArr, bestType, bestErr,      \
+                               candErr, crit},                                \
+                              colCluSize, colParArr, parVec, nBest, nPasses,  \
+                              *maxBest, bestParVecs);                         \
+            });                                                               \
+    }
+
 extern "C" {
 
 void updateResults(const int* n, const int* nRel, const int* nColClu,
@@ -27,91 +137,7 @@ void updateResults(const int* n, const int* nRel, const int* nColClu,
                    dstCrit});
 }
 
-void optParMulti(const double* M, const int* nr, const int* nc,
-                 const int* nRel, const int* isTwoMode, const int* unused6,
-                 const int* relDiag, const int* nColClu, const int* nRowClu,
-                 int* rowCluSize, const int* colCluSize, int* parVec,
-                 const int* /*unused13*/, int* rowParArr,
-                 const int* colParArr, const int* relApproach,
-                 const int* maxCand, const int* nCand, const int* candType,
-                 int* bestType, double* bestErr, double* candErr,
-                 double* crit, const int* incremental, int* trialClu,
-                 const int* changedColClu, const int* jointTypes,
-                 const int* candRegFun, const int* relHomFun,
-                 const int* candUsePreSpecVal, const double* candPreSpecVal,
-                 const int* minUnits, const int* /*unused33*/,
-                 const int* maxUnits, const int* /*unused35*/, int* nBest,
-                 int* nPasses, const double* candWeight,
-                 const int* moveAllowed, const int* maxBest,
-                 const int* /*unused41*/, int* bestParVecs) {
-    runSearch("optParMulti", isTwoMode,
-              "Optimization of two-mode networks is corrently supported "
-              "through one-mode networks.\n", [&] {
-        const Problem problem{M, nr, nc, nRel, isTwoMode, unused6, relDiag,
-                              nColClu, nRowClu, relApproach, maxCand, nCand,
-                              candType, jointTypes, candRegFun, relHomFun,
-                              candUsePreSpecVal, candPreSpecVal, candWeight,
-                              incremental, trialClu};
-        // The caller's arrays hold the start of each pass.
-        const Evaluated start{rowCluSize, rowParArr, bestType,
-                              bestErr,    candErr,   crit};
-        Neighbourhood search(problem, start, colCluSize, colParArr,
-                             changedColClu,
-                             {moveAllowed, *minUnits, *maxUnits});
-        const Shape& shape = search.shape();
-        const Evaluated working = search.working();
-        OwnedEvaluated bestStorage(shape);
-        const Evaluated best = bestStorage.ref();
-        const std::size_t n = shape.n;
-        std::vector<int> bestVec(parVec, parVec + n), tieVec(n);
-        copyEvaluated(shape, asConst(start), best);
-        *nBest = 1;
-
-        const auto toVector = [&](int* vec) {
-            parArr2Vec(nr, nRowClu, working.cluSize, working.parArr, vec);
-        };
-        // Columns at or beyond maxBest do not exist.
-        const auto store = [&](const int* vec, int column) {
-            if (column < *maxBest)
-                std::copy_n(vec, n, bestParVecs + column * n);
-        };
-        const auto becomeBest = [&] {
-            copyEvaluated(shape, asConst(working), best);
-            toVector(bestVec.data());
-        };
-
-        bool improved = false;
-        // Every trial is undone: the pass explores the neighbours of its
-        // start while comparing with the best value found so far.
-        const auto judge = [&](double t) {
-            if (*best.crit > t) {
-                *nBest = 1;
-                becomeBest();
-                store(bestVec.data(), 0);
-                improved = true;
-            } else if (t == *best.crit) {
-                const int m = ++*nBest;
-                const int* tie = tieVec.data();
-                if (draw(m) == 0) {
-                    becomeBest();
-                    tie = bestVec.data();
-                } else {
-                    toVector(tieVec.data());
-                }
-                store(tie, m > *maxBest ? draw(m) : m - 1);
-            }
-            return false;
-        };
-        for (int pass = 1;; ++pass) {
-            *nPasses = pass;
-            copyEvaluated(shape, asConst(best), start);
-            copyEvaluated(shape, asConst(best), working);
-            improved = false;
-            search.pass<AscendingOrder>(judge);
-            if (!improved) break;
-        }
-        std::copy(bestVec.begin(), bestVec.end(), parVec);
-    });
-}
+BEST_NEIGHBOUR_ENTRY(optParMulti, TrialEvaluation::fastestExact)
+BEST_NEIGHBOUR_ENTRY(optParMultiCellwise, TrialEvaluation::cellwise)
 
 }  // extern "C"

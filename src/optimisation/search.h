@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "host.h"
-#include "optimisation/criterion.h"
+#include "optimisation/cellwise_evaluation.h"
+#include "optimisation/problem.h"
+#include "optimisation/summary_evaluation.h"
 #include "scratch.h"
 
 namespace quorvane::search {
@@ -77,62 +79,6 @@ private:
     double crit_ = 0;
 };
 
-// The criterion's arguments that stay fixed during a search: the network,
-// the candidate block types and the switches.
-struct Problem {
-    const double* M;
-    const int* nr;
-    const int* nc;
-    const int* nRel;
-    const int* isTwoMode;
-    const int* unused6;
-    const int* relDiag;
-    const int* nColClu;
-    const int* nRowClu;
-    const int* relApproach;
-    const int* maxCand;
-    const int* nCand;
-    const int* candType;
-    const int* jointTypes;
-    const int* candRegFun;
-    const int* relHomFun;
-    const int* candUsePreSpecVal;
-    const double* candPreSpecVal;
-    const double* candWeight;
-    const int* incremental;
-    int* trialClu;
-
-    Shape shape() const { return {*nr, *nRel, *nColClu, *nRowClu, *maxCand}; }
-
-    // Full evaluation of the caller's starting partition; its column
-    // partition is the caller's own.
-    void evaluateStart(const Evaluated& start, const int* colCluSize,
-                       const int* colParArr,
-                       const int* changedColClu) const {
-        static const int full = 0;
-        evaluate(start, colCluSize, colParArr, &full, changedColClu);
-    }
-
-    // Evaluation of a trial partition, incremental when asked for, with the
-    // two clusters of the trial in trialClu.
-    void evaluateTrial(const Evaluated& w) const {
-        evaluate(w, w.cluSize, w.parArr, incremental, trialClu);
-    }
-
-private:
-    void evaluate(const Evaluated& rows, const int* colCluSize,
-                  const int* colParArr, const int* incr,
-                  const int* changedColClu) const {
-        evaluateCriterion(M, nr, nc, nRel, isTwoMode, unused6, relDiag,
-                          nColClu, nRowClu, rows.cluSize, colCluSize,
-                          rows.parArr, colParArr, relApproach, maxCand, nCand,
-                          candType, rows.bestType, rows.bestErr, rows.candErr,
-                          rows.crit, incr, trialClu, changedColClu,
-                          jointTypes, candRegFun, relHomFun,
-                          candUsePreSpecVal, candPreSpecVal, candWeight);
-    }
-};
-
 // The draw of m: the integer part of a uniform draw times m.
 inline int draw(int m) {
     return static_cast<int>(host::unifRand() * m);
@@ -178,43 +124,45 @@ struct AscendingOrder {
     }
 };
 
-// Restrictions on the neighbourhood.
-struct Limits {
-    const int* moveAllowed;  // k x k, element c1 * k + c2
-    int minUnits;            // a source cluster keeps more than this
-    int maxUnits;            // a target cluster has fewer than this
-};
-
 // The neighbourhood of the current partition, held in the caller's arrays,
 // explored through a working copy. A trial changes the working copy in
-// constant time, is evaluated, and is undone unless the judge keeps it.
+// constant time, is evaluated by the Evaluation policy, and is undone
+// unless the judge keeps it.
+template <class Evaluation>
 class Neighbourhood {
 public:
     // Evaluates the starting partition in the caller's arrays in full,
     // together with the column partition the caller passed for it, and
     // makes the working copy.
-    Neighbourhood(const Problem& problem, const Evaluated& current,
-                  const int* colCluSize, const int* colParArr,
-                  const int* changedColClu, const Limits& limits)
-        : problem_(problem), shape_(problem.shape()), current_(current),
-          limits_(limits), storage_(shape_), working_(storage_.ref()),
+    Neighbourhood(const Problem& problem, Evaluation& evaluation,
+                  const Evaluated& current, const int* colCluSize,
+                  const int* colParArr)
+        : problem_(problem), evaluation_(evaluation), shape_(shapeOf(problem)),
+          current_(current), storage_(shape_), working_(storage_.ref()),
           clusters_(shape_.k), others_(shape_.k), sources_(shape_.n),
           targets_(shape_.n) {
-        problem.evaluateStart(current, colCluSize, colParArr, changedColClu);
+        evaluateCriterion(problem.network, problem.candidates,
+                          problem.rows(current.cluSize, current.parArr),
+                          problem.cols(colCluSize, colParArr), Selection{},
+                          {current.bestType, current.bestErr, current.candErr,
+                           current.crit});
         copyEvaluated(shape_, asConst(current), working_);
     }
 
     Evaluated working() const { return working_; }
     const Shape& shape() const { return shape_; }
 
-    // One pass over the neighbours of the current partition. judge(t)
-    // receives the value of every trial and returns true to keep it, which
-    // ends the pass at once; the return value says whether that happened.
+    // One pass over the neighbours of the current partition, which the
+    // working copy holds on entry. judge(t) receives the value of every
+    // trial and returns true to keep it, which ends the pass at once; the
+    // return value says whether that happened.
     template <class Order, class Judge>
     bool pass(Judge&& judge) {
         const int k = shape_.k;
         const int* size = current_.cluSize;
+        const Limits& limits = problem_.limits;
         int* trialClu = problem_.trialClu;
+        evaluation_.startPass(working_);
         clusters_.fill(k);
         for (int r1 = k; r1 > 0; --r1) {
             const int c1 = Order::take(clusters_, r1);
@@ -227,9 +175,9 @@ public:
                 for (int r2 = others_.size(); r2 > 0; --r2) {
                     const int c2 = Order::take(others_, r2);
                     trialClu[1] = c2;
-                    if (limits_.moveAllowed[c1 * k + c2] == 0) continue;
-                    if (size[c1] > limits_.minUnits &&
-                        size[c2] < limits_.maxUnits &&
+                    if (limits.moveAllowed[c1 * k + c2] == 0) continue;
+                    if (size[c1] > limits.minUnits &&
+                        size[c2] < limits.maxUnits &&
                         tryMove(c1, u, c2, judge))
                         return true;
                     if (c1 >= c2) continue;
@@ -245,6 +193,11 @@ public:
     }
 
 private:
+    static Shape shapeOf(const Problem& p) {
+        return {p.network.nr, p.network.nRel, p.nColClu, p.nRowClu,
+                p.candidates.maxCand};
+    }
+
     std::ptrdiff_t at(int c, int p) const {
         return static_cast<std::ptrdiff_t>(c) * shape_.n + p;
     }
@@ -271,25 +224,33 @@ private:
     }
 
     // Evaluates the trial just applied; when the judge does not keep it,
-    // undo restores the partition and, in incremental mode, the evaluation
-    // arrays are restored from the current partition's.
+    // undo restores the partition and the evaluation arrays are restored
+    // from the current partition's where the next evaluation relies on them.
     template <class Undo, class Judge>
-    bool judgeTrial(Undo&& undo, Judge& judge) {
-        problem_.evaluateTrial(working_);
-        if (judge(*working_.crit)) return true;
+    bool judgeTrial(const Trial& trial, Undo&& undo, Judge& judge) {
+        evaluation_.evaluate(working_, trial);
+        if (judge(*working_.crit)) {
+            evaluation_.accept(trial);
+            return true;
+        }
         undo();
-        if (*problem_.incremental != 0) restoreEvaluation();
+        if (evaluation_.restoresAfterUndo()) restoreEvaluation();
         return false;
     }
     template <class Judge>
     bool tryMove(int c1, int u, int c2, Judge& judge) {
+        const Trial trial{1, {working_.parArr[at(c1, u)], -1}, {c1, -1}, {c2, -1}};
         move(c1, u, c2);
-        return judgeTrial([&] { undoMove(c1, u, c2); }, judge);
+        return judgeTrial(trial, [&] { undoMove(c1, u, c2); }, judge);
     }
     template <class Judge>
     bool tryExchange(int c1, int u, int c2, int v, Judge& judge) {
+        const Trial trial{2,
+                          {working_.parArr[at(c1, u)], working_.parArr[at(c2, v)]},
+                          {c1, c2},
+                          {c2, c1}};
         exchange(c1, u, c2, v);
-        return judgeTrial([&] { exchange(c1, u, c2, v); }, judge);
+        return judgeTrial(trial, [&] { exchange(c1, u, c2, v); }, judge);
     }
 
     void restoreEvaluation() {
@@ -299,21 +260,27 @@ private:
     }
 
     const Problem& problem_;
+    Evaluation& evaluation_;
     Shape shape_;
     Evaluated current_;
-    Limits limits_;
     OwnedEvaluated storage_;
     Evaluated working_;
     IndexList clusters_, others_, sources_, targets_;
 };
 
+// How trials are evaluated: from maintained summaries where that is exact
+// (see SummaryEvaluation::exact), otherwise cell by cell; or always cell
+// by cell, as the reference for tests and benchmarks.
+enum class TrialEvaluation { fastestExact, cellwise };
+
 // The frame of an optimiser entry point: fetches R's random-number state,
-// refuses two-mode networks with the given message, runs the search with
-// one scratch scope for all its evaluations, stores the random-number
-// state on every path and reports a failure as an R error once all memory
-// of the search has been released.
-template <class Search>
+// refuses two-mode networks with the given message, builds the problem,
+// runs search(problem, evaluation) with one scratch scope for all its
+// evaluations, stores the random-number state on every path and reports a
+// failure as an R error once all memory of the search has been released.
+template <class MakeProblem, class Search>
 void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
+               TrialEvaluation choice, MakeProblem&& makeProblem,
                Search&& search) {
     host::getRngState();
     if (*isTwoMode != 0) {
@@ -323,7 +290,15 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
     }
     const char* failure = host::tryRun([&] {
         ScratchScope scope;
-        search();
+        const Problem problem = makeProblem();
+        if (choice == TrialEvaluation::fastestExact &&
+            SummaryEvaluation::exact(problem)) {
+            SummaryEvaluation evaluation(problem);
+            search(problem, evaluation);
+        } else {
+            CellwiseEvaluation evaluation(problem);
+            search(problem, evaluation);
+        }
     });
     host::putRngState();
     if (failure != nullptr) host::raiseError(entry, failure);
