@@ -63,6 +63,39 @@ void optParMulti(const double* M, const int* nr, const int* nc,
                  const int* moveAllowed, const int* maxBest,
                  const int* unused41, int* bestParVecs);
 
+// optPar and optParMulti with every trial evaluated cell by cell, as critFun
+// does, also where the optimisers would evaluate it from maintained
+// summaries; the same arguments and results. For tests and benchmarks.
+void optParCellwise(const double* M, const int* nr, const int* nc,
+                    const int* nRel, const int* isTwoMode, const int* unused6,
+                    const int* relDiag, const int* nColClu, const int* nRowClu,
+                    int* rowCluSize, const int* colCluSize, int* rowParArr,
+                    const int* colParArr, const int* relApproach,
+                    const int* maxCand, const int* nCand, const int* candType,
+                    int* bestType, double* bestErr, double* candErr,
+                    double* crit, const int* incremental, int* trialClu,
+                    const int* changedColClu, const int* jointTypes,
+                    const int* candRegFun, const int* relHomFun,
+                    const int* candUsePreSpecVal, const double* candPreSpecVal,
+                    const int* minUnits, const int* unused31,
+                    const int* maxUnits, const int* unused33, int* nBest,
+                    int* nPasses, const double* candWeight,
+                    const int* moveAllowed);
+void optParMultiCellwise(
+    const double* M, const int* nr, const int* nc, const int* nRel,
+    const int* isTwoMode, const int* unused6, const int* relDiag,
+    const int* nColClu, const int* nRowClu, int* rowCluSize,
+    const int* colCluSize, int* parVec, const int* unused13, int* rowParArr,
+    const int* colParArr, const int* relApproach, const int* maxCand,
+    const int* nCand, const int* candType, int* bestType, double* bestErr,
+    double* candErr, double* crit, const int* incremental, int* trialClu,
+    const int* changedColClu, const int* jointTypes, const int* candRegFun,
+    const int* relHomFun, const int* candUsePreSpecVal,
+    const double* candPreSpecVal, const int* minUnits, const int* unused33,
+    const int* maxUnits, const int* unused35, int* nBest, int* nPasses,
+    const double* candWeight, const int* moveAllowed, const int* maxBest,
+    const int* unused41, int* bestParVecs);
+
 // Copy of a partition with its evaluation: 17 arguments.
 void updateResults(const int* n, const int* nRel, const int* nColClu,
                    const int* nRowClu, const int* maxCand,

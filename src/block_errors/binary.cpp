@@ -4,14 +4,13 @@
 #include <algorithm>
 
 #include "block_errors.h"
+#include "block_errors/binary_rules.h"
 #include "block_errors/block.h"
 #include "block_errors/lines.h"
 #include "scratch.h"
 
 namespace quorvane {
 namespace {
-
-double min(double x, double y) { return x < y ? x : y; }
 
 double total(const Block& m) { return SharedBlockTotal::of(m); }
 
@@ -27,7 +26,6 @@ double lineSum(const Block& m, int line) {
 struct LineTally {
     int nonNull = 0;
     double total = 0.0;  // the line sums added in line order
-    int nullCells = 0;   // cells of the null lines
 };
 
 template <class Lines>
@@ -39,26 +37,27 @@ LineTally tally(const Block& m) {
         if (s > 0) ++t.nonNull;
         t.total += s;
     }
-    t.nullCells = Lines::length(m) * (n - t.nonNull);
     return t;
 }
 
 // Every null line costs its whole length.
 template <class Lines>
 double lineRegular(const Block& m) {
-    return tally<Lines>(m).nullCells;
+    return binary::lineRegular(Lines::length(m), Lines::count(m),
+                               tally<Lines>(m).nonNull);
 }
 
 // Every tie beyond the first of a non-null line, and every null line whole.
 template <class Lines>
 double lineFunctional(const Block& m) {
     const LineTally t = tally<Lines>(m);
-    return (t.total - t.nonNull) + t.nullCells;
+    return binary::lineFunctional(Lines::length(m), Lines::count(m),
+                                  t.nonNull, t.total);
 }
 
-double nul(const Block& m) { return total(m); }
+double nul(const Block& m) { return binary::nul(total(m)); }
 
-double com(const Block& m) { return m.H * m.W - total(m); }
+double com(const Block& m) { return binary::com(m.H, m.W, total(m)); }
 
 // Cells in a null row or a null column, from one pass that keeps the row
 // sums in scratch and counts the non-null columns as it goes.
@@ -83,51 +82,31 @@ double reg(const Block& m) {
     for (int a = 0; a < m.H; ++a) {
         if (rowSum[a] > 0) ++pr;
     }
-    return pr * (m.W - pc) + m.W * (m.H - pr);
+    return binary::regular(m.H, m.W, pr, pc);
 }
 
-// The diagonal variants on a square diagonal block (H = W). D is the
-// diagonal sum, O the off-diagonal sum; the diagonal is taken as all 0 or
-// all 1, whichever differs less.
-struct DiagonalSums {
-    int H;
-    double D = 0.0, O = 0.0;
-    double diagonalError() const { return min(D, H - D); }
-    double missingOffDiagonal() const { return H * (H - 1) - O; }
-};
+using binary::DiagonalSums;
 
-// A one-unit block is 0 whatever its cell; a block that is not square has
-// no diagonal to judge apart, so it is judged as a plain block.
-template <class Rule>
-double onDiagonal(const Block& m, double (*plain)(const Block&), Rule rule) {
+// The diagonal variants on a square diagonal block (H = W). A one-unit
+// block is 0 whatever its cell; a block that is not square has no diagonal
+// to judge apart, so it is judged as a plain block.
+template <double (DiagonalSums::*rule)() const>
+double onDiagonal(const Block& m, double (*plain)(const Block&)) {
     if (m.H == 1) return 0.0;
     if (m.H != m.W) return plain(m);
     DiagonalSums s{m.H};
     forEachDiagonalOrder(m, [&](double v) { s.D += v; },
                          [&](double v) { s.O += v; });
-    return rule(s);
+    return (s.*rule)();
 }
 
-double nulDiag(const Block& m) {
-    return onDiagonal(m, nul, [](const DiagonalSums& s) {
-        return s.O + s.diagonalError();
-    });
-}
-
+double nulDiag(const Block& m) { return onDiagonal<&DiagonalSums::nul>(m, nul); }
 double nulIgnoreDiag(const Block& m) {
-    return onDiagonal(m, nul, [](const DiagonalSums& s) { return s.O; });
+    return onDiagonal<&DiagonalSums::nulIgnore>(m, nul);
 }
-
-double comDiag(const Block& m) {
-    return onDiagonal(m, com, [](const DiagonalSums& s) {
-        return s.diagonalError() + s.missingOffDiagonal();
-    });
-}
-
+double comDiag(const Block& m) { return onDiagonal<&DiagonalSums::com>(m, com); }
 double comIgnoreDiag(const Block& m) {
-    return onDiagonal(m, com, [](const DiagonalSums& s) {
-        return s.missingOffDiagonal();
-    });
+    return onDiagonal<&DiagonalSums::comIgnore>(m, com);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ void firstImprovement(const Problem& problem, Evaluation& evaluation,
             [&] {                                                             \
                 return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
                                    nRowClu, relApproach, maxCand, nCand,      \
-                                   candType, incremental, trialClu,           \
+                                   candType, rowCluSize, rowParArr,           \
+                                   incremental, trialClu,                     \
                                    jointTypes, candRegFun, relHomFun,         \
                                    candUsePreSpecVal, candPreSpecVal,         \
                                    minUnits, maxUnits, candWeight,            \

@@ -106,7 +106,8 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
             [&] {                                                             \
                 return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
                                    nRowClu, relApproach, maxCand, nCand,      \
-                                   candType, incremental, trialClu,           \
+                                   candType, rowCluSize, rowParArr,           \
+                                   incremental, trialClu,                     \
                                    jointTypes, candRegFun, relHomFun,         \
                                    candUsePreSpecVal, candPreSpecVal,         \
                                    minUnits, maxUnits, candWeight,            \

@@ -16,69 +16,6 @@
 
 namespace quorvane::search {
 
-// Counts that size a partition with its evaluation; negative counts are
-// treated as 0.
-struct Shape {
-    int n = 0;                     // units: rows of each partition column
-    int k = 0;                     // clusters
-    std::size_t blockRels = 0;     // Q, block-relations
-    std::size_t slots = 0;         // Q x maxCand candidate slots
-
-    Shape(int nUnits, int nRel, int nColClu, int nRowClu, int maxCand)
-        : n(std::max(nUnits, 0)), k(std::max(nRowClu, 0)) {
-        const long long q = static_cast<long long>(nRel) * nRowClu * nColClu;
-        if (q > 0) blockRels = static_cast<std::size_t>(q);
-        if (maxCand > 0) slots = blockRels * static_cast<std::size_t>(maxCand);
-    }
-    std::size_t cells() const { return static_cast<std::size_t>(n) * k; }
-};
-
-// Pointers to a partition in array form with its evaluation.
-template <class Int, class Real>
-struct EvaluatedRef {
-    Int* cluSize;
-    Int* parArr;
-    Int* bestType;
-    Real* bestErr;
-    Real* candErr;
-    Real* crit;
-};
-using Evaluated = EvaluatedRef<int, double>;
-using ConstEvaluated = EvaluatedRef<const int, const double>;
-
-inline ConstEvaluated asConst(const Evaluated& e) {
-    return {e.cluSize, e.parArr, e.bestType, e.bestErr, e.candErr, e.crit};
-}
-
-// Copies a partition with its evaluation, the value first and each array
-// from its first element.
-inline void copyEvaluated(const Shape& s, const ConstEvaluated& from,
-                          const Evaluated& to) {
-    *to.crit = *from.crit;
-    std::copy_n(from.cluSize, s.k, to.cluSize);
-    std::copy_n(from.parArr, s.cells(), to.parArr);
-    std::copy_n(from.bestType, s.blockRels, to.bestType);
-    std::copy_n(from.bestErr, s.blockRels, to.bestErr);
-    std::copy_n(from.candErr, s.slots, to.candErr);
-}
-
-// Heap storage for a partition with its evaluation.
-class OwnedEvaluated {
-public:
-    explicit OwnedEvaluated(const Shape& s)
-        : cluSize_(s.k), parArr_(s.cells()), bestType_(s.blockRels),
-          bestErr_(s.blockRels), candErr_(s.slots) {}
-    Evaluated ref() {
-        return {cluSize_.data(), parArr_.data(), bestType_.data(),
-                bestErr_.data(), candErr_.data(), &crit_};
-    }
-
-private:
-    std::vector<int> cluSize_, parArr_, bestType_;
-    std::vector<double> bestErr_, candErr_;
-    double crit_ = 0;
-};
-
 // The draw of m: the integer part of a uniform draw times m.
 inline int draw(int m) {
     return static_cast<int>(host::unifRand() * m);

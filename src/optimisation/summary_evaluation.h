@@ -1,13 +1,48 @@
+// Trials evaluated from summaries of the current partition that the search
+// maintains, instead of re-reading the cells of every changed block: per
+// relation the row and column sums of every unit into every cluster and,
+// per block, the total, the diagonal sum and the counts of non-null rows and
+// columns. A trial derives the summaries of its changed blocks from these
+// in time linear in the units; an accepted trial updates them.
 #pragma once
+
+#include <memory>
+#include <vector>
+
 #include "optimisation/problem.h"
+
 namespace quorvane::search {
+
 class SummaryEvaluation {
 public:
-    static bool exact(const Problem&) { return false; }
-    explicit SummaryEvaluation(const Problem&) {}
-    template <class W> void startPass(const W&) {}
-    template <class W> void evaluate(const W&, const Trial&) {}
-    void accept(const Trial&) {}
-    bool restoresAfterUndo() const { return true; }
+    // Whether every trial of the problem's search gets, from the summaries,
+    // the same bits as cell by cell.
+    static bool exact(const Problem& problem);
+
+    explicit SummaryEvaluation(const Problem& problem);
+    ~SummaryEvaluation();
+    SummaryEvaluation(const SummaryEvaluation&) = delete;
+    SummaryEvaluation& operator=(const SummaryEvaluation&) = delete;
+
+    // The working copy holds the partition the pass starts from.
+    void startPass(const Evaluated& working);
+    // The working copy holds the trial, applied to the current partition.
+    void evaluate(const Evaluated& working, const Trial& trial);
+    void accept(const Trial& trial);
+    // Only an incremental evaluation reads the stored errors of the blocks
+    // it does not measure.
+    bool restoresAfterUndo() const { return problem_.incremental; }
+
+    class Relation;
+
+private:
+    const Problem& problem_;
+    int n_, k_;
+    std::vector<int> cluster_;       // of every unit in the current partition
+    std::vector<int> trialCluster_;  // the same, with the trial applied
+    std::vector<int> listed_;
+    bool built_ = false;
+    std::vector<std::unique_ptr<Relation>> relations_;
 };
-}
+
+}  // namespace quorvane::search

@@ -67,11 +67,13 @@ opt_crit <- function(p, size, arr, incremental = 0L, changed = c(-1L, -1L),
 
 opt_allowed <- function(k) rep(1L, k * k)
 
-# optPar through .C; the result holds every output.
+# optPar through .C (or optParCellwise, which evaluates every trial cell by
+# cell); the result holds every output.
 opt_par <- function(p, incremental = 0L, minUnits = 0L, maxUnits = p$n,
-                    moveAllowed = opt_allowed(p$k), isTwoMode = 0L) {
+                    moveAllowed = opt_allowed(p$k), isTwoMode = 0L,
+                    entry = "optPar") {
   Q <- p$k^2 * p$nRel
-  r <- .C("optPar", p$M, p$n, p$n, p$nRel, as.integer(isTwoMode), 0L,
+  r <- .C(entry, p$M, p$n, p$n, p$nRel, as.integer(isTwoMode), 0L,
           p$relDiag, p$k, p$k, size = p$size, p$size, arr = p$arr, p$arr,
           p$relApproach, p$maxCand, p$nCand, p$candType,
           bestType = integer(Q), bestErr = double(Q),
@@ -84,12 +86,13 @@ opt_par <- function(p, incremental = 0L, minUnits = 0L, maxUnits = p$n,
       "nBest", "nPasses")]
 }
 
-# optParMulti through .C.
+# optParMulti through .C (or optParMultiCellwise).
 opt_multi <- function(p, incremental = 0L, minUnits = 0L, maxUnits = p$n,
                       moveAllowed = opt_allowed(p$k), maxBest = 1L,
-                      bestParVecs = rep(-1L, p$n * maxBest), isTwoMode = 0L) {
+                      bestParVecs = rep(-1L, p$n * maxBest), isTwoMode = 0L,
+                      entry = "optParMulti") {
   Q <- p$k^2 * p$nRel
-  r <- .C("optParMulti", p$M, p$n, p$n, p$nRel, as.integer(isTwoMode), 0L,
+  r <- .C(entry, p$M, p$n, p$n, p$nRel, as.integer(isTwoMode), 0L,
           p$relDiag, p$k, p$k, size = p$size, p$size, parVec = p$parVec, 0L,
           arr = p$arr, p$arr, p$relApproach, p$maxCand, p$nCand, p$candType,
           bestType = integer(Q), bestErr = double(Q),

@@ -19,7 +19,10 @@ library_exports <- list(
     "homComIgnoreDiag", "homCfn", "homRfn", "homReg", "homCre", "homRre"),
   measures = c("maxv", "sumv", "meanv", "ss", "ssP", "ss0", "ssPmin",
                "ad", "adP", "ad0", "adPmin"),
-  tables = c("pBlockErr", "phom", "pregFuns"))
+  tables = c("pBlockErr", "phom", "pregFuns"),
+  # Internal extras: the optimisers with every trial evaluated cell by cell,
+  # the reference for tests and benchmarks.
+  cellwise_optimisers = c("optParCellwise", "optParMultiCellwise"))
 
 library_path <- function() getLoadedDLLs()[["quorvaneOld"]][["path"]]
 

@@ -1,0 +1,133 @@
+# optPar and optParMulti evaluate trials from maintained summaries where that
+# is exact; optParCellwise and optParMultiCellwise evaluate every trial cell
+# by cell. Both must give the same bits in every output and leave the random
+# stream in the same state.
+
+# A random search on a small integer network: random candidates (every
+# block type), diagonal modes, weights, tie values, joint types, size
+# limits, forbidden pairs and empty clusters.
+summary_case <- function(seed, approach = 1L) {
+  set.seed(seed)
+  pick <- function(x, size = 1) x[sample.int(length(x), size, replace = TRUE)]
+  n <- pick(c(1L, 2L, 3L, 5L, 7L, 9L, 12L, 20L))
+  k <- pick(1:4)
+  nRel <- pick(1:2)
+  values <- pick(list(c(0, 1), c(0, 1), c(-2, -1, 0, 1, 3), c(0, 0, 0, 1, 2)))[[1]]
+  M <- array(pick(values, n * n * nRel), c(n, n, nRel))
+  maxCand <- pick(1:4)
+  p <- opt_problem(M, sample.int(k, n, replace = TRUE) - 1L, k,
+                   cand = rep(0L, maxCand), approach = rep(approach, nRel),
+                   diag = pick(0:2, nRel))
+  Q <- k * k * nRel
+  p$candType <- pick(0:8, Q * maxCand)
+  p$nCand <- pick(c(maxCand, maxCand, 0:maxCand), Q)
+  p$weight <- pick(c(1, 1, 0.5, 2, 1 / 3), Q * maxCand)
+  p$preVal <- pick(c(0, 0.5, 1, 2), Q * maxCand)
+  p$candRegFun <- pick(0:2, Q * maxCand)
+  p$jointTypes <- pick(c(0L, 0L, 1L))
+  allowed <- opt_allowed(k)
+  if (k > 1 && runif(1) < 0.3) allowed[pick(seq_len(k * k), 2)] <- 0L
+  list(p = p, allowed = allowed, incremental = pick(0:1),
+       minUnits = pick(c(0L, 0L, 1L, 2L)), maxUnits = pick(c(n, n, 3L)),
+       maxBest = pick(1:3))
+}
+
+# Both optimisers, summaries against cell by cell, from the same seed.
+expect_same_searches <- function(s, label) {
+  force(s)  # builds its case with draws of its own
+  runs <- function(par, multi) list(
+    first = opt_with_seed(1, function()
+      opt_par(s$p, s$incremental, s$minUnits, s$maxUnits, s$allowed,
+              entry = par)),
+    several = opt_with_seed(2, function()
+      opt_multi(s$p, s$incremental, s$minUnits, s$maxUnits, s$allowed,
+                maxBest = s$maxBest, entry = multi)))
+  got <- runs("optPar", "optParMulti")
+  want <- runs("optParCellwise", "optParMultiCellwise")
+  expect_identical(got, want, label = label)
+  invisible(got)
+}
+
+test_that("searches from summaries equal cell-by-cell searches on binary networks", {
+  passes <- 0L
+  for (seed in 1:150) {
+    got <- expect_same_searches(summary_case(seed), paste("seed", seed))
+    passes <- max(passes, got$first$result$nPasses, got$several$result$nPasses)
+  }
+  # The cases reach searches of several passes, not only one.
+  expect_gt(passes, 3L)
+})
+
+test_that("searches from summaries equal cell-by-cell searches on larger networks", {
+  cases <- list(
+    list(n = 40, k = 3, cand = c(0L, 1L)),
+    list(n = 40, k = 4, cand = c(0L, 1L, 4L, 3L, 2L)),
+    list(n = 30, k = 3, cand = c(0L, 5L, 6L, 1L), diag = 1L, thin = 0.2),
+    list(n = 30, k = 2, cand = c(0L, 1L, 7L), diag = 2L, nRel = 2L,
+         preSpec = 0.9))
+  for (case in cases) {
+    set.seed(case$n + case$k)
+    nRel <- if (is.null(case$nRel)) 1L else case$nRel
+    M <- array(replicate(nRel, opt_planted_network(case$n, case$k)),
+               c(case$n, case$n, nRel))
+    if (!is.null(case$thin)) M[] <- M * (runif(length(M)) < case$thin)
+    p <- opt_problem(M,
+                     sample.int(case$k, case$n, TRUE) - 1L, case$k,
+                     cand = case$cand, approach = rep(1L, nRel),
+                     diag = if (is.null(case$diag)) 0L else case$diag,
+                     preSpec = if (is.null(case$preSpec)) 0.4 else case$preSpec)
+    for (incremental in 0:1) {
+      s <- list(p = p, allowed = opt_allowed(case$k), incremental = incremental,
+                minUnits = 1L, maxUnits = case$n, maxBest = 3L)
+      got <- expect_same_searches(s, paste(case$n, case$k, incremental))
+      expect_gt(got$first$result$nPasses, 1L)
+    }
+  }
+})
+
+test_that("searches from summaries equal cell-by-cell searches on embedded two-mode networks", {
+  # Rows and columns of a two-mode network as units of one network: ties
+  # only from rows to columns, blocks other than row cluster by column
+  # cluster do not count, and units move only among clusters of their kind.
+  for (seed in 1:6) {
+    set.seed(seed)
+    nr <- 6L + seed %% 3L; nc <- 5L; kr <- 2L; kc <- 1L + seed %% 2L
+    N <- nr + nc; K <- kr + kc
+    M <- array(0, c(N, N, 1))
+    M[seq_len(nr), nr + seq_len(nc), 1] <- as.double(runif(nr * nc) < 0.4)
+    start <- c(sample.int(kr, nr, TRUE) - 1L, kr + sample.int(kc, nc, TRUE) - 1L)
+    types <- matrix(8L, K, K)
+    types[seq_len(kr), kr + seq_len(kc)] <- 4L
+    p <- opt_problem(M, start, K, cand = 0L)
+    p$candType <- c(types)
+    kind <- rep(1:2, c(kr, kc))
+    s <- list(p = p, allowed = as.integer(outer(kind, kind, "==")),
+              incremental = seed %% 2L, minUnits = 1L, maxUnits = N,
+              maxBest = 2L)
+    expect_same_searches(s, paste("seed", seed))
+  }
+})
+
+test_that("networks the summaries cannot represent exactly are searched cell by cell", {
+  set.seed(3)
+  M <- opt_random_network(9, 0.4)
+  half <- M; half[2, 5, 1] <- 0.5
+  huge <- M; huge[4, 1, 1] <- 2^60
+  infinite <- M; infinite[1, 1, 1] <- Inf
+  start <- sample.int(3, 9, TRUE) - 1L
+  problems <- list(
+    half = opt_problem(half, start, 3, cand = c(0L, 1L, 4L)),
+    huge = opt_problem(huge, start, 3, cand = c(0L, 1L)),
+    infinite = opt_problem(infinite, start, 3, cand = c(0L, 1L)),
+    homogeneity = opt_problem(M, start, 3, cand = c(0L, 1L, 4L), approach = 0L))
+  for (name in names(problems)) {
+    p <- problems[[name]]
+    got <- opt_with_seed(4, function() opt_par(p, 1L))
+    ref <- opt_with_seed(4, function() opt_ref_par(p))
+    expect_identical(got$result, ref$result[names(got$result)], label = name)
+    expect_identical(got$seed, ref$seed, label = name)
+    expect_same_searches(list(p = p, allowed = opt_allowed(3), incremental = 0L,
+                              minUnits = 0L, maxUnits = 9L, maxBest = 2L),
+                         name)
+  }
+})
