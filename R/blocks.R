@@ -2,11 +2,13 @@
 # and error, and the blockmodel as one row per block and relation.
 
 # Share of ties (binary approach) or mean value (valued and homogeneity
-# approaches) of every block, kr x kc x nRel. On one-mode networks a block
+# approaches) of every block, kr x kc x nRel, from the network as the
+# criterion sees it (model_network: binary relations as 0/1 ties). On
+# one-mode networks a block
 # of a cluster with itself leaves out its diagonal unless the relation's
 # diagonal is judged plainly. Blocks without cells are NA.
 block_densities <- function(M, row_codes, kr, col_codes, kc, approach, diag,
-                            one_mode, threshold = 0) {
+                            one_mode) {
   d <- dim(M)
   member <- function(codes, k) outer(codes, seq_len(k), "==") * 1
   R <- member(row_codes, kr)
@@ -16,7 +18,6 @@ block_densities <- function(M, row_codes, kr, col_codes, kc, approach, diag,
   out <- array(NA_real_, c(kr, kc, d[3]))
   for (r in seq_len(d[3])) {
     m <- matrix(M[, , r], d[1], d[2])
-    if (approach[r] == "bin") m <- (m > threshold) * 1
     sums <- crossprod(R, m %*% C)
     cells <- outer(size_r, size_c)
     if (one_mode && diag[r] != "plain") {

@@ -1,8 +1,9 @@
 # Evaluation of a given partition with the native criterion.
 
 # Cluster numbers 1..k from any labels (factor levels in their order, other
-# labels sorted). Names that are exactly the unit labels put units in order.
-parse_labels <- function(x, units, arg) {
+# labels sorted). When both the labels and the units are named, the names
+# must be the units and put them in order; otherwise labels go by position.
+parse_labels <- function(x, units, arg, labelled = TRUE) {
   n <- length(units)
   if (is.factor(x)) {
     x <- droplevels(x)
@@ -15,7 +16,14 @@ parse_labels <- function(x, units, arg) {
   }
   if (anyNA(x)) stop_arg(arg, "must not contain NA")
   nm <- names(x)
-  if (!is.null(nm) && !anyDuplicated(units) && setequal(nm, units) && !anyDuplicated(nm)) {
+  if (!is.null(nm) && labelled && !anyDuplicated(units)) {
+    unknown <- setdiff(nm, units)
+    if (length(unknown)) {
+      stop_arg(arg, sprintf("is named, but \"%s\" is not the name of a unit of `network`",
+                            unknown[1]))
+    }
+    twice <- anyDuplicated(nm)
+    if (twice) stop_arg(arg, sprintf("names unit \"%s\" more than once", nm[twice]))
     x <- x[units]
   }
   clusters <- if (is.factor(x)) levels(x) else sort(unique(as.vector(x)))
@@ -30,7 +38,7 @@ is_two_mode_partition <- function(partition) {
 # Row and column partitions of a network; one-mode uses one for both.
 parse_partition <- function(partition, net, arg = "partition") {
   if (!net$two_mode) {
-    rows <- parse_labels(partition, net$rows, arg)
+    rows <- parse_labels(partition, net$rows, arg, net$labelled[["rows"]])
     return(list(rows = rows, cols = rows))
   }
   if (!is_two_mode_partition(partition)) {
@@ -41,14 +49,16 @@ parse_partition <- function(partition, net, arg = "partition") {
     stop_arg(arg, "must be a list of two partitions, `rows` and `cols`")
   }
   if (!is.null(names(partition))) partition <- partition[c("rows", "cols")]
-  list(rows = parse_labels(partition[[1]], net$rows, paste0(arg, "$rows")),
-       cols = parse_labels(partition[[2]], net$cols, paste0(arg, "$cols")))
+  list(rows = parse_labels(partition[[1]], net$rows, paste0(arg, "$rows"),
+                          net$labelled[["rows"]]),
+       cols = parse_labels(partition[[2]], net$cols, paste0(arg, "$cols"),
+                          net$labelled[["cols"]]))
 }
 
-model_arguments <- function(blocks, approach, diag, weights, prespec, summary,
-                            deviation, centre, joint) {
-  list(blocks = blocks, approach = approach, diag = diag, weights = weights,
-       prespec = prespec, summary = summary, deviation = deviation,
+model_arguments <- function(blocks, approach, threshold, diag, weights, prespec,
+                            summary, deviation, centre, joint) {
+  list(blocks = blocks, approach = approach, threshold = threshold, diag = diag,
+       weights = weights, prespec = prespec, summary = summary, deviation = deviation,
        centre = centre, joint = joint)
 }
 
@@ -61,7 +71,8 @@ build_model <- function(net, kr, kc, settings) {
 blockmodel_result <- function(net, model, part) {
   kr <- part$rows$k; kc <- part$cols$k
   arrays <- blockmodel_arrays(model)
-  res <- native_crit(net$M, arrays, part$rows$codes, kr, part$cols$codes, kc)
+  values <- model_network(net$M, model)
+  res <- native_crit(values, arrays, part$rows$codes, kr, part$cols$codes, kc)
   dims <- c(kr, kc, net$nRel)
   q_order <- c(2L, 3L, 1L)  # from relation x row cluster x column cluster
   type <- aperm(array(names(block_types)[res$bestType + 1L], dims[c(3, 1, 2)]), q_order)
@@ -77,7 +88,7 @@ blockmodel_result <- function(net, model, part) {
   clusters <- if (net$two_mode) {
     list(rows = part$rows$clusters, cols = part$cols$clusters)
   } else part$rows$clusters
-  dens <- block_densities(net$M, part$rows$codes, kr, part$cols$codes, kc,
+  dens <- block_densities(values, part$rows$codes, kr, part$cols$codes, kc,
                           model$approach, model$diag, !net$two_mode)
   dimnames(dens) <- dn
   model$exchangeable <- NULL
@@ -88,13 +99,13 @@ blockmodel_result <- function(net, model, part) {
 }
 
 evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
-                                approach = "bin", diag = "plain", weights = NULL,
-                                prespec = 1, summary = "max", deviation = "ss",
-                                centre = "own", joint = FALSE) {
+                                approach = "bin", threshold = 0, diag = "plain",
+                                weights = NULL, prespec = 1, summary = "max",
+                                deviation = "ss", centre = "own", joint = FALSE) {
   net <- as_network(network, two_mode = is_two_mode_partition(partition))
   part <- parse_partition(partition, net)
-  settings <- model_arguments(blocks, approach, diag, weights, prespec, summary,
-                              deviation, centre, joint)
+  settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,
+                              summary, deviation, centre, joint)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
   bm$call <- match.call()
   bm

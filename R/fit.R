@@ -106,6 +106,7 @@ fit_one_start <- function(task, problem) {
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
+                           threshold = 0,
                            n_starts = 10, starts = NULL, method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
@@ -121,7 +122,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                  paste(model_dots, collapse = ", ")), call. = FALSE)
   }
   settings <- utils::modifyList(
-    model_arguments(blocks, approach, "plain", NULL, 1, "max", "ss", "own", FALSE),
+    model_arguments(blocks, approach, threshold, "plain", NULL, 1, "max", "ss", "own",
+                    FALSE),
     dots, keep.null = TRUE)
 
   if (!is.numeric(k) || !(length(k) %in% 1:2) || anyNA(k)) {
@@ -176,6 +178,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   }
 
   model <- build_model(net, kr, kc, settings)
+  values <- model_network(net$M, model)
   given <- if (!is.null(starts)) parse_starts(starts, net, as.list(k_mode), limits)
   n_starts <- if (is.null(given)) check_count(n_starts, "n_starts") else length(given)
   if (is.null(seed)) seed <- sample.int(native_limit, 1L)
@@ -195,16 +198,16 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                   min_units = min_units, max_best = max_best,
                   max_units = if (is.null(max_units)) as.integer(N) else max_units,
                   exchangeable = model$exchangeable,
-                  eval = list(M = net$M, arrays = blockmodel_arrays(model)))
+                  eval = list(M = values, arrays = blockmodel_arrays(model)))
   if (net$two_mode) {
     M <- array(0, c(N, N, net$nRel))
-    M[seq_len(net$nr), net$nr + seq_len(net$nc), ] <- net$M
+    M[seq_len(net$nr), net$nr + seq_len(net$nc), ] <- values
     kind <- rep(1:2, c(kr, kc))
     problem <- c(problem, list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
                                move_allowed = as.integer(outer(kind, kind, "==")),
                                nr = net$nr, kr = kr))
   } else {
-    problem <- c(problem, list(M = net$M, arrays = problem$eval$arrays,
+    problem <- c(problem, list(M = values, arrays = problem$eval$arrays,
                                move_allowed = rep(1L, K * K)))
   }
 

@@ -12,6 +12,17 @@ describe_blockmodel <- function(x) {
   }
 }
 
+# The tie threshold of the binary relations, when it is not the default 0.
+threshold_note <- function(x) {
+  bin <- x$settings$approach == "bin"
+  thr <- x$settings$threshold[bin]
+  if (!length(thr) || all(thr == 0)) return(NULL)
+  at <- if (length(unique(thr)) == 1) format(thr[1]) else {
+    paste0(vapply(thr, format, ""), " (", dimnames(x$network)[[3]][bin], ")", collapse = ", ")
+  }
+  paste0("Binary ties: values greater than ", at)
+}
+
 # One labelled k x k table per relation; `title` is one or one per relation.
 print_tables <- function(a, title, ...) {
   title <- rep_len(title, dim(a)[3])
@@ -25,6 +36,8 @@ print_tables <- function(a, title, ...) {
 print.quorvane_blockmodel <- function(x, ...) {
   cat(describe_blockmodel(x), "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
+  note <- threshold_note(x)
+  if (!is.null(note)) cat(note, "\n", sep = "")
   if (inherits(x, "quorvane_fit")) {
     cat(sprintf("Reached by %d of %d starts; %d distinct best partition%s kept\n",
                 x$n_reached, x$n_starts, length(x$best_partitions),
@@ -42,6 +55,7 @@ summary.quorvane_blockmodel <- function(object, ...) {
          cols = cluster_sizes(object$partition$cols, object$clusters$cols))
   } else cluster_sizes(object$partition, object$clusters)
   structure(list(description = describe_blockmodel(object), crit = object$crit,
+                 threshold = threshold_note(object),
                  sizes = sizes, partition = object$partition, image = object$image,
                  errors = object$errors, densities = object$densities,
                  approach = object$settings$approach,
@@ -52,6 +66,7 @@ summary.quorvane_blockmodel <- function(object, ...) {
 print.summary.quorvane_blockmodel <- function(x, ...) {
   cat(x$description, "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
+  if (!is.null(x$threshold)) cat(x$threshold, "\n", sep = "")
   if (!is.null(x$n_starts)) {
     cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
   }

@@ -116,12 +116,46 @@ normalise_prespec <- function(prespec, nRel, arg = "prespec") {
   out
 }
 
+# Thresholds of the binary relations, one per relation: a value is a tie
+# when it is greater than the threshold of its relation.
+normalise_threshold <- function(threshold, approach, arg = "threshold") {
+  nRel <- length(approach)
+  check_numbers(threshold, arg)
+  if (!(length(threshold) %in% c(1L, nRel)) || !is.null(dim(threshold))) {
+    stop_arg(arg, sprintf("must be one number or one per relation (%d)", nRel))
+  }
+  threshold <- rep_len(as.double(threshold), nRel)
+  if (!any(approach == "bin") && any(threshold != 0)) {
+    stop_arg(arg, "is used only by the binary approach, and no relation has ",
+             "approach = \"bin\"")
+  }
+  threshold
+}
+
+# The network as the native criterion sees it: in binary relations the ties
+# (values greater than the threshold) as 1 and all else as 0; valued
+# relations must not hold negative values.
+model_network <- function(M, model, arg = "network") {
+  for (r in seq_len(model$nRel)) {
+    if (model$approach[r] == "bin") {
+      M[, , r] <- M[, , r] > model$threshold[r]
+    } else if (model$approach[r] == "val" && any(M[, , r] < 0)) {
+      stop_arg(arg, sprintf(paste0(
+        "has negative values%s, which the valued approach cannot measure; ",
+        "use approach = \"hom\" (homogeneity), which handles values of any sign"),
+        if (model$nRel > 1) sprintf(" in relation %d", r) else ""))
+    }
+  }
+  M
+}
+
 # The normalised blockmodel of kr row clusters and kc column clusters.
-blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag,
-                             weights, prespec, summary, deviation, centre, joint) {
+blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag, weights,
+                             prespec, summary, deviation, centre, joint, threshold = 0) {
+  approach <- per_relation(approach, approach_codes, "approach", nRel)
   model <- list(
-    kr = kr, kc = kc, nRel = nRel,
-    approach = per_relation(approach, approach_codes, "approach", nRel),
+    kr = kr, kc = kc, nRel = nRel, approach = approach,
+    threshold = normalise_threshold(threshold, approach),
     diag = per_relation(diag, diag_codes, "diag", nRel),
     summary = per_relation(summary, summary_codes, "summary", nRel),
     deviation = per_relation(deviation, deviation_codes, "deviation", nRel),

@@ -18,11 +18,6 @@ igraph_matrix <- function(g, arg) {
   } else {
     igraph::as_adjacency_matrix(g, attr = attr, names = TRUE, sparse = FALSE)
   }
-  if (is.null(dimnames(m)) && igraph::is_bipartite(g)) return(m)
-  if (is.null(dimnames(m))) {
-    labels <- as.character(seq_len(igraph::vcount(g)))
-    dimnames(m) <- list(labels, labels)
-  }
   m
 }
 
@@ -108,8 +103,11 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
     default_relations(d[3])
   } else as.character(rel_names)
   dimnames(M) <- list(rows, cols, relations)
+  # Whether the units carry names of their own (not just their numbers).
+  labelled <- c(rows = !is.null(dn[[1]]), cols = !is.null(dn[[2]]))
+  if (!two_mode) labelled[] <- any(labelled)
   list(M = M, nr = d[1], nc = d[2], nRel = d[3], rows = rows, cols = cols,
-       relations = relations, two_mode = two_mode)
+       relations = relations, two_mode = two_mode, labelled = labelled)
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).

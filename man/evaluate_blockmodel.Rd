@@ -10,9 +10,9 @@
 }
 \usage{
 evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
-                    approach = "bin", diag = "plain", weights = NULL,
-                    prespec = 1, summary = "max", deviation = "ss",
-                    centre = "own", joint = FALSE)
+                    approach = "bin", threshold = 0, diag = "plain",
+                    weights = NULL, prespec = 1, summary = "max",
+                    deviation = "ss", centre = "own", joint = FALSE)
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
@@ -25,8 +25,10 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     finite.}
   \item{partition}{cluster labels of the units, of any type (numbers,
     strings, a factor): clusters are the sorted distinct labels, or the
-    levels of a factor. A vector named by exactly the unit labels is matched
-    by name. For a two-mode network, \code{list(rows = , cols = )}; such a
+    levels of a factor. When both the network and the partition carry
+    names, the names must be exactly the unit labels, and units are matched
+    by name (an unknown or repeated name is an error); otherwise labels go
+    by position. For a two-mode network, \code{list(rows = , cols = )}; such a
     list makes a square network two-mode as well.}
   \item{blocks}{the admitted block types: one set for every block, out of
     \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
@@ -38,7 +40,14 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     with a set of types per block; or a list with one of these per
     relation.}
   \item{approach}{\code{"bin"} (binary), \code{"val"} (valued) or
-    \code{"hom"} (homogeneity); one value or one per relation.}
+    \code{"hom"} (homogeneity); one value or one per relation. The valued
+    approach needs values of at least 0; the homogeneity approach takes
+    values of any sign.}
+  \item{threshold}{under the binary approach a value is a tie when it is
+    greater than \code{threshold}, and no tie otherwise; one number or one
+    per relation. The criterion is computed on these ties (1 and 0), while
+    the returned \code{network} keeps the values. Print and summary show
+    the threshold when it is not 0.}
   \item{diag}{how the diagonal cells of the diagonal blocks are treated:
     \code{"plain"} like other cells, \code{"diag"} judged apart,
     \code{"ignore"} left out; one value or one per relation. Two-mode

@@ -11,7 +11,7 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               n_starts = 10, starts = NULL, method = c("first", "several"),
+               threshold = 0, n_starts = 10, starts = NULL, method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                progress = interactive(), keep_starts = FALSE)
@@ -27,6 +27,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{...}{further model settings of \code{\link{evaluate_blockmodel}}:
     \code{diag}, \code{weights}, \code{prespec}, \code{summary},
     \code{deviation}, \code{centre}, \code{joint}.}
+  \item{threshold}{ties of the binary approach are values greater than
+    \code{threshold}, as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of random starting partitions.}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}

@@ -129,7 +129,9 @@ test_that("indep_r_ pre-specified candidates per block and relation equal the di
 test_that("indep_r_ two-mode criteria and searches equal direct calls on the network and its embedding", {
   nr <- 7; nc <- 5; kr <- 3; kc <- 2; N <- nr + nc; K <- kr + kc
   A <- indep_r_valued(c(nr, nc, 3), 7)
-  E <- array(0, c(N, N, 3)); E[1:nr, nr + 1:nc, ] <- A
+  # Relation 1 is binary: the native code sees its ties (values above 0).
+  B <- A; B[, , 1] <- A[, , 1] > 0
+  E <- array(0, c(N, N, 3)); E[1:nr, nr + 1:nc, ] <- B
   rows <- c(1, 2, 3, 1, 2, 3, 3); cols <- c(2, 1, 1, 2, 1)
   pre2 <- matrix(c("nul", "reg", "com", "rre", "cfn", "nul"), kr, kc)
   pre3 <- matrix(list(c("nul", "com"), "avg", c("reg", "cre"), "rfn", c("com", "dnc"),
@@ -154,7 +156,7 @@ test_that("indep_r_ two-mode criteria and searches equal direct calls on the net
                      prespec = c(1, 2.5, 0.5), summary = c("max", "sum", "mean"),
                      deviation = "ad", centre = "prespec", joint = v$joint)
     direct <- function(rows, cols) {
-      indep_r_crit(A, rows, cols, kr, kc, v$cand, approach = c(1L, 2L, 0L), regFun = 0:2,
+      indep_r_crit(B, rows, cols, kr, kc, v$cand, approach = c(1L, 2L, 0L), regFun = 0:2,
                    homFun = 1L, usePre = 1L, pre = pre, w = v$w, joint = v$joint)
     }
     ev <- do.call(evaluate_blockmodel, c(list(A, list(rows = rows, cols = cols), v$blocks),
@@ -211,7 +213,10 @@ test_that("indep_r_ a joint choice equals the direct call with joint types", {
   for (approach in list(c("val", "val"), c("hom", "bin"))) {
     ev <- evaluate_blockmodel(M, p, blocks, approach = approach, joint = TRUE,
                               weights = c(nul = 1.5), diag = "diag", prespec = 2)
-    ref <- indep_r_crit(M, p, p, 3L, 3L, function(j, i, r) blocks[[r]],
+    # A binary relation enters the native code as its ties.
+    ties <- M
+    ties[, , approach == "bin"] <- M[, , approach == "bin"] > 0
+    ref <- indep_r_crit(ties, p, p, 3L, 3L, function(j, i, r) blocks[[r]],
                         approach = unname(c(hom = 0L, bin = 1L, val = 2L)[approach]),
                         diag = 1L, pre = function(t, r) 2,
                         w = function(t, j, i, r) if (t == "nul") 1.5 else 1, joint = TRUE)

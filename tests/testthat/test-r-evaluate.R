@@ -61,7 +61,9 @@ test_that("a two-mode partition is evaluated with separate row and column cluste
     x <- evaluate_blockmodel(A, list(rows = rows, cols = cols),
                              blocks = c("nul", "com", "reg"), approach = approach,
                              prespec = 1.5)
-    ref <- rlayer_crit(array(A, c(5, 7, 1)), rows, cols, types = c("nul", "com", "reg"),
+    # Under "bin" the native code sees the ties, values above 0.
+    values <- if (approach == "bin") A > 0 else A
+    ref <- rlayer_crit(array(values, c(5, 7, 1)), rows, cols, types = c("nul", "com", "reg"),
                        approach = match(approach, c("hom", "bin", "val")) - 1L, pre = 1.5)
     expect_identical(x$crit, ref$crit)
     expect_true(x$two_mode)
@@ -71,7 +73,7 @@ test_that("a two-mode partition is evaluated with separate row and column cluste
   # A square network with a list of partitions is two-mode as well.
   sq <- evaluate_blockmodel(A[, 1:5], list(rows = rows, cols = cols[1:5]))
   expect_true(sq$two_mode)
-  expect_identical(sq$crit, rlayer_crit(array(A[, 1:5], c(5, 5, 1)), rows, cols[1:5])$crit)
+  expect_identical(sq$crit, rlayer_crit(array(A[, 1:5] > 0, c(5, 5, 1)), rows, cols[1:5])$crit)
 })
 
 test_that("print and summary show the criterion and labelled images", {
