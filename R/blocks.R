@@ -7,8 +7,7 @@
 # one-mode networks a block
 # of a cluster with itself leaves out its diagonal unless the relation's
 # diagonal is judged plainly. Blocks without cells are NA.
-block_densities <- function(M, row_codes, kr, col_codes, kc, approach, diag,
-                            one_mode) {
+block_densities <- function(M, row_codes, kr, col_codes, kc, diag, one_mode) {
   d <- dim(M)
   member <- function(codes, k) outer(codes, seq_len(k), "==") * 1
   R <- member(row_codes, kr)

@@ -89,7 +89,7 @@ blockmodel_result <- function(net, model, part) {
     list(rows = part$rows$clusters, cols = part$cols$clusters)
   } else part$rows$clusters
   dens <- block_densities(values, part$rows$codes, kr, part$cols$codes, kc,
-                          model$approach, model$diag, !net$two_mode)
+                          model$diag, !net$two_mode)
   dimnames(dens) <- dn
   model$exchangeable <- NULL
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
