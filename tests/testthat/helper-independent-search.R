@@ -22,29 +22,22 @@ indep_search_next <- function(ord) {
   x
 }
 
-# One critFun call; returns the four evaluation arrays.
-indep_search_crit <- function(p, rowSize, colSize, rowArr, colArr, ev,
+# One critFun call on the problem of the optimiser's arguments `a`;
+# returns the four evaluation arrays.
+indep_search_crit <- function(a, rowSize, colSize, rowArr, colArr, ev,
                               incremental, changedRow, changedCol) {
-  r <- .C("critFun", p$M, p$n, p$n, p$nRel, p$isTwoMode, 0L, p$relDiag,
-          p$k, p$k, rowSize, colSize, rowArr, colArr, p$relApproach,
-          p$maxCand, p$nCand, p$candType, ev$bestType, ev$bestErr,
-          ev$candErr, ev$crit, as.integer(incremental),
-          as.integer(changedRow), as.integer(changedCol), p$jointTypes,
-          p$candRegFun, p$relHomFun, p$candUsePreSpecVal, p$candPreSpecVal,
-          p$candWeight, NAOK = TRUE, PACKAGE = "quorvaneOld")
-  list(bestType = r[[18]], bestErr = r[[19]], candErr = r[[20]], crit = r[[21]])
+  args <- a[intersect(names(native_signatures$critFun), names(a))]
+  args[c("rowCluSize", "colCluSize", "rowParArr", "colParArr", "incremental",
+         "changedRowClu", "changedColClu", names(ev))] <-
+    c(list(rowSize, colSize, rowArr, colArr, incremental, changedRow, changedCol), ev)
+  native_call("critFun", args)[c("bestType", "bestErr", "candErr", "crit")]
 }
 
-indep_search_arr2vec <- function(n, k, size, arr, vec) {
-  for (c in seq_len(k) - 1L) {
-    for (p in seq_len(size[c + 1L]) - 1L) vec[arr[c * n + p + 1L] + 1L] <- c
-  }
-  vec
-}
-
-# A random search problem with many ties: small integer networks, random
-# candidates, parameters, weights, restrictions, empty clusters, junk in
-# the unused parts of the partition arrays.
+# A random search problem with many ties: small integer networks (some
+# scaled by random reals), random candidates, parameters, weights,
+# restrictions, empty clusters, junk in the unused parts of the partition
+# arrays and beyond the stored partitions. The arguments of both
+# optimisers, by name; k and n are the numbers of clusters and units.
 indep_search_case <- function(seed) {
   set.seed(seed)
   pick <- function(x, size = 1) x[sample.int(length(x), size, replace = TRUE)]
@@ -56,6 +49,8 @@ indep_search_case <- function(seed) {
   Q <- k * k * nRel
   S <- Q * maxCand
   vals <- pick(list(c(0, 1), c(0, 1, 2), c(0, 0, 1, 3)))[[1]]
+  M <- as.double(pick(vals, n * n * nRel))
+  if (runif(1) < 0.15) M <- M * runif(length(M))
   parVec <- sample.int(k, n, replace = TRUE) - 1L
   if (n > 0L && runif(1) < 0.3) parVec[] <- pick(seq_len(k) - 1L)
   size <- tabulate(parVec + 1L, k)
@@ -85,87 +80,75 @@ indep_search_case <- function(seed) {
   } else rowArr
   nCand <- as.integer(pick(c(seq_len(maxCand), rep(maxCand, 4)), Q))
   if (runif(1) < 0.15) nCand[sample.int(Q, 1)] <- 0L
-  maxBest <- as.integer(pick(c(1:4, 1:4, 0L)))
+  weights <- if (runif(1) < 0.15) runif(S, 0.5, 2) else pick(c(1, 1, 1, 0.5, 2, 0), S)
+  maxBest <- as.integer(pick(c(1:5, 1:4, 0L)))
+  # Sometimes room for one partition more than maxBest, which must stay.
+  columns <- maxBest + (runif(1) < 0.3)
   list(
-    M = as.double(pick(vals, n * n * nRel)), n = n, nRel = nRel,
-    isTwoMode = 0L, relDiag = as.integer(pick(0:2, nRel)), k = k,
+    n = n, k = k,
+    M = M, nr = n, nc = n, nRel = nRel,
+    isTwoMode = 0L, relDiag = as.integer(pick(0:2, nRel)),
+    nColClu = k, nRowClu = k,
     relApproach = as.integer(pick(0:2, nRel)), maxCand = maxCand,
     nCand = nCand,
     candType = as.integer(pick(0:8, S)),
     candRegFun = as.integer(pick(0:2, S)),
     relHomFun = as.integer(pick(0:1, nRel)),
     candUsePreSpecVal = as.integer(pick(0:3, S)),
-    candPreSpecVal = as.double(pick(c(0, 0.5, 1, 2), S)),
-    candWeight = as.double(pick(c(1, 1, 1, 0.5, 2, 0), S)),
+    candPreSpecVal = as.double(pick(c(0, 0.3, 0.5, 1, 2), S)),
+    candWeight = as.double(weights),
     jointTypes = as.integer(runif(1) < 0.3),
     incremental = as.integer(pick(c(0L, 1L, 7L))),
     minUnits = as.integer(pick(c(0L, 0L, 1L, 2L, -1L))),
     maxUnits = as.integer(pick(c(n, n, 1000L, 3L, 2L, 0L))),
     moveAllowed = as.integer(runif(k * k) < 0.8),
     maxBest = maxBest,
-    size = as.integer(size), colSize = as.integer(colSize),
-    rowArr = rowArr, colArr = colArr, parVec = as.integer(rowVec),
+    rowCluSize = as.integer(size), colCluSize = as.integer(colSize),
+    rowParArr = rowArr, colParArr = colArr, parVec = as.integer(rowVec),
     # Outputs start with recognisable junk.
     bestType = rep(-2L, Q), bestErr = rep(-0.25, Q), candErr = rep(-0.5, S),
     crit = -1, trialClu = c(-7L, -8L), changedColClu = c(-9L, -9L),
     nBest = -3L, nPasses = -4L,
-    bestParVecs = rep(-6L, n * maxBest)
+    bestParVecs = rep(-6L, n * columns)
   )
 }
 
-# Arguments of optPar in their positions.
-indep_search_optpar_args <- function(p) {
-  list(p$M, p$n, p$n, p$nRel, p$isTwoMode, 0L, p$relDiag, p$k, p$k,
-       p$size, p$colSize, p$rowArr, p$colArr, p$relApproach, p$maxCand,
-       p$nCand, p$candType, p$bestType, p$bestErr, p$candErr, p$crit,
-       p$incremental, p$trialClu, p$changedColClu, p$jointTypes,
-       p$candRegFun, p$relHomFun, p$candUsePreSpecVal, p$candPreSpecVal,
-       p$minUnits, 0L, p$maxUnits, 0L, p$nBest, p$nPasses, p$candWeight,
-       p$moveAllowed)
+# The arguments of an optimiser from a case: its own entries, by name.
+indep_search_args <- function(entry, p) {
+  native_args(entry, p[intersect(names(p), names(native_signatures[[entry]]))])
 }
 
-indep_search_optpar_native <- function(a) {
-  do.call(.C, c(list("optPar"), a, list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
-}
+indep_search_native <- function(entry) function(a) native_call(entry, a)
 
-# Model of optPar on the argument list `a`; returns the list as the native
+# Model of optPar on its argument list `a`; returns the list as the native
 # call leaves it.
 indep_search_optpar_model <- function(a) {
-  if (a[[5]] != 0L) {
+  if (a$isTwoMode != 0L) {
     cat("Optimization of two-mode networks is not yet supported\n")
     return(a)
   }
-  p <- list(M = a[[1]], n = a[[2]], nRel = a[[4]], isTwoMode = a[[5]],
-            relDiag = a[[7]], k = a[[9]], relApproach = a[[14]],
-            maxCand = a[[15]], nCand = a[[16]], candType = a[[17]],
-            jointTypes = a[[25]], candRegFun = a[[26]], relHomFun = a[[27]],
-            candUsePreSpecVal = a[[28]], candPreSpecVal = a[[29]],
-            candWeight = a[[36]])
-  n <- p$n; k <- p$k
-  incremental <- a[[22]] != 0L
-  minUnits <- a[[30]]; maxUnits <- a[[32]]; allowed <- a[[37]]
-  ev <- indep_search_crit(p, a[[10]], a[[11]], a[[12]], a[[13]],
-                          list(bestType = a[[18]], bestErr = a[[19]],
-                               candErr = a[[20]], crit = a[[21]]),
-                          0L, a[[23]], a[[24]])
-  a[[18]] <- ev$bestType; a[[19]] <- ev$bestErr; a[[20]] <- ev$candErr
-  a[[21]] <- ev$crit
-  wSize <- a[[10]]; wArr <- a[[12]]; w <- ev
+  n <- a$nr; k <- a$nRowClu
+  incremental <- a$incremental != 0L
+  ev <- indep_search_crit(a, a$rowCluSize, a$colCluSize, a$rowParArr, a$colParArr,
+                          a[c("bestType", "bestErr", "candErr", "crit")],
+                          0L, a$trialClu, a$changedColClu)
+  a[names(ev)] <- ev
+  wSize <- a$rowCluSize; wArr <- a$rowParArr; w <- ev
   cur <- ev$crit
-  trialClu <- a[[23]]
+  trialClu <- a$trialClu
   pass <- 0L
   repeat {
     pass <- pass + 1L
-    a[[35]] <- pass
-    a[[10]] <- wSize; a[[12]] <- wArr
-    a[[18]] <- w$bestType; a[[19]] <- w$bestErr; a[[20]] <- w$candErr
-    a[[21]] <- cur
+    a$nPasses <- pass
+    a$rowCluSize <- wSize; a$rowParArr <- wArr
+    a[names(w)] <- w
+    a$crit <- cur
     nBest <- 1L
-    size <- a[[10]]; arr <- a[[12]]
+    size <- a$rowCluSize; arr <- a$rowParArr
     accepted <- FALSE
     # Evaluates the working partition, then accepts, counts a tie or undoes.
     trial <- function(undo) {
-      w <<- indep_search_crit(p, wSize, wSize, wArr, wArr, w, incremental,
+      w <<- indep_search_crit(a, wSize, wSize, wArr, wArr, w, incremental,
                               trialClu, trialClu)
       t <- w$crit
       if (isTRUE(cur > t)) {
@@ -175,9 +158,7 @@ indep_search_optpar_model <- function(a) {
       }
       if (isTRUE(t == cur)) nBest <<- nBest + 1L
       undo()
-      if (incremental) {
-        w$bestType <<- a[[18]]; w$bestErr <<- a[[19]]; w$candErr <<- a[[20]]
-      }
+      if (incremental) w[c("bestType", "bestErr", "candErr")] <<- a[c("bestType", "bestErr", "candErr")]
     }
     o1 <- indep_search_order(seq_len(k) - 1L)
     while (o1$r > 0L && !accepted) {
@@ -190,8 +171,8 @@ indep_search_optpar_model <- function(a) {
         while (o2$r > 0L && !accepted) {
           c2 <- indep_search_next(o2)
           trialClu[2] <- c2
-          if (allowed[c1 * k + c2 + 1L] == 0L) next
-          if (size[c1 + 1L] > minUnits && size[c2 + 1L] < maxUnits) {
+          if (a$moveAllowed[c1 * k + c2 + 1L] == 0L) next
+          if (size[c1 + 1L] > a$minUnits && size[c2 + 1L] < a$maxUnits) {
             x <- wArr[c1 * n + u + 1L]
             wArr[c2 * n + wSize[c2 + 1L] + 1L] <- x
             wSize[c2 + 1L] <- wSize[c2 + 1L] + 1L
@@ -216,99 +197,73 @@ indep_search_optpar_model <- function(a) {
         }
       }
     }
-    a[[34]] <- nBest
-    a[[23]] <- trialClu
+    a$nBest <- nBest
+    a$trialClu <- trialClu
     if (!accepted) break
   }
   a
 }
 
-# Arguments of optParMulti in their positions.
-indep_search_multi_args <- function(p) {
-  list(p$M, p$n, p$n, p$nRel, p$isTwoMode, 0L, p$relDiag, p$k, p$k,
-       p$size, p$colSize, p$parVec, 0L, p$rowArr, p$colArr, p$relApproach,
-       p$maxCand, p$nCand, p$candType, p$bestType, p$bestErr, p$candErr,
-       p$crit, p$incremental, p$trialClu, p$changedColClu, p$jointTypes,
-       p$candRegFun, p$relHomFun, p$candUsePreSpecVal, p$candPreSpecVal,
-       p$minUnits, 0L, p$maxUnits, 0L, p$nBest, p$nPasses, p$candWeight,
-       p$moveAllowed, p$maxBest, 0L, p$bestParVecs)
-}
-
-indep_search_multi_native <- function(a) {
-  do.call(.C, c(list("optParMulti"), a,
-                list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
-}
-
-# Model of optParMulti on the argument list `a`.
+# Model of optParMulti on its argument list `a`.
 indep_search_multi_model <- function(a) {
-  if (a[[5]] != 0L) {
+  if (a$isTwoMode != 0L) {
     cat("Optimization of two-mode networks is corrently supported through one-mode networks.\n")
     return(a)
   }
-  p <- list(M = a[[1]], n = a[[2]], nRel = a[[4]], isTwoMode = a[[5]],
-            relDiag = a[[7]], k = a[[9]], relApproach = a[[16]],
-            maxCand = a[[17]], nCand = a[[18]], candType = a[[19]],
-            jointTypes = a[[27]], candRegFun = a[[28]], relHomFun = a[[29]],
-            candUsePreSpecVal = a[[30]], candPreSpecVal = a[[31]],
-            candWeight = a[[38]])
-  n <- p$n; k <- p$k
-  incremental <- a[[24]] != 0L
-  minUnits <- a[[32]]; maxUnits <- a[[34]]; allowed <- a[[39]]
-  maxBest <- a[[40]]
-  ev <- indep_search_crit(p, a[[10]], a[[11]], a[[14]], a[[15]],
-                          list(bestType = a[[20]], bestErr = a[[21]],
-                               candErr = a[[22]], crit = a[[23]]),
-                          0L, a[[25]], a[[26]])
-  best <- c(list(size = a[[10]], arr = a[[14]]), ev)
-  bestVec <- a[[12]]
+  n <- a$nr; k <- a$nRowClu
+  incremental <- a$incremental != 0L
+  maxBest <- a$maxBest
+  evaluation <- c("bestType", "bestErr", "candErr", "crit")
+  ev <- indep_search_crit(a, a$rowCluSize, a$colCluSize, a$rowParArr, a$colParArr,
+                          a[evaluation], 0L, a$trialClu, a$changedColClu)
+  best <- c(list(size = a$rowCluSize, arr = a$rowParArr), ev)
+  bestVec <- a$parVec
   second <- integer(n)
   nBest <- 1L
-  trialClu <- a[[25]]
-  store <- a[[42]]
+  trialClu <- a$trialClu
+  store <- a$bestParVecs
   pass <- 0L
   repeat {
     pass <- pass + 1L
-    a[[37]] <- pass
-    a[[10]] <- best$size; a[[14]] <- best$arr; a[[20]] <- best$bestType
-    a[[21]] <- best$bestErr; a[[22]] <- best$candErr; a[[23]] <- best$crit
+    a$nPasses <- pass
+    a$rowCluSize <- best$size; a$rowParArr <- best$arr
+    a[evaluation] <- best[evaluation]
     w <- best
     improved <- FALSE
-    size <- a[[10]]; arr <- a[[14]]
+    size <- a$rowCluSize; arr <- a$rowParArr
     trial <- function(undo) {
-      w[3:6] <<- indep_search_crit(p, w$size, w$size, w$arr, w$arr, w[3:6],
-                                   incremental, trialClu, trialClu)
+      w[evaluation] <<- indep_search_crit(a, w$size, w$size, w$arr, w$arr, w[evaluation],
+                                          incremental, trialClu, trialClu)
       t <- w$crit; b <- best$crit
       if (isTRUE(b > t)) {
         nBest <<- 1L
         best <<- w
-        bestVec <<- indep_search_arr2vec(n, k, w$size, w$arr, bestVec)
+        bestVec <<- native_par_vec(w$size, w$arr, n)
         if (maxBest >= 1L) store[seq_len(n)] <<- bestVec
         improved <<- TRUE
       } else if (isTRUE(t == b)) {
         nBest <<- nBest + 1L
         if (indep_search_draw(nBest) == 0L) {
           best <<- w
-          bestVec <<- indep_search_arr2vec(n, k, w$size, w$arr, bestVec)
+          bestVec <<- native_par_vec(w$size, w$arr, n)
           keep <- bestVec
         } else {
-          second <<- indep_search_arr2vec(n, k, w$size, w$arr, second)
+          second <<- native_par_vec(w$size, w$arr, n)
           keep <- second
         }
         col <- if (nBest > maxBest) indep_search_draw(nBest) else nBest - 1L
         if (col < maxBest) store[col * n + seq_len(n)] <<- keep
       }
       undo()
-      if (incremental) {
-        w$bestType <<- a[[20]]; w$bestErr <<- a[[21]]; w$candErr <<- a[[22]]
-      }
+      if (incremental) w[c("bestType", "bestErr", "candErr")] <<- a[c("bestType", "bestErr", "candErr")]
     }
     for (c1 in seq_len(k) - 1L) {
       trialClu[1] <- c1
       for (u in seq_len(size[c1 + 1L]) - 1L) {
         for (c2 in setdiff(seq_len(k) - 1L, c1)) {
           trialClu[2] <- c2
-          if (allowed[c1 * k + c2 + 1L] == 0L) next
-          if (size[c1 + 1L] > minUnits && size[c2 + 1L] < maxUnits) {
+          if (a$moveAllowed[c1 * k + c2 + 1L] == 0L) next
+          if (size[c1 + 1L] > a$minUnits && size[c2 + 1L] < a$maxUnits) {
             x <- w$arr[c1 * n + u + 1L]
             w$arr[c2 * n + w$size[c2 + 1L] + 1L] <- x
             w$size[c2 + 1L] <- w$size[c2 + 1L] + 1L
@@ -333,10 +288,10 @@ indep_search_multi_model <- function(a) {
     }
     if (!improved) break
   }
-  a[[12]] <- bestVec
-  a[[25]] <- trialClu
-  a[[36]] <- nBest
-  a[[42]] <- store
+  a$parVec <- bestVec
+  a$trialClu <- trialClu
+  a$nBest <- nBest
+  a$bestParVecs <- store
   a
 }
 
@@ -353,37 +308,9 @@ indep_search_compare <- function(a, native, model, seed) {
        out_native = out_n, out_model = out_m)
 }
 
-# Positions at which native and model differ (names of .C's result dropped).
+# Arguments in which native and model differ.
 indep_search_diff <- function(cmp) {
-  nat <- unname(cmp$native)
-  which(!vapply(seq_along(nat), function(i) identical(nat[[i]], cmp$model[[i]]),
-                logical(1)))
-}
-
-# The conversions between the partition forms, with the trace of parVec2Arr.
-indep_search_vec2arr_model <- function(n, k, cluSize, parArr, parVec) {
-  k <- 0L
-  for (u in seq_len(n)) if (parVec[u] >= k) k <- parVec[u] + 1L
-  for (u in seq_len(n) - 1L) {
-    c <- parVec[u + 1L]
-    parArr[c * n + cluSize[c + 1L] + 1L] <- u
-    cluSize[c + 1L] <- cluSize[c + 1L] + 1L
-    cat(sprintf("OK4.%i", u))
-  }
-  list(n, k, cluSize, parArr, parVec)
-}
-
-indep_search_update_model <- function(a) {
-  Q <- a[[2]] * a[[3]] * a[[4]]
-  a[[17]] <- a[[11]]
-  a[[12]][seq_len(a[[4]])] <- a[[6]][seq_len(a[[4]])]
-  a[[13]][seq_len(a[[1]] * a[[4]])] <- a[[7]][seq_len(a[[1]] * a[[4]])]
-  if (Q > 0) {
-    a[[14]][seq_len(Q)] <- a[[8]][seq_len(Q)]
-    a[[15]][seq_len(Q)] <- a[[9]][seq_len(Q)]
-  }
-  a[[16]][seq_len(Q * a[[5]])] <- a[[10]][seq_len(Q * a[[5]])]
-  a
+  names(which(!mapply(identical, cmp$native, cmp$model)))
 }
 
 # Runs f under another random-number generator and restores the old one.

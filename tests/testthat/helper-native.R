@@ -14,6 +14,7 @@
 #   native_critFun(p)$crit
 #   native_optPar(p, minUnits = 1L)$rowParArr   # draws from R's stream
 #   native_optParMulti(p, maxBest = 3L)$bestParVecs
+#   native_optPar_args(p)                       # the arguments themselves
 # Any argument of the entry point can be given in `...` of these three to
 # replace the default (e.g. bestErr = rep(-1, Q) to see what is written).
 #
@@ -71,20 +72,27 @@ native_signatures <- local({
   out
 })
 
-native_call <- function(entry, args) {
+# The arguments of entry point `entry` from the named list `args`: checked,
+# in the entry point's order and coerced to its types (see native_call).
+native_args <- function(entry, args) {
   types <- native_signatures[[entry]]
   if (is.null(types)) stop("no entry point ", entry)
-  unused <- grep("^unused", names(types), value = TRUE)
-  args[setdiff(unused, names(args))] <- 0L
-  missing <- setdiff(names(types), names(args))
-  extra <- setdiff(names(args), names(types))
-  if (length(missing) || length(extra)) {
+  unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
+  args[names(types)[unused]] <- 0L
+  if (length(args) != length(types) || !all(names(types) %in% names(args))) {
+    missing <- setdiff(names(types), names(args))
+    extra <- setdiff(names(args), names(types))
     stop(entry, ": missing ", paste(missing, collapse = ", "),
          "; unknown ", paste(extra, collapse = ", "))
   }
   args <- args[names(types)]
   for (i in seq_along(args)) storage.mode(args[[i]]) <- types[[i]]
-  do.call(.C, c(list(entry), args, list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
+  args
+}
+
+native_call <- function(entry, args) {
+  do.call(.C, c(list(entry), native_args(entry, args),
+                list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
 }
 
 # The units (0-based) of each cluster, from 1-based cluster numbers (units
@@ -227,15 +235,25 @@ native_search_args <- function(p) {
        moveAllowed = rep(1L, p$nRowClu * p$nColClu))
 }
 
-native_optPar <- function(p, ...) {
-  native_call("optPar", native_with(c(p, native_search_args(p)), ...))
-}
+# The arguments of optPar and optParMulti for problem p, `...` replacing
+# any of them by name.
+native_optPar_args <- function(p, ...) native_with(c(p, native_search_args(p)), ...)
 
-native_optParMulti <- function(p, ..., maxBest = 1L) {
+native_optParMulti_args <- function(p, ..., maxBest = 1L) {
   args <- c(p, native_search_args(p), list(
     parVec = native_par_vec(p$rowCluSize, p$rowParArr, p$nr),
     maxBest = maxBest, bestParVecs = rep(-1L, p$nr * maxBest)))
-  native_call("optParMulti", native_with(args, ...))
+  native_with(args, ...)
+}
+
+# The optimisers; `entry` may name another entry point of the same
+# signature (optParCellwise, optParMultiCellwise).
+native_optPar <- function(p, ..., entry = "optPar") {
+  native_call(entry, native_optPar_args(p, ...))
+}
+
+native_optParMulti <- function(p, ..., entry = "optParMulti") {
+  native_call(entry, native_optParMulti_args(p, ...))
 }
 
 # A regular-equivalence routine on network M (matrix, array or list of

@@ -1,103 +1,89 @@
-multi_max_best <- c(1L, 2L, 5L)
+# What optParMulti guarantees on fixed problems; its trials and tie draws
+# are followed step by step in test-independent-search.R.
 
-# Values of every neighbour of a partition, in the search's order.
-multi_neighbour_values <- function(p, size, arr) {
-  values <- double(0)
-  opt_neighbours(size, arr, p$n, p$k, opt_allowed(p$k), 0L, p$n,
-                 opt_ascending_order, function(w) {
-                   values[length(values) + 1L] <<- opt_crit(p, w$size, w$arr)$crit
-                   FALSE
-                 }, function(i, c) NULL)
-  values
+# The partitions one move or exchange away from the 0-based clusters vec
+# (k clusters), each as a vector.
+multi_neighbours <- function(vec, k) {
+  out <- list()
+  for (u in seq_along(vec)) for (c in setdiff(seq_len(k) - 1L, vec[u])) {
+    moved <- vec
+    moved[u] <- c
+    out[[length(out) + 1L]] <- moved
+  }
+  for (u in seq_along(vec)) for (v in seq_along(vec)) {
+    if (vec[u] < vec[v]) out[[length(out) + 1L]] <- replace(vec, c(u, v), vec[c(v, u)])
+  }
+  out
+}
+
+multi_value <- function(p, vec, k) {
+  clusters <- lapply(seq_len(k) - 1L, function(c) which(vec == c) - 1L)
+  form <- native_par_arr(clusters, length(vec), fill = 0L)
+  opt_crit(p, form$size, form$arr)$crit
 }
 
 # A local optimum of a random network whose neighbours include exactly
-# `ties` partitions of the same value.
+# `ties` partitions of the same value; also the tied neighbours.
 multi_optimum_with_ties <- function(ties, weights) {
   for (seed in 1:300) {
     set.seed(seed)
     M <- opt_random_network(6)
     p <- opt_problem(M, sample(0:1, 6, TRUE), 2, weight = weights())
-    r <- opt_par(p)
-    p <- opt_problem(M, opt_parVec(r$size, r$arr, 6), 2, weight = p$weight)
-    values <- multi_neighbour_values(p, p$size, p$arr)
-    if (sum(values == r$crit) == ties) return(p)
+    r <- native_optPar(p)
+    vec <- native_par_vec(r$rowCluSize, r$rowParArr, 6)
+    p <- opt_problem(M, vec, 2, weight = p$candWeight)
+    neighbours <- multi_neighbours(vec, 2)
+    tied <- Filter(function(w) multi_value(p, w, 2) == r$crit, neighbours)
+    if (length(tied) == ties) return(list(p = p, vec = vec, tied = tied))
   }
   stop("no such network")
 }
-
-test_that("optParMulti follows the trials and tie draws of the reference search", {
-  for (i in seq_along(opt_cases)) {
-    case <- opt_cases[[i]]
-    s <- opt_setup(case)
-    maxBest <- multi_max_best[(i - 1L) %% 3L + 1L]
-    # One column more than maxBest: it must stay as it was.
-    columns <- rep(-1L, s$p$n * (maxBest + 1L))
-    for (incremental in 0:1) {
-      got <- opt_with_seed(200 + i, function()
-        opt_multi(s$p, incremental, s$minUnits, s$maxUnits, s$allowed, maxBest,
-                  columns))
-      ref <- opt_with_seed(200 + i, function()
-        opt_ref_multi(s$p, s$minUnits, s$maxUnits, s$allowed, maxBest, columns))
-      label <- paste("case", case$seed, "incremental", incremental)
-      expect_identical(got$result, ref$result[names(got$result)], label = label)
-      expect_identical(got$seed, ref$seed, label = label)
-      expect_identical(tail(got$result$bestParVecs, s$p$n), rep(-1L, s$p$n))
-    }
-  }
-})
 
 test_that("optParMulti returns partitions of the value it reports", {
   for (i in seq_along(opt_cases)) {
     s <- opt_setup(opt_cases[[i]])
     set.seed(i)
     maxBest <- 3L
-    r <- opt_multi(s$p, 1L, s$minUnits, s$maxUnits, s$allowed, maxBest)
-    e <- opt_crit(s$p, r$size, r$arr)
+    r <- native_optParMulti(s$p, incremental = 1L, minUnits = s$minUnits,
+                            maxUnits = s$maxUnits, moveAllowed = s$allowed,
+                            maxBest = maxBest)
+    e <- opt_crit(s$p, r$rowCluSize, r$rowParArr)
     expect_identical(r[c("bestType", "bestErr", "crit")],
                      e[c("bestType", "bestErr", "crit")])
-    stored <- matrix(r$bestParVecs, s$p$n)[, seq_len(min(r$nBest, maxBest)),
-                                          drop = FALSE]
+    stored <- matrix(r$bestParVecs, s$p$nr)[, seq_len(min(r$nBest, maxBest)),
+                                           drop = FALSE]
     if (r$nPasses == 1L) stored <- stored[, -1L, drop = FALSE]
     for (vec in c(list(r$parVec), asplit(stored, 2))) {
-      form <- opt_parArr(as.integer(vec), s$p$k)
-      expect_identical(opt_crit(s$p, form$size, form$arr)$crit, r$crit)
+      expect_identical(multi_value(s$p, as.integer(vec), s$p$nRowClu), r$crit)
     }
   }
 })
 
 test_that("a local optimum without ties ends after one pass without drawing", {
-  p <- multi_optimum_with_ties(0, function() runif(8, 0.5, 2))
+  o <- multi_optimum_with_ties(0, function() runif(8, 0.5, 2))
   set.seed(3)
   before <- .Random.seed
-  r <- opt_multi(p, 1L, maxBest = 2L)
+  r <- native_optParMulti(o$p, incremental = 1L, maxBest = 2L)
   expect_identical(.Random.seed, before)
-  expect_identical(r[c("size", "arr", "parVec", "nBest", "nPasses", "bestParVecs")],
-                   list(size = p$size, arr = p$arr, parVec = p$parVec,
-                        nBest = 1L, nPasses = 1L, bestParVecs = rep(-1L, 12)))
-  e <- opt_crit(p, p$size, p$arr)
+  expect_identical(r[c("rowCluSize", "rowParArr", "parVec", "nBest", "nPasses", "bestParVecs")],
+                   list(rowCluSize = o$p$rowCluSize, rowParArr = o$p$rowParArr,
+                        parVec = o$vec, nBest = 1L, nPasses = 1L,
+                        bestParVecs = rep(-1L, 12)))
+  e <- opt_crit(o$p)
   expect_identical(r[names(e)], e)
 })
 
 test_that("one tied neighbour is stored in column 1 and is the best half the time", {
-  p <- multi_optimum_with_ties(1, function() 1)
-  start <- opt_crit(p, p$size, p$arr)$crit
-  vecs <- list()
-  opt_neighbours(p$size, p$arr, p$n, p$k, opt_allowed(2), 0L, p$n,
-                 opt_ascending_order, function(w) {
-                   if (opt_crit(p, w$size, w$arr)$crit == start)
-                     vecs[[length(vecs) + 1L]] <<- opt_parVec(w$size, w$arr, p$n)
-                   FALSE
-                 }, function(i, c) NULL)
-  tie <- vecs[[1]]
+  o <- multi_optimum_with_ties(1, function() 1)
+  tie <- o$tied[[1]]
   returned <- character(0)
   for (seed in 1:30) {
     set.seed(seed)
-    r <- opt_multi(p, 0L, maxBest = 2L)
+    r <- native_optParMulti(o$p, maxBest = 2L)
     expect_identical(c(r$nBest, r$nPasses), c(2L, 1L))
     expect_identical(r$bestParVecs, c(-1L, -1L, -1L, -1L, -1L, -1L, tie))
-    expect_identical(r$arr, p$arr)
-    expect_true(identical(r$parVec, tie) || identical(r$parVec, p$parVec))
+    expect_identical(r$rowParArr, o$p$rowParArr)
+    expect_true(identical(r$parVec, tie) || identical(r$parVec, o$vec))
     returned[seed] <- if (identical(r$parVec, tie)) "tie" else "start"
   }
   expect_setequal(returned, c("tie", "start"))
@@ -106,60 +92,38 @@ test_that("one tied neighbour is stored in column 1 and is the best half the tim
 test_that("a strict improvement restarts the count in column 0", {
   s <- opt_setup(opt_cases[[13]])
   set.seed(1)
-  r <- opt_multi(s$p, 1L, maxBest = 2L)
+  r <- native_optParMulti(s$p, incremental = 1L, maxBest = 2L)
   expect_gt(r$nPasses, 1L)
   expect_identical(r$nBest, 1L)
-  expect_identical(r$bestParVecs[seq_len(s$p$n)], r$parVec)
+  expect_identical(r$bestParVecs[seq_len(s$p$nr)], r$parVec)
 })
 
-test_that("maxBest 0 stores nothing", {
-  s <- opt_setup(opt_cases[[2]])
-  got <- opt_with_seed(1, function() opt_multi(s$p, 0L, maxBest = 0L))
-  ref <- opt_with_seed(1, function() opt_ref_multi(s$p, maxBest = 0L))
-  expect_identical(got$result, ref$result[names(got$result)])
-  expect_identical(got$seed, ref$seed)
-  expect_identical(got$result$bestParVecs, integer(0))
-})
-
-test_that("optParMulti refuses two-mode networks without writing or drawing", {
-  s <- opt_setup(opt_cases[[1]])
-  set.seed(1)
-  before <- .Random.seed
-  out <- capture.output(r <- opt_multi(s$p, maxBest = 1L, isTwoMode = 1L))
-  expect_identical(out, paste("Optimization of two-mode networks is corrently",
-                              "supported through one-mode networks."))
-  expect_identical(.Random.seed, before)
-  Q <- s$p$k^2
-  expect_identical(r, list(size = s$p$size, arr = s$p$arr, parVec = s$p$parVec,
-                           bestType = integer(Q), bestErr = double(Q),
-                           candErr = double(Q * 2), crit = 0,
-                           trialClu = c(-1L, -1L), nBest = 0L, nPasses = 0L,
-                           bestParVecs = rep(-1L, s$p$n)))
-})
-
-test_that("updateResults copies a partition with its evaluation", {
-  update <- function(n, nRel, nColClu, nRowClu, maxCand, src, dst)
-    .C("updateResults", as.integer(n), as.integer(nRel), as.integer(nColClu),
-       as.integer(nRowClu), as.integer(maxCand), src$size, src$arr,
-       src$bestType, src$bestErr, src$candErr, src$crit, size = dst$size,
-       arr = dst$arr, bestType = dst$bestType, bestErr = dst$bestErr,
-       candErr = dst$candErr, crit = dst$crit, PACKAGE = "quorvaneOld")[
-         c("size", "arr", "bestType", "bestErr", "candErr", "crit")]
-  src <- list(size = c(2L, 1L), arr = c(0L, 2L, 5L, 1L, 7L, 7L),
-              bestType = 1:8, bestErr = as.double(1:8) / 3,
-              candErr = as.double(1:24) / 7, crit = 4.5)
-  dst <- list(size = c(0L, 0L), arr = integer(6), bestType = integer(8),
-              bestErr = double(8), candErr = double(24), crit = 0)
-  expect_identical(update(3, 2, 2, 2, 3, src, dst), src)
-  # Without block-relations only the value and the partition are copied.
-  src$bestType <- 1L
-  src$bestErr <- 1
-  src$candErr <- 1
-  dst$bestType <- 0L
-  dst$bestErr <- 0
-  dst$candErr <- 0
-  got <- update(3, 2, 0, 2, 3, src, dst)
-  expect_identical(got, c(src[c("size", "arr")], dst[c("bestType", "bestErr",
-                                                       "candErr")],
-                          src["crit"]))
+test_that("updateResults copies the first elements of every part of an evaluation", {
+  set.seed(29)
+  # n, nRel, nColClu, nRowClu, maxCand
+  shapes <- list(c(4, 1, 2, 2, 3), c(5, 2, 3, 3, 1), c(3, 1, 0, 2, 2),
+                 c(0, 2, 1, 1, 2), c(6, 3, 1, 1, 4), c(2, 0, 2, 2, 2),
+                 c(3, 2, 2, 2, 3))
+  for (sh in shapes) {
+    n <- sh[1]; k <- sh[4]; Q <- sh[2] * sh[3] * sh[4]; S <- Q * sh[5]
+    counts <- c(CluSize = k, ParArr = n * k, BestType = Q, BestErr = Q,
+                CandErr = S, Crit = 1)
+    src <- list(CluSize = sample(0:9, k, TRUE), ParArr = sample(0:9, n * k, TRUE),
+                BestType = sample(0:8, Q, TRUE), BestErr = runif(Q),
+                CandErr = runif(S), Crit = runif(1))
+    # Destinations one longer than what is copied: the last element stays.
+    dst <- lapply(src, function(x) rep(-1, length(x) + 1L))
+    a <- c(list(n = n, nRel = sh[2], nColClu = sh[3], nRowClu = k, maxCand = sh[5]),
+           stats::setNames(src, paste0("src", names(src))),
+           stats::setNames(dst, paste0("dst", names(dst))))
+    args <- native_args("updateResults", a)
+    got <- native_call("updateResults", a)
+    for (part in names(src)) {
+      from <- args[[paste0("src", part)]]
+      expected <- c(from, -1)
+      storage.mode(expected) <- storage.mode(from)
+      expect_identical(got[[paste0("dst", part)]], expected, info = paste(toString(sh), part))
+      expect_identical(got[[paste0("src", part)]], from)
+    }
+  }
 })

@@ -21,8 +21,8 @@ summary_case <- function(seed, approach = 1L) {
   Q <- k * k * nRel
   p$candType <- pick(0:8, Q * maxCand)
   p$nCand <- pick(c(maxCand, maxCand, 0:maxCand), Q)
-  p$weight <- pick(c(1, 1, 0.5, 2, 1 / 3), Q * maxCand)
-  p$preVal <- pick(c(0, 0.5, 1, 2), Q * maxCand)
+  p$candWeight <- pick(c(1, 1, 0.5, 2, 1 / 3), Q * maxCand)
+  p$candPreSpecVal <- pick(c(0, 0.5, 1, 2), Q * maxCand)
   p$candRegFun <- pick(0:2, Q * maxCand)
   p$jointTypes <- pick(c(0L, 0L, 1L))
   allowed <- opt_allowed(k)
@@ -37,11 +37,12 @@ expect_same_searches <- function(s, label) {
   force(s)  # builds its case with draws of its own
   runs <- function(par, multi) list(
     first = opt_with_seed(1, function()
-      opt_par(s$p, s$incremental, s$minUnits, s$maxUnits, s$allowed,
-              entry = par)),
+      native_optPar(s$p, incremental = s$incremental, minUnits = s$minUnits,
+                    maxUnits = s$maxUnits, moveAllowed = s$allowed, entry = par)),
     several = opt_with_seed(2, function()
-      opt_multi(s$p, s$incremental, s$minUnits, s$maxUnits, s$allowed,
-                maxBest = s$maxBest, entry = multi)))
+      native_optParMulti(s$p, incremental = s$incremental, minUnits = s$minUnits,
+                         maxUnits = s$maxUnits, moveAllowed = s$allowed,
+                         maxBest = s$maxBest, entry = multi)))
   got <- runs("optPar", "optParMulti")
   want <- runs("optParCellwise", "optParMultiCellwise")
   expect_identical(got, want, label = label)
@@ -122,10 +123,11 @@ test_that("networks the summaries cannot represent exactly are searched cell by 
     homogeneity = opt_problem(M, start, 3, cand = c(0L, 1L, 4L), approach = 0L))
   for (name in names(problems)) {
     p <- problems[[name]]
-    got <- opt_with_seed(4, function() opt_par(p, 1L))
-    ref <- opt_with_seed(4, function() opt_ref_par(p))
-    expect_identical(got$result, ref$result[names(got$result)], label = name)
-    expect_identical(got$seed, ref$seed, label = name)
+    a <- native_args("optPar", native_optPar_args(p, incremental = 1L))
+    cmp <- indep_search_compare(a, indep_search_native("optPar"),
+                                indep_search_optpar_model, 4)
+    expect_identical(cmp$native, cmp$model, label = name)
+    expect_identical(cmp$seed_native, cmp$seed_model, label = name)
     expect_same_searches(list(p = p, allowed = opt_allowed(3), incremental = 0L,
                               minUnits = 0L, maxUnits = 9L, maxBest = 2L),
                          name)
