@@ -62,6 +62,11 @@ model_arguments <- function(blocks, approach, threshold, diag, weights, prespec,
        centre = centre, joint = joint)
 }
 
+# Loops of a one-mode network are judged apart from the ties to others, so
+# that a clique without loops is a perfect complete block; a two-mode
+# network has no diagonal.
+default_diag <- function(net) if (net$two_mode) "plain" else "diag"
+
 build_model <- function(net, kr, kc, settings) {
   do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
                                    two_mode = net$two_mode), settings))
@@ -99,11 +104,12 @@ blockmodel_result <- function(net, model, part) {
 }
 
 evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
-                                approach = "bin", threshold = 0, diag = "plain",
+                                approach = "bin", threshold = 0, diag = NULL,
                                 weights = NULL, prespec = 1, summary = "max",
                                 deviation = "ss", centre = "own", joint = FALSE) {
   net <- as_network(network, two_mode = is_two_mode_partition(partition))
   part <- parse_partition(partition, net)
+  if (is.null(diag)) diag <- default_diag(net)
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,
                               summary, deviation, centre, joint)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)

@@ -79,11 +79,12 @@ canonical_crit <- function(codes, problem) {
               codes[-rows] - problem$kr, problem$k - problem$kr)$crit
 }
 
-# One start: its random partition (unless given), the search, and the
-# criterion of every partition found.
+# One start: its partition (given, a perturbed copy of a found one, or
+# random), the search, and the criterion of every partition found.
 fit_one_start <- function(task, problem) {
   with_stream(task$stream, {
     codes <- task$start
+    if (!is.null(task$perturb)) codes <- perturb_codes(task$perturb, task$units, problem)
     if (is.null(codes)) {
       codes <- if (is.null(problem$nr)) {
         random_clusters(problem$n, problem$k, problem$min_units, problem$max_units)
@@ -106,8 +107,8 @@ fit_one_start <- function(task, problem) {
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0,
-                           n_starts = 10, starts = NULL, method = c("first", "several"),
+                           threshold = 0, n_starts = 50, starts = NULL,
+                           structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                            progress = interactive(), keep_starts = FALSE) {
@@ -121,48 +122,115 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     stop(sprintf("unknown argument `%s`; `...` takes the model settings %s", bad[1],
                  paste(model_dots, collapse = ", ")), call. = FALSE)
   }
+  ks <- parse_k(k, network)
+  net <- ks$net
   settings <- utils::modifyList(
-    model_arguments(blocks, approach, threshold, "plain", NULL, 1, "max", "ss", "own",
-                    FALSE),
+    model_arguments(blocks, approach, threshold, default_diag(net), NULL, 1, "max", "ss",
+                    "own", FALSE),
     dots, keep.null = TRUE)
-
-  if (!is.numeric(k) || !(length(k) %in% 1:2) || anyNA(k)) {
-    stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
-  }
-  net <- as_network(network, two_mode = length(k) == 2)
-  if (net$two_mode && length(k) != 2) {
-    stop_arg("k", "must be c(rows, cols) for a two-mode network")
-  }
-  kr <- check_count(k[1], if (net$two_mode) "k[1]" else "k", 1, net$nr)
-  kc <- if (net$two_mode) check_count(k[2], "k[2]", 1, net$nc) else kr
 
   if (!is.character(method) || !(method[1] %in% c("first", "several"))) {
     stop_arg("method", "must be \"first\" or \"several\"")
   }
-  method <- method[1]
-  incremental <- check_flag(incremental, "incremental")
-  progress <- check_flag(progress, "progress")
-  keep_starts <- check_flag(keep_starts, "keep_starts")
-  max_best <- check_count(max_best, "max_best")
-  cores <- check_count(cores, "cores", 1, 1024)
-  if (cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
+  opts <- list(
+    method = method[1], incremental = check_flag(incremental, "incremental"),
+    structured = check_flag(structured, "structured"),
+    progress = check_flag(progress, "progress"),
+    keep_starts = check_flag(keep_starts, "keep_starts"),
+    max_best = check_count(max_best, "max_best"),
+    cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
+    n_starts = if (is.null(starts)) check_count(n_starts, "n_starts"),
+    starts = starts)
+  if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
     stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
              "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
   }
   if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
     stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
   }
-  seed <- check_seed(seed)
+  opts$seed <- check_seed(seed)
+  if (is.null(opts$seed)) opts$seed <- sample.int(native_limit, 1L)
+  n_mode <- c(rows = net$nr, cols = net$nc)
+  opts$min_units <- check_count(min_units, "min_units", 0, max(n_mode))
+  if (!is.null(max_units)) opts$max_units <- check_count(max_units, "max_units", 1, native_limit)
 
+  # Each fit of a range keeps the call of its own k, for update().
+  call <- match.call()
+  fits <- lapply(ks$k, function(kk) {
+    fit <- fit_k(net, kk, settings, opts)
+    fit$call <- call
+    if (length(ks$k) > 1) {
+      fit$call$k <- if (net$two_mode) c(rows = kk[1], cols = kk[2]) else kk
+    }
+    fit
+  })
+  trivial <- vapply(fits, is_trivial, logical(1))
+  if (any(trivial)) warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1)
+  if (length(fits) == 1) return(fits[[1]])
+  fit_range(fits, ks, call)
+}
+
+# The numbers of clusters asked for: one or several counts for a one-mode
+# network; c(rows, cols) for a two-mode network (a named c(rows =, cols =)
+# also makes a square network two-mode), or several such pairs as the rows
+# of a two-column matrix or data frame. Returns the network as well, since
+# whether it is two-mode depends on k.
+parse_k <- function(k, network) {
+  pairs <- is.matrix(k) || is.data.frame(k)
+  if (pairs) {
+    if (ncol(k) != 2 || nrow(k) == 0) {
+      stop_arg("k", "as a matrix or data frame must have two columns, rows and cols")
+    }
+    k <- as.matrix(k)
+  }
+  if (!is.numeric(k) || length(k) == 0 || anyNA(k)) {
+    stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
+  }
+  named_pair <- !pairs && length(k) == 2 && setequal(names(k), c("rows", "cols"))
+  net <- as_network(network, two_mode = pairs || named_pair || bipartite_source(network))
+  if (net$two_mode) {
+    if (!pairs && length(k) != 2) stop_arg("k", "must be c(rows, cols) for a two-mode network")
+    if (named_pair) k <- k[c("rows", "cols")]
+    k <- if (pairs) k else matrix(k, 1)
+    one <- nrow(k) == 1
+    out <- lapply(seq_len(nrow(k)), function(i) {
+      at <- if (one) "" else sprintf("[%d, ]", i)
+      c(check_count(k[i, 1], paste0("k", at, if (one) "[1]" else ""), 1, net$nr),
+        check_count(k[i, 2], paste0("k", at, if (one) "[2]" else ""), 1, net$nc))
+    })
+    labels <- vapply(out, paste, character(1), collapse = "x")
+  } else {
+    out <- lapply(seq_along(k), function(i) {
+      check_count(k[i], if (length(k) == 1) "k" else sprintf("k[%d]", i), 1, net$nr)
+    })
+    labels <- as.character(unlist(out))
+  }
+  if (anyDuplicated(labels)) {
+    stop_arg("k", "names the number of clusters ", labels[anyDuplicated(labels)], " twice")
+  }
+  list(net = net, k = out, labels = labels)
+}
+
+# igraph and network objects that are bipartite are two-mode whatever the
+# shape of their incidence matrix.
+bipartite_source <- function(network) {
+  (inherits(network, "igraph") && requireNamespace("igraph", quietly = TRUE) &&
+     igraph::is_bipartite(network)) ||
+    (inherits(network, "network") && requireNamespace("network", quietly = TRUE) &&
+       network::is.bipartite(network))
+}
+
+# One fit of kk clusters (c(rows, cols) for a two-mode network).
+fit_k <- function(net, kk, settings, opts) {
+  kr <- kk[1]
+  kc <- if (net$two_mode) kk[2] else kr
   # Size limits of clusters, per mode.
   n_mode <- c(rows = net$nr, cols = net$nc)
   k_mode <- c(rows = kr, cols = kc)
-  min_units <- check_count(min_units, "min_units", 0, max(n_mode))
+  min_units <- opts$min_units
+  max_units <- opts$max_units
   limits <- list(min = min_units, max = n_mode)
-  if (!is.null(max_units)) {
-    max_units <- check_count(max_units, "max_units", 1, native_limit)
-    limits$max[] <- max_units
-  }
+  if (!is.null(max_units)) limits$max[] <- max_units
   for (mode in if (net$two_mode) names(n_mode) else "rows") {
     what <- if (net$two_mode) sprintf(" for the %s", mode) else ""
     if (k_mode[[mode]] * min_units > n_mode[[mode]]) {
@@ -179,9 +247,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
 
   model <- build_model(net, kr, kc, settings)
   values <- model_network(net$M, model)
-  given <- if (!is.null(starts)) parse_starts(starts, net, as.list(k_mode), limits)
-  n_starts <- if (is.null(given)) check_count(n_starts, "n_starts") else length(given)
-  if (is.null(seed)) seed <- sample.int(native_limit, 1L)
+  given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, as.list(k_mode), limits)
 
   # The search runs on one-mode networks; a two-mode network is embedded as
   # rows and columns of one network, moves only within either kind.
@@ -191,10 +257,12 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     stop_arg("network", "is too large")
   }
   # "several" stores its best partitions in one vector of N x max_best.
+  method <- opts$method
+  max_best <- opts$max_best
   if (method == "several" && as.double(N) * max_best > native_limit) {
     stop_arg("max_best", sprintf("is too large for %d units", N))
   }
-  problem <- list(n = N, k = K, method = method, incremental = as.integer(incremental),
+  problem <- list(n = N, k = K, method = method, incremental = as.integer(opts$incremental),
                   min_units = min_units, max_best = max_best,
                   max_units = if (is.null(max_units)) as.integer(N) else max_units,
                   exchangeable = model$exchangeable,
@@ -211,9 +279,20 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                                move_allowed = rep(1L, K * K)))
   }
 
-  streams <- start_streams(seed, n_starts)
-  tasks <- lapply(seq_len(n_starts), function(i) list(stream = streams[[i]], start = given[[i]]))
-  results <- run_starts(tasks, problem, cores, cluster, progress)
+  tasks <- if (is.null(given)) {
+    rep(list(list(start = NULL, origin = "random")), opts$n_starts)
+  } else lapply(given, function(codes) list(start = codes, origin = "given"))
+  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  plan <- perturb_plan(N)
+  if (!opts$structured) plan$rounds <- 0L
+  run <- function(tasks, label) {
+    run_starts(tasks, problem, opts$cores, opts$cluster, opts$progress, label = label)
+  }
+  streams <- function(i) start_streams(opts$seed, max(i))[i]
+  searched <- search_with_rounds(tasks, run, streams, plan)
+  tasks <- searched$tasks
+  results <- searched$results
+  n_starts <- length(tasks)
 
   crit <- vapply(results, function(r) r$crit[1], double(1))
   best <- suppressWarnings(min(crit, na.rm = TRUE))
@@ -241,20 +320,21 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   })
   fit$n_reached <- sum(reached)
   fit$n_starts <- n_starts
-  if (keep_starts) {
+  origin <- vapply(tasks, `[[`, character(1), "origin")
+  fit$spread <- start_spread(origin, crit, lapply(results, function(r) r$found[[1]]))
+  if (opts$keep_starts) {
     fit$starts <- data.frame(
       start = seq_len(n_starts), crit = crit,
       passes = vapply(results, `[[`, integer(1), "passes"),
-      ties = vapply(results, `[[`, integer(1), "ties"), best = reached)
+      ties = vapply(results, `[[`, integer(1), "ties"), best = reached, origin = origin)
     fit$starts$partition <- lapply(results, function(r) {
       p <- as_part(r$found[[1]])
       if (net$two_mode) list(rows = p$rows$codes, cols = p$cols$codes) else p$rows$codes
     })
   }
-  fit$settings$fit <- list(method = method, incremental = incremental,
-                           min_units = min_units, max_units = max_units,
-                           max_best = max_best, seed = seed)
-  fit$call <- match.call()
+  fit$settings$fit <- list(method = method, incremental = opts$incremental,
+                           structured = opts$structured, min_units = min_units,
+                           max_units = max_units, max_best = max_best, seed = opts$seed)
   class(fit) <- c("quorvane_fit", class(fit))
   fit
 }

@@ -42,6 +42,8 @@ print.quorvane_blockmodel <- function(x, ...) {
     cat(sprintf("Reached by %d of %d starts; %d distinct best partition%s kept\n",
                 x$n_reached, x$n_starts, length(x$best_partitions),
                 if (length(x$best_partitions) == 1) "" else "s"))
+    if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
+    if (is_trivial(x)) cat("Trivial: every block has the same type\n")
   }
   print_tables(x$image, "Image", quote = FALSE)
   invisible(x)
@@ -59,7 +61,8 @@ summary.quorvane_blockmodel <- function(object, ...) {
                  sizes = sizes, partition = object$partition, image = object$image,
                  errors = object$errors, densities = object$densities,
                  approach = object$settings$approach,
-                 n_reached = object$n_reached, n_starts = object$n_starts),
+                 n_reached = object$n_reached, n_starts = object$n_starts,
+                 spread = object$spread),
             class = "summary.quorvane_blockmodel")
 }
 
@@ -69,6 +72,7 @@ print.summary.quorvane_blockmodel <- function(x, ...) {
   if (!is.null(x$threshold)) cat(x$threshold, "\n", sep = "")
   if (!is.null(x$n_starts)) {
     cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
+    if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
   }
   show_members <- function(p, sizes, what) {
     cat("\n", what, ":\n", sep = "")

@@ -6,7 +6,8 @@
 
 # Applies `fun` to every task, serially with a progress bar, or in parallel
 # with a line of progress about twenty times.
-run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_start) {
+run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_start,
+                       label = "starts") {
   n <- length(tasks)
   if (is.null(cluster) && cores == 1L) {
     results <- vector("list", n)
@@ -27,8 +28,8 @@ run_starts <- function(tasks, problem, cores, cluster, progress, fun = fit_one_s
     if (!progress || (done %% every != 0 && done != n)) return(invisible())
     best <- min(vapply(results[!vapply(results, is.null, logical(1))],
                        function(r) min(r$crit), double(1)))
-    message(sprintf("quorvane: %d of %d starts done, best criterion %s",
-                    done, n, format(best)))
+    message(sprintf("quorvane: %d of %d %s done, best criterion %s",
+                    done, n, label, format(best)))
   }
   if (is.null(cluster)) {
     forked_apply(tasks, fun, problem, cores, every, report)

@@ -253,9 +253,10 @@ test_that("indep_r_ block types in a data frame are read block by block", {
   p <- rep(1:3, 3)
   img <- matrix(c("com", "nul", "reg", "nul", "com", "nul", "dnc", "nul", "com"), 3)
   frame <- as.data.frame(img, stringsAsFactors = TRUE)
-  ref <- evaluate_blockmodel(M * 1, p, img)
-  expect_identical(evaluate_blockmodel(M * 1, p, frame)$crit, ref$crit)
-  expect_identical(unname(evaluate_blockmodel(M * 1, p, frame)$image), unname(ref$image))
+  ref <- evaluate_blockmodel(M * 1, p, img, diag = "plain")
+  expect_identical(evaluate_blockmodel(M * 1, p, frame, diag = "plain")$crit, ref$crit)
+  expect_identical(unname(evaluate_blockmodel(M * 1, p, frame, diag = "plain")$image),
+                   unname(ref$image))
   direct <- indep_r_crit(array(M * 1, c(9, 9, 1)), p, p, 3L, 3L, function(j, i, r) img[j, i], 1L)
   expect_identical(ref$crit, direct$crit)
   fit <- fit_blockmodel(M * 1, 3, frame, n_starts = 2, seed = 3)
@@ -472,7 +473,8 @@ test_that("indep_r_ extreme numbers of clusters and cluster sizes give direct cr
     list(k = 3, min_units = 0), list(k = 3, min_units = 0, method = "several"),
     list(k = 4, max_units = 2, method = "several", max_best = 1), list(k = 3, min_units = 2))
   for (case in cases) {
-    fit <- do.call(fit_blockmodel, c(list(M, n_starts = 3, seed = 8, keep_starts = TRUE), case))
+    fit <- do.call(fit_blockmodel, c(list(M, n_starts = 3, seed = 8, keep_starts = TRUE, diag = "plain"),
+                                       case))
     k <- case$k
     part <- unname(fit$partition)
     expect_true(all(part %in% seq_len(k)))
@@ -502,7 +504,9 @@ test_that("indep_r_ extreme numbers of clusters and cluster sizes give direct cr
   }
   for (k in list(c(3, 5), c(1, 1), c(1, 5), c(3, 1), c(2, 2))) {
     for (method in c("first", "several")) {
-      fit <- fit_blockmodel(A, k, n_starts = 2, seed = 2, method = method, min_units = 0)
+      # Some of these are all null: trivial, and warned about.
+      fit <- suppressWarnings(fit_blockmodel(A, k, n_starts = 2, seed = 2, method = method,
+                                             min_units = 0))
       expect_identical(fit$crit, tcrit(fit$partition$rows, fit$partition$cols, k[1], k[2]))
       expect_identical(dim(fit$image), c(as.integer(k), 1L))
     }
@@ -520,7 +524,7 @@ test_that("indep_r_ labels of any kind form the clusters, unused levels are drop
                  factor(c("p", "q", "r")[codes], levels = c("p", "z", "q", "r")),
                  codes * 1e6, c(-Inf, 0, Inf)[codes])
   for (x in labels) {
-    ev <- evaluate_blockmodel(M, x, c("nul", "com", "reg"), "val")
+    ev <- evaluate_blockmodel(M, x, c("nul", "com", "reg"), "val", diag = "plain")
     expect_identical(ev$crit, ref$crit)
     expect_identical(unname(ev$partition), as.integer(codes))
   }

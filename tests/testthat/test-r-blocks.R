@@ -17,10 +17,10 @@ test_that("blocks carry their density (binary) or mean value, diagonals as judge
   # [row cluster, column cluster]; diagonal blocks without their loops
   # unless the diagonal is judged plainly; the binary share counts ties.
   cases <- list(
-    list(list(), c(6 / 9, 1 / 6, 1 / 6, 2 / 4)),
+    list(list(diag = "plain"), c(6 / 9, 1 / 6, 1 / 6, 2 / 4)),
     list(list(diag = "diag"), c(4 / 6, 1 / 6, 1 / 6, 1)),
     list(list(diag = "ignore"), c(4 / 6, 1 / 6, 1 / 6, 1)),
-    list(list(approach = "val"), c(6 / 9, 1 / 6, 2 / 6, 1)),
+    list(list(approach = "val", diag = "plain"), c(6 / 9, 1 / 6, 2 / 6, 1)),
     list(list(approach = "hom", diag = "diag"), c(4 / 6, 1 / 6, 2 / 6, 2)))
   for (case in cases) {
     x <- do.call(evaluate_blockmodel, c(list(f$m, f$p), case[[1]]))
@@ -44,7 +44,7 @@ test_that("blocks carry their density (binary) or mean value, diagonals as judge
 test_that("summary shows densities of binary and means of other relations", {
   f <- blocks_fixture()
   x <- evaluate_blockmodel(list(tie = f$m, amount = f$m * 10), f$p,
-                           approach = c("bin", "hom"))
+                           approach = c("bin", "hom"), diag = "plain")
   out <- capture.output(print(summary(x)))
   expect_true(any(out == "Block densities of relation tie:"))
   expect_true(any(out == "Block means of relation amount:"))

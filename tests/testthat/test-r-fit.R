@@ -1,8 +1,8 @@
 fit_net <- rlayer_network(15, 3, seed = 9, noise = 0.15)
 
 test_that("a fixed seed gives the same fit, and the fit is its own evaluation", {
-  a <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE)
-  b <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE)
+  a <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE, structured = FALSE)
+  b <- fit_blockmodel(fit_net, 3, seed = 17, n_starts = 6, keep_starts = TRUE, structured = FALSE)
   expect_identical(a, b)
   expect_s3_class(a, c("quorvane_fit", "quorvane_blockmodel"), exact = TRUE)
   expect_identical(a$settings$fit$seed, 17L)
@@ -29,6 +29,7 @@ test_that("a start runs optPar on its own stream, as a direct call does", {
   p <- rep_len(c(1, 2, 3, 3, 1), 15)
   for (incremental in c(TRUE, FALSE)) {
     fit <- fit_blockmodel(fit_net, 3, starts = list(p), seed = 5, incremental = incremental,
+                          diag = "plain",
                           keep_starts = TRUE)
     ref <- rlayer_optpar(array(fit_net, c(15, 15, 1)), p, rlayer_stream(5),
                          incremental = as.integer(incremental))
@@ -37,11 +38,13 @@ test_that("a start runs optPar on its own stream, as a direct call does", {
     expect_identical(fit$starts$partition[[1]], rlayer_canonical(ref$codes))
   }
   # The second start uses the second stream.
-  fit2 <- fit_blockmodel(fit_net, 3, starts = list(p, p), seed = 5, keep_starts = TRUE)
+  fit2 <- fit_blockmodel(fit_net, 3, starts = list(p, p), seed = 5, keep_starts = TRUE,
+                         diag = "plain")
   ref2 <- rlayer_optpar(array(fit_net, c(15, 15, 1)), p, rlayer_stream(5, 2))
   expect_identical(fit2$starts$partition[[2]], rlayer_canonical(ref2$codes))
   # Starts as a matrix, one per row.
-  fit3 <- fit_blockmodel(fit_net, 3, starts = rbind(p, p), seed = 5, keep_starts = TRUE)
+  fit3 <- fit_blockmodel(fit_net, 3, starts = rbind(p, p), seed = 5, keep_starts = TRUE,
+                         diag = "plain")
   expect_identical(fit3$starts, fit2$starts)
 })
 
@@ -111,6 +114,7 @@ test_that("nothing is printed without progress, a bar or lines with it", {
     expect_identical(rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 1,
                                                   cores = 2)), character(0))
     lines <- rlayer_output(fit_blockmodel(fit_net, 3, n_starts = 4, seed = 1, cores = 2,
+                                          structured = FALSE,
                                           progress = TRUE))
     expect_match(lines[length(lines)], "4 of 4 starts done, best criterion")
   }
@@ -142,7 +146,8 @@ test_that("an interrupt between starts stops the loop and closes the bar", {
 
 test_that("several best partitions are kept, distinct and all best", {
   empty <- matrix(0, 6, 6)
-  fit <- fit_blockmodel(empty, 2, method = "several", max_best = 3, n_starts = 4, seed = 3)
+  fit <- fit_blockmodel(empty, 2, method = "several", max_best = 3, n_starts = 4, seed = 3,
+                        structured = FALSE)
   expect_identical(fit$crit, 0)
   expect_length(fit$best_partitions, 3)
   expect_identical(length(unique(fit$best_partitions)), 3L)
@@ -233,8 +238,10 @@ test_that("two-mode fits return row and column partitions with the direct criter
     expect_true(all(p$rows %in% 1:2) && all(p$cols %in% 1:3))
   }
   val <- A * round(runif(56, 1, 3), 2)
-  vfit <- fit_blockmodel(val, c(2, 3), blocks = c("nul", "com", "reg"), approach = "val",
-                         prespec = 1.5, n_starts = 5, seed = 2, method = "several")
+  # Every block regular: a trivial blockmodel, warned about.
+  vfit <- suppressWarnings(fit_blockmodel(val, c(2, 3), blocks = c("nul", "com", "reg"),
+                                          approach = "val", prespec = 1.5, n_starts = 5,
+                                          seed = 2, method = "several"))
   expect_identical(vfit$crit, evaluate_blockmodel(val, vfit$partition, c("nul", "com", "reg"),
                                                   "val", prespec = 1.5)$crit)
   pre <- matrix(list("nul", "com", "com", "nul", "nul", "com"), 2)
@@ -252,7 +259,8 @@ test_that("bad fitting arguments are refused with the argument named", {
     list(list(k = 1.5), "`k` must be a whole number"),
     list(list(k = NA), "`k` must be a number of clusters"),
     list(list(k = "2"), "`k` must be a number of clusters"),
-    list(list(k = 1:3), "`k` must be a number of clusters"),
+    list(list(k = c(2, 2)), "`k` names the number of clusters 2 twice"),
+    list(list(k = matrix(1:6, 2)), "`k` as a matrix or data frame must have two columns"),
     list(list(k = 3, n_starts = 0), "`n_starts` must be a whole number"),
     list(list(k = 3, method = "best"), "`method` must be \"first\" or \"several\""),
     list(list(k = 3, incremental = NA), "`incremental` must be TRUE or FALSE"),

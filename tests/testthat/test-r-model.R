@@ -63,7 +63,8 @@ test_that("a joint choice pads blocks with fewer types without changing the choi
   blocks <- array(list("nul"), c(3, 3))
   blocks[[1, 1]] <- c("com", "nul", "reg")
   blocks[[2, 3]] <- c("rre", "cre")
-  x <- quorvane::evaluate_blockmodel(case$M, case$p, blocks = blocks, joint = TRUE)
+  x <- quorvane::evaluate_blockmodel(case$M, case$p, blocks = blocks, joint = TRUE,
+                                      diag = "plain")
   for (e in 1:9) {
     at <- arrayInd(e, c(3, 3))
     types <- blocks[[e]]
@@ -81,15 +82,18 @@ test_that("a joint choice pads blocks with fewer types without changing the choi
 test_that("pre-specified values and parameters reach their slots", {
   M <- matrix(c(0, 3, 1, 2, 0, 0, 1, 4, 2), 3, byrow = TRUE)
   # valCom of the whole network with p = 2 is 8; with p = 5 per relation name.
-  expect_identical(quorvane::evaluate_blockmodel(M, c(1, 1, 1), "com", "val", prespec = 2)$crit, 8)
-  x <- quorvane::evaluate_blockmodel(list(M, M), c(1, 1, 1), "com", "val", prespec = c(2, 5))
+  expect_identical(quorvane::evaluate_blockmodel(M, c(1, 1, 1), "com", "val", prespec = 2,
+                                                   diag = "plain")$crit, 8)
+  x <- quorvane::evaluate_blockmodel(list(M, M), c(1, 1, 1), "com", "val", prespec = c(2, 5),
+                                    diag = "plain")
   expect_identical(unname(x$errors[1, 1, ]), c(8, rlayer_crit(array(M, c(3, 3, 1)), c(1, 1, 1),
                                                               types = "com", approach = 2L,
                                                               pre = 5)$crit))
   by_type <- quorvane::evaluate_blockmodel(M, c(1, 1, 1), c("com", "avg"), "val",
-                                           prespec = c(com = 2, avg = 1))
+                                           prespec = c(com = 2, avg = 1), diag = "plain")
   expect_identical(by_type$crit, 0)  # valAvg with p = 1: the total 13 exceeds 9
-  reg <- quorvane::evaluate_blockmodel(M, c(1, 1, 1), "reg", "val", prespec = 2, summary = "mean")
+  reg <- quorvane::evaluate_blockmodel(M, c(1, 1, 1), "reg", "val", prespec = 2, summary = "mean",
+                                       diag = "plain")
   expect_equal(reg$crit, 26 / 3)
 })
 

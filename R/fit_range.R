@@ -1,0 +1,53 @@
+# Fits of a range of numbers of clusters: a list of fits named by k ("3",
+# or "2x3" for two-mode), with a table, a plot of the criterion against k,
+# and the fit of one k by name: fits[["3"]].
+
+fit_range <- function(fits, ks, call) {
+  structure(stats::setNames(fits, ks$labels), call = call, class = "quorvane_fit_range")
+}
+
+getCall.quorvane_fit_range <- function(x, ...) attr(x, "call")
+
+as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FALSE, ...) {
+  fits <- unclass(x)
+  count <- function(what) vapply(fits, function(f) as.integer(f[[what]]), integer(1))
+  two_mode <- fits[[1]]$two_mode
+  k <- if (two_mode) names(fits) else as.integer(names(fits))
+  out <- data.frame(k = k, row.names = row.names)
+  if (two_mode) {
+    out$rows <- vapply(fits, function(f) dim(f$image)[1], integer(1))
+    out$cols <- vapply(fits, function(f) dim(f$image)[2], integer(1))
+  }
+  out$crit <- vapply(fits, `[[`, double(1), "crit")
+  out$n_reached <- count("n_reached")
+  out$n_starts <- count("n_starts")
+  out$optima <- vapply(fits, function(f) as.integer(f$spread$optima), integer(1))
+  out$trivial <- vapply(fits, is_trivial, logical(1))
+  rownames(out) <- row.names
+  out
+}
+
+print.quorvane_fit_range <- function(x, ...) {
+  fits <- unclass(x)
+  cat(sprintf("Blockmodels for %d numbers of clusters, seed %s\n", length(fits),
+              format(fits[[1]]$settings$fit$seed)))
+  tab <- as.data.frame(x)
+  shown <- data.frame(k = tab$k, criterion = tab$crit,
+                      reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),
+                      optima = tab$optima, check.names = FALSE)
+  shown$note <- ifelse(tab$trivial, "trivial", "")
+  if (!any(tab$trivial)) shown$note <- NULL
+  print(shown, row.names = FALSE, right = TRUE)
+  cat(sprintf("The fit of one k: x[[\"%s\"]]\n", names(fits)[1]))
+  invisible(x)
+}
+
+plot.quorvane_fit_range <- function(x, xlab = "number of clusters", ylab = "criterion",
+                                    main = "Criterion by number of clusters", ...) {
+  tab <- as.data.frame(x)
+  at <- if (is.numeric(tab$k)) tab$k else seq_along(tab$k)
+  graphics::plot(at, tab$crit, type = "b", xaxt = "n", xlab = xlab, ylab = ylab,
+                 main = main, ...)
+  graphics::axis(1, at = at, labels = tab$k)
+  invisible(x)
+}

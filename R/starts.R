@@ -1,0 +1,220 @@
+# Starting partitions that already see the structure: cuts of hierarchical
+# clusterings of structural and regular equivalence, and perturbed copies of
+# the best partitions found. From a random partition of a sparse network
+# every block is best as null and no single move or exchange improves that;
+# these starts begin where the structure is.
+
+structured_linkages <- c("average", "complete", "ward.D2")
+
+# Structural-equivalence distances between the units of a one-mode network:
+# Euclidean distances between the rows and columns of two units over all
+# relations, where the cells of the pair itself are compared with each
+# other (own loops, the two ties between them) instead of with a third unit.
+se_distances <- function(M) {
+  n <- dim(M)[1]
+  d2 <- matrix(0, n, n)
+  for (r in seq_len(dim(M)[3])) {
+    x <- M[, , r]
+    profiles <- cbind(x, t(x))
+    len <- rowSums(profiles^2)
+    loops <- diag(x)
+    # Terms of the columns i and j of every pair (i, j) in the plain
+    # distance; the pair's own comparison replaces them.
+    own_terms <- (loops - t(x))^2 + (loops - x)^2
+    d2 <- d2 + outer(len, len, "+") - 2 * tcrossprod(profiles) -
+      own_terms - t(own_terms) + outer(loops, loops, "-")^2 + (x - t(x))^2
+  }
+  d2[d2 < 0] <- 0  # rounding of the expanded square
+  stats::as.dist(sqrt(d2))
+}
+
+# Euclidean distances between the rows of a two-mode network over all
+# relations (columns: pass the transposed network).
+profile_distances <- function(M) {
+  stats::dist(matrix(M, dim(M)[1]))
+}
+
+# Regular-equivalence dissimilarities, for networks of ties without
+# negative values (NULL otherwise).
+re_distances <- function(M) {
+  if (any(M < 0)) return(NULL)
+  sim <- suppressMessages(regular_similarity(M))
+  if (anyNA(sim)) return(NULL)
+  stats::as.dist(1 - sim)
+}
+
+# Regular equivalence pays for models with regular or functional blocks;
+# structural models have their own distances.
+regular_types <- c("reg", "cre", "rre", "rfn", "cfn")
+
+# Moves units from clusters above the size limits to clusters below them,
+# so that a cut respects min_units and max_units. Deterministic: the last
+# units of the largest cluster go to the smallest cluster first.
+fit_sizes <- function(codes, k, min_units, max_units) {
+  size <- tabulate(codes, k)
+  repeat {
+    short <- which(size < max(1L, min_units))
+    over <- which(size > max_units)
+    if (!length(short) && !length(over)) return(codes)
+    to <- if (length(short)) short[1] else which.min(size)
+    from <- if (length(over)) over[1] else which.max(size)
+    if (to == from || size[from] <= max(1L, min_units) || size[to] >= max_units) return(NULL)
+    u <- max(which(codes == from))
+    codes[u] <- to
+    size[from] <- size[from] - 1L
+    size[to] <- size[to] + 1L
+  }
+}
+
+# The k-cluster cuts of every linkage of one dissimilarity, repaired to the
+# size limits; NULL for a cut that cannot be repaired.
+linkage_cuts <- function(d, k, min_units, max_units) {
+  lapply(structured_linkages, function(method) {
+    cut <- stats::cutree(stats::hclust(d, method), k)
+    fit_sizes(as.integer(cut), k, min_units, max_units)
+  })
+}
+
+# Structured starts of a problem as cluster numbers of the embedded units,
+# each with its origin ("SE average", "RE ward.D2", ...); duplicates are
+# left out, keeping the first origin. Distances are those of the values
+# the criterion sees (binary ties above the threshold, say).
+structured_starts <- function(net, problem, model) {
+  M <- problem$eval$M
+  lim_min <- problem$min_units
+  lim_max <- problem$max_units
+  if (!net$two_mode) {
+    k <- problem$k
+    if (k == 1L || k == net$nr) return(list())
+    regular <- any(unlist(model$blocks) %in% regular_types)
+    sources <- list(SE = se_distances(M), RE = if (regular) re_distances(M))
+    cuts <- list()
+    for (what in names(sources)) {
+      if (is.null(sources[[what]])) next
+      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max)
+      names(cut) <- paste(what, structured_linkages)
+      cuts <- c(cuts, cut)
+    }
+  } else {
+    kr <- problem$kr
+    kc <- problem$k - kr
+    cut_mode <- function(M, k, n) {
+      if (k == 1L) return(rep(list(rep(1L, n)), length(structured_linkages)))
+      if (k == n) return(rep(list(seq_len(n)), length(structured_linkages)))
+      linkage_cuts(profile_distances(M), k, lim_min, lim_max)
+    }
+    rows <- cut_mode(M, kr, net$nr)
+    cols <- cut_mode(aperm(M, c(2, 1, 3)), kc, net$nc)
+    cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) c(r, kr + c), rows, cols)
+    names(cuts) <- paste("SE", structured_linkages)
+  }
+  cuts <- cuts[!vapply(cuts, is.null, logical(1))]
+  canon <- lapply(cuts, canonical_codes, problem = problem)
+  keep <- !duplicated(canon)
+  lapply(which(keep), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
+}
+
+# A copy of a partition with `units` randomly chosen units moved to other
+# clusters of their kind, within the size limits; draws from the current
+# random-number stream.
+perturb_codes <- function(codes, units, problem) {
+  n <- problem$n
+  k <- problem$k
+  kind <- if (is.null(problem$nr)) rep(1L, k) else rep(1:2, c(problem$kr, k - problem$kr))
+  size <- tabulate(codes, k)
+  for (u in sample.int(n, min(units, n))) {
+    from <- codes[u]
+    if (size[from] <= max(1L, problem$min_units)) next
+    room <- which(kind == kind[from] & size < problem$max_units)
+    room <- room[room != from]
+    if (!length(room)) next
+    to <- room[sample.int(length(room), 1L)]
+    codes[u] <- to
+    size[from] <- size[from] - 1L
+    size[to] <- size[to] + 1L
+  }
+  codes
+}
+
+# Settings of the perturbation rounds: how many rounds at most, how many
+# best partitions are perturbed in a round, how many copies of each, and
+# how many units a copy moves.
+perturb_plan <- function(n) {
+  list(rounds = 10L, partitions = 3L, copies = 8L, units = max(2L, as.integer(ceiling(n / 20))))
+}
+
+# The tasks of one perturbation round: copies of the best distinct final
+# partitions so far (by criterion, then by order of the starts).
+perturb_tasks <- function(results, plan) {
+  finals <- lapply(results, function(r) r$found[[1]])
+  crit <- vapply(results, function(r) r$crit[1], double(1))
+  order_ <- order(crit, seq_along(crit), na.last = NA)
+  order_ <- order_[!duplicated(finals[order_])]
+  chosen <- utils::head(order_, plan$partitions)
+  unlist(lapply(chosen, function(i) {
+    rep(list(list(perturb = finals[[i]], units = plan$units, origin = "perturbed")),
+        plan$copies)
+  }), recursive = FALSE)
+}
+
+# Runs the starts in `tasks`, then rounds of perturbed copies of the best
+# partitions for as long as a round improves the best criterion (at most
+# plan$rounds). Start i of the fit draws from streams(i); run(tasks, label)
+# runs tasks, naming them `label` in progress lines. Returns the tasks and
+# their results in the order they were run.
+search_with_rounds <- function(tasks, run, streams, plan) {
+  add_streams <- function(new, before) {
+    if (!length(new)) return(new)
+    Map(function(t, s) c(t, list(stream = s)), new, streams(before + seq_along(new)))
+  }
+  best_crit <- function(res) {
+    suppressWarnings(min(vapply(res, function(r) r$crit[1], double(1)), na.rm = TRUE))
+  }
+  tasks <- add_streams(tasks, 0L)
+  results <- run(tasks, "starts")
+  for (round in seq_len(plan$rounds)) {
+    new <- add_streams(perturb_tasks(results, plan), length(tasks))
+    if (!length(new)) break
+    new_results <- run(new, sprintf("perturbed starts of round %d", round))
+    improved <- best_crit(new_results) < best_crit(results)
+    tasks <- c(tasks, new)
+    results <- c(results, new_results)
+    if (!improved) break
+  }
+  list(tasks = tasks, results = results)
+}
+
+# ---- what the starts found --------------------------------------------------
+
+# How the starts spread: how many came from where, how many distinct local
+# optima they ended at, and the median of their criteria.
+start_spread <- function(origin, crit, finals) {
+  kind <- ifelse(origin %in% c("random", "given", "perturbed"), origin, "structured")
+  kinds <- c("random", "given", "structured", "perturbed")
+  counts <- stats::setNames(tabulate(match(kind, kinds), length(kinds)), kinds)
+  list(starts = counts[counts > 0], optima = sum(!duplicated(finals)),
+       median = stats::median(crit, na.rm = TRUE))
+}
+
+spread_text <- function(spread) {
+  sprintf("Starts: %s; %d distinct local optim%s, median criterion %s",
+          paste(spread$starts, names(spread$starts), collapse = ", "), spread$optima,
+          if (spread$optima == 1) "um" else "a", format(spread$median))
+}
+
+# A blockmodel is trivial when all its blocks have one type (all null, say)
+# although it does not fit perfectly: it says nothing about the structure.
+is_trivial <- function(fit) {
+  types <- unique(as.vector(fit$image[!is.na(fit$image)]))
+  length(fit$image) > dim(fit$image)[3] && length(types) == 1 && fit$crit > 0
+}
+
+warn_trivial <- function(fits, labels, range) {
+  types <- vapply(fits, function(f) unique(as.vector(f$image[!is.na(f$image)])), character(1))
+  where <- if (range) sprintf(" for k = %s", paste(labels, collapse = ", ")) else ""
+  warning(sprintf(paste0(
+    "the best blockmodel found%s is trivial: every block is \"%s\". ",
+    "Try more starts (`n_starts`), structured starts (`structured = TRUE`), ",
+    "other block types (`blocks`) or another number of clusters (`k`)"),
+    where, paste(unique(types), collapse = "\", \"")), call. = FALSE)
+}

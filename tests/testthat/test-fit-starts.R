@@ -1,0 +1,140 @@
+# Structured starts, the diagonal default and honest reports of the starts.
+
+two_cliques <- kronecker(diag(2), matrix(1, 5, 5)) - diag(10)
+
+test_that("the diagonal of a one-mode network is judged apart by default", {
+  halves <- rep(1:2, each = 5)
+  cases <- list(
+    list(diag = NULL, crit = 0), list(diag = "diag", crit = 0), list(diag = "plain", crit = 10))
+  for (case in cases) {
+    ev <- do.call(evaluate_blockmodel, c(list(two_cliques, halves), diag = case$diag))
+    expect_identical(ev$crit, case$crit)
+    fit <- do.call(fit_blockmodel, c(list(two_cliques, 2, seed = 1), diag = case$diag))
+    expect_identical(fit$crit, case$crit)
+    expect_identical(quorvane:::adjusted_rand(fit$partition, halves), 1)
+  }
+  # Loops count as ties of their own: a loop in a null block is an error.
+  loop <- two_cliques
+  loop[1, 1] <- 1
+  expect_identical(evaluate_blockmodel(loop, halves)$crit, 1)
+  # Two-mode networks have no diagonal and keep the plain treatment.
+  a <- two_cliques[1:4, ]
+  two <- evaluate_blockmodel(a, list(rows = c(1, 1, 2, 2), cols = halves))
+  expect_identical(two$settings$diag, "plain")
+  expect_identical(fit_blockmodel(a, c(2, 2), seed = 1)$settings$diag, "plain")
+})
+
+test_that("a sparse planted structure is found where random starts stay at all null", {
+  net <- planted_network(100, 4, p = 0.05, seed = 1)
+  truth <- attr(net, "partition")
+  planted <- evaluate_blockmodel(net, truth)$crit
+  expect_warning(random <- fit_blockmodel(net, 4, n_starts = 10, seed = 1, structured = FALSE),
+                 "trivial: every block is \"nul\"")
+  expect_identical(random$crit, sum(net))
+  fit <- fit_blockmodel(net, 4, seed = 1)
+  expect_identical(fit$crit, planted)
+  expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
+})
+
+test_that("structural-equivalence distances compare the pair's own cells with each other", {
+  set.seed(3)
+  M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
+  ref <- matrix(0, 6, 6)
+  for (i in 1:6) for (j in 1:6) {
+    for (r in 1:2) {
+      x <- M[, , r]
+      others <- setdiff(1:6, c(i, j))
+      ref[i, j] <- ref[i, j] + sum((x[i, others] - x[j, others])^2) +
+        sum((x[others, i] - x[others, j])^2) + (x[i, i] - x[j, j])^2 + (x[i, j] - x[j, i])^2
+    }
+  }
+  expect_equal(as.matrix(quorvane:::se_distances(M)), sqrt(ref), ignore_attr = TRUE)
+})
+
+test_that("cuts are brought within the size limits, or left out when they cannot be", {
+  cases <- list(
+    list(codes = c(1, 1, 1, 1, 1, 2, 3), min = 2, max = 7, sizes = c(3, 2, 2)),
+    list(codes = c(1, 1, 1, 1, 1, 2, 3), min = 1, max = 3, sizes = c(3, 2, 2)),
+    list(codes = c(1, 1, 2, 2), min = 0, max = 4, sizes = c(2, 2)),
+    list(codes = c(1, 1, 1, 2), min = 3, max = 4, sizes = NULL))
+  for (case in cases) {
+    k <- max(case$codes)
+    out <- quorvane:::fit_sizes(as.integer(case$codes), k, case$min, case$max)
+    if (is.null(case$sizes)) expect_null(out) else expect_equal(tabulate(out, k), case$sizes)
+  }
+})
+
+test_that("every start says where it came from, and all respect the size limits", {
+  net <- planted_network(30, 3, p = 0.1, seed = 2)
+  origins <- function(...) {
+    unique(fit_blockmodel(net, 3, n_starts = 4, seed = 1, keep_starts = TRUE, ...)$starts$origin)
+  }
+  se <- paste("SE", c("average", "complete", "ward.D2"))
+  re <- paste("RE", c("average", "complete", "ward.D2"))
+  expect_true(all(c("random", "perturbed") %in% origins()))
+  expect_true(all(origins() %in% c("random", se, "perturbed")))
+  expect_true(any(origins(blocks = c("nul", "reg")) %in% re))
+  expect_identical(origins(structured = FALSE), "random")
+  p <- attr(net, "partition")
+  expect_identical(origins(starts = list(p)), "given")
+  expect_true(all(c("given", "perturbed") %in% origins(starts = list(p), structured = TRUE)))
+  fit <- fit_blockmodel(net, 3, n_starts = 4, seed = 1, keep_starts = TRUE, min_units = 8,
+                        max_units = 12)
+  expect_gt(sum(fit$starts$origin != "random"), 0)
+  for (q in fit$starts$partition) expect_true(all(tabulate(q, 3) >= 8 & tabulate(q, 3) <= 12))
+  # Two-mode: rows and columns are cut apart.
+  a <- net[1:12, ]
+  two <- fit_blockmodel(a, c(2, 3), n_starts = 2, seed = 1, keep_starts = TRUE)
+  expect_true(any(two$starts$origin %in% se))
+  for (q in two$starts$partition) expect_true(all(q$rows %in% 1:2) && all(q$cols %in% 1:3))
+})
+
+test_that("structured and perturbed starts give the same fit for any number of workers", {
+  skip_on_cran()  # three workers; checks on CRAN allow two cores
+  net <- planted_network(40, 3, p = 0.1, seed = 5)
+  cases <- list(list(net, 3, keep_starts = TRUE),
+                list(net, 3, blocks = c("nul", "reg"), method = "several", keep_starts = TRUE),
+                list(net[1:15, ], c(2, 3), keep_starts = TRUE))
+  for (args in cases) {
+    args <- c(args, n_starts = 5, seed = 11)
+    serial <- do.call(fit_blockmodel, args)
+    expect_true("perturbed" %in% serial$starts$origin)
+    expect_same_fit_on_workers(args, serial)
+  }
+})
+
+test_that("print and summary tell how the starts spread", {
+  net <- planted_network(30, 3, p = 0.1, seed = 2)
+  fit <- fit_blockmodel(net, 3, n_starts = 6, seed = 4, keep_starts = TRUE)
+  s <- fit$starts
+  kinds <- c(random = sum(s$origin == "random"),
+             structured = sum(grepl("^(SE|RE) ", s$origin)),
+             perturbed = sum(s$origin == "perturbed"))
+  line <- sprintf("Starts: %d random, %d structured, %d perturbed; %d distinct local optima, median criterion %s",
+                  kinds[1], kinds[2], kinds[3], length(unique(s$partition)), format(median(s$crit)))
+  expect_identical(fit$n_starts, nrow(s))
+  expect_identical(fit$n_reached, sum(s$crit == min(s$crit)))
+  expect_true(line %in% capture.output(print(fit)))
+  expect_true(line %in% capture.output(print(summary(fit))))
+})
+
+test_that("a trivial best blockmodel is warned about, a perfect or one-block one is not", {
+  sparse <- fitting_sparse
+  expect_warning(fit <- fit_blockmodel(sparse, 3, n_starts = 3, seed = 1, structured = FALSE),
+                 "trivial: every block is \"nul\". Try more starts")
+  expect_true("Trivial: every block has the same type" %in% capture.output(print(fit)))
+  quiet <- list(list(matrix(0, 6, 6), 2), list(sparse, 1), list(two_cliques, 2))
+  for (case in quiet) {
+    expect_no_warning(fit <- fit_blockmodel(case[[1]], case[[2]], n_starts = 3, seed = 1))
+    expect_false(any(grepl("Trivial", capture.output(print(fit)))))
+  }
+})
+
+test_that("the adjusted Rand index ignores labels and is 0 for independent partitions", {
+  cases <- list(
+    list(c(1, 1, 2, 2), c("b", "b", "a", "a"), 1),
+    list(c(1, 1, 1, 1), c(2, 2, 2, 2), 1),
+    list(c(1, 1, 2, 2), c(1, 2, 1, 2), -0.5),
+    list(c(1, 1, 2, 2, 3, 3), c(1, 1, 2, 2, 2, 2), 4 / 9))
+  for (case in cases) expect_equal(quorvane:::adjusted_rand(case[[1]], case[[2]]), case[[3]])
+})
