@@ -11,9 +11,51 @@ start_matrix <- function(start, n, default) {
   matrix(as.double(start), n, n)
 }
 
+# Largest and smallest normal single-precision numbers.
+single_max <- 3.4028234663852886e38
+single_min <- 1.1754943508222875e-38
+
+# Largest tie value that a routine holds: similarities sum values and
+# weighted matches in single precision, which must stay finite; distances
+# take the smallest of squared differences and weighted squared ties, which
+# must stay below the 1e10 that each minimum starts from. Weights are pair
+# values, at most the largest start value or 1.
+value_limit <- function(distance, n, nRel, start) {
+  w <- max(1, abs(start))
+  if (distance) sqrt(1e10 / (nRel * max(8, 2 * w))) else single_max / (8 * n * nRel * w)
+}
+
+# Tie values at or above the limit are divided by a power of two. Every
+# quantity of the routines then scales exactly (halving is exact in double
+# and single precision while values stay normal), and both similarities and
+# distances are ratios of such quantities, so the results are those of the
+# network at any scale within the range. The smallest values must stay
+# well inside the normal range of single precision after the division.
+fit_range <- function(M, limit, distance, arg = "network") {
+  top <- max(abs(M))
+  if (top < limit) return(M)
+  s <- ceiling(log2(top / limit))
+  while (top * 2^-s >= limit) s <- s + 1
+  low <- if (distance) sqrt(single_min) * 2^12 else single_min * 2^24
+  smallest <- min(abs(M[M != 0]))
+  if (smallest * 2^-s < low) {
+    stop_arg(arg, sprintf(paste0(
+      "has tie values from %s to %s, more than single precision holds: values ",
+      "must stay below %s, and the largest may be at most %s times the smallest ",
+      "non-zero value"), format(smallest), format(top), format(limit, digits = 3),
+      format(limit / low, digits = 3)))
+  }
+  message(sprintf(paste0(
+    "quorvane: tie values divided by 2^%d to stay below %s, where single precision ",
+    "holds them; the %s do not change under this scaling"), s, format(limit, digits = 3),
+    if (distance) "distances" else "similarities"))
+  M * 2^-s
+}
+
 # Calls one routine of the family on M (n x n x nRel values) and labels E.
-run_regular <- function(routine, M, nRel, labels, iter, start) {
+run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
   n <- length(labels)
+  M <- fit_range(M, value_limit(distance, n, nRel, start), distance)
   E <- native_regular(routine, M, start, n, nRel, iter)
   matrix(E, n, n, dimnames = list(labels, labels))
 }
@@ -49,7 +91,7 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
   routine <- paste0("rege", if (one_way) "ow", if (two) "nm",
                     if (separate_loops) "diag", if (normalise) "ne", "_")
   run_regular(routine, M, if (two) 2L else net$nRel, net$rows, iter,
-              start_matrix(start, net$nr, 1))
+              start_matrix(start, net$nr, 1), distance = FALSE)
 }
 
 regular_distance <- function(network, one_way = FALSE, normalise = FALSE, iter = 3,
@@ -59,5 +101,6 @@ regular_distance <- function(network, one_way = FALSE, normalise = FALSE, iter =
   normalise <- check_flag(normalise, "normalise")
   iter <- check_count(iter, "iter", 0)
   routine <- paste0("regd", if (one_way) "ow", if (normalise) "ne", "_")
-  run_regular(routine, net$M, net$nRel, net$rows, iter, start_matrix(start, net$nr, 0))
+  run_regular(routine, net$M, net$nRel, net$rows, iter, start_matrix(start, net$nr, 0),
+              distance = TRUE)
 }

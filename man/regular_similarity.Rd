@@ -43,6 +43,21 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
   A symmetric \eqn{n \times n}{n x n} matrix labelled by the units; use
   \code{as.dist(1 - s)} or \code{as.dist(d)} with \code{\link{hclust}}.
 }
+\section{Range of values}{
+  The routines work partly in single precision. Similarities sum tie
+  values and weighted matches there, so the largest tie value they hold is
+  about \eqn{3.4 \times 10^{38} / (8 n r w)}{3.4e38 / (8 n r w)} for
+  \eqn{n} units, \eqn{r} relations (2 with \code{incoming} or
+  \code{separate_loops}) and \eqn{w} the larger of 1 and the largest
+  absolute start value. Distances look for the smallest of squared
+  differences that must stay below \eqn{10^{10}}{1e10}, so their largest
+  tie value is \eqn{\sqrt{10^{10} / (r \max(8, 2w))}}{sqrt(1e10 / (r max(8, 2 w)))},
+  about 35000 for one relation. Larger values are divided by a power of
+  two, with a message: this scaling is exact and leaves every similarity
+  and distance unchanged. A network whose largest value is so many times
+  its smallest non-zero value that the smallest would leave the range of
+  single precision after the division is refused.
+}
 \references{
   White, D. R. and Reitz, K. P. (1983). Graph and semigroup homomorphisms
   on networks of relations. \emph{Social Networks}, 5, 193--234.

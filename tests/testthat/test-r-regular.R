@@ -86,3 +86,35 @@ test_that("bad arguments are refused before any native call", {
   expect_error(regular_distance(M, start = matrix(0, 2, 2)), "`start` must be one number")
   expect_error(regular_distance(M, one_way = NA), "`one_way` must be TRUE or FALSE")
 })
+
+test_that("large tie values give the results of any smaller scale, with a message", {
+  set.seed(1)
+  m <- matrix(round(runif(36, 0, 5)) * (runif(36) < 0.5), 6)
+  variants <- list(
+    distance = regular_distance,
+    distance_one_way_normalised = function(x) regular_distance(x, one_way = TRUE, normalise = TRUE),
+    similarity = regular_similarity,
+    similarity_one_way = function(x) regular_similarity(x, one_way = TRUE),
+    similarity_normalised = function(x) regular_similarity(x, normalise = TRUE),
+    similarity_two_matrix = function(x) regular_similarity(x, incoming = t(x)))
+  for (name in names(variants)) {
+    f <- variants[[name]]
+    ref <- expect_silent(f(m))
+    # Powers of two: exactly the same; other scales: the same up to rounding.
+    for (scale in c(2^20, 2^60, 2^120)) {
+      expect_identical(suppressMessages(f(m * scale)), ref, label = paste(name, scale))
+    }
+    for (scale in c(1e4, 1e5, 1e6, 1e30)) {
+      expect_equal(suppressMessages(f(m * scale)), ref, tolerance = 1e-6,
+                   label = paste(name, scale))
+    }
+  }
+  expect_message(regular_distance(m * 1e5), "divided by 2\\^[0-9]+ to stay below 35355")
+  expect_identical(suppressMessages(regular_similarity(matrix(c(0, 1, 1, 0), 2) * 1e38)),
+                   matrix(1, 2, 2, dimnames = list(c("1", "2"), c("1", "2"))))
+  # A range wider than single precision holds is refused, naming the limit.
+  wide <- m
+  wide[1, 2] <- 1e-30
+  expect_error(regular_distance(wide * 1e8),
+               "`network` has tie values from 1e-22 to 5e\\+08.*below 35355")
+})
