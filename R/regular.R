@@ -31,7 +31,7 @@ value_limit <- function(distance, n, nRel, start) {
 # distances are ratios of such quantities, so the results are those of the
 # network at any scale within the range. The smallest values must stay
 # well inside the normal range of single precision after the division.
-fit_range <- function(M, limit, distance, arg = "network") {
+within_single_range <- function(M, limit, distance, arg = "network") {
   top <- max(abs(M))
   if (top < limit) return(M)
   s <- ceiling(log2(top / limit))
@@ -55,7 +55,7 @@ fit_range <- function(M, limit, distance, arg = "network") {
 # Calls one routine of the family on M (n x n x nRel values) and labels E.
 run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
   n <- length(labels)
-  M <- fit_range(M, value_limit(distance, n, nRel, start), distance)
+  M <- within_single_range(M, value_limit(distance, n, nRel, start), distance)
   E <- native_regular(routine, M, start, n, nRel, iter)
   matrix(E, n, n, dimnames = list(labels, labels))
 }
