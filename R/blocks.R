@@ -4,9 +4,9 @@
 # Share of ties (binary approach) or mean value (valued and homogeneity
 # approaches) of every block, kr x kc x nRel, from the network as the
 # criterion sees it (model_network: binary relations as 0/1 ties). On
-# one-mode networks a block
-# of a cluster with itself leaves out its diagonal unless the relation's
-# diagonal is judged plainly. Blocks without cells are NA.
+# one-mode networks a block of a cluster with itself leaves out its diagonal
+# unless the relation's diagonal is judged plainly. Blocks without cells are
+# NA.
 block_densities <- function(M, row_codes, kr, col_codes, kc, diag, one_mode) {
   d <- dim(M)
   member <- function(codes, k) outer(codes, seq_len(k), "==") * 1
