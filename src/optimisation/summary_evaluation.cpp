@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "block_errors/binary_rules.h"
 #include "block_errors/valued_rules.h"
+#include "optimisation/block_sums.h"
+#include "optimisation/line_maxima.h"
+#include "scratch.h"
 
 namespace quorvane::search {
 
@@ -18,11 +22,6 @@ using Index = std::ptrdiff_t;
 enum Approach { hom = 0, bin = 1, val = 2 };
 enum Type { nul = 0, com, cfn, rfn, reg, cre, rre, avg, dnc, nTypes };
 
-// Types whose errors need the counts of non-null rows and columns.
-bool needsLines(int type) {
-    return type == cfn || type == rfn || type == reg || type == cre || type == rre;
-}
-
 // The candidate slots of block-relation q.
 template <class Visit>
 void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
@@ -30,317 +29,350 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
         visit(s);
 }
 
+enum Summary { maximum = 0, sum, mean };
+constexpr double limit = 4503599627370496.0;  // 2^52
+
+bool isInteger(double v) { return std::isfinite(v) && v == std::trunc(v); }
+
+// What the summaries of one relation must hold for its candidates.
+struct Needs {
+    bool lines = false;            // binary: counts of non-null lines
+    bool maxima = false;           // valued: largest value of every line
+    std::vector<double> shortfalls;  // valued: the p of complete blocks
+
+    void add(int approach, int type, int regFun, double p) {
+        const bool lineType =
+            type == cfn || type == rfn || type == reg || type == cre || type == rre;
+        if (approach == bin) {
+            lines = lines || lineType;
+        } else if (type == cfn || type == rfn || (lineType && regFun == maximum)) {
+            maxima = true;
+        } else if (type == com &&
+                   std::find(shortfalls.begin(), shortfalls.end(), p) ==
+                       shortfalls.end()) {
+            shortfalls.push_back(p);
+        }
+    }
+};
+
+// The needs of every relation.
+std::vector<Needs> needsOf(const Problem& problem) {
+    const Candidates& cand = problem.candidates;
+    const int nRel = problem.network.nRel;
+    std::vector<Needs> needs(nRel);
+    const Index blockRels = static_cast<Index>(problem.nRowClu) * problem.nColClu * nRel;
+    for (Index q = 0; q < blockRels; ++q) {
+        const int r = static_cast<int>(q % nRel);
+        forEachSlot(cand, q, [&](Index s) {
+            needs[r].add(cand.relApproach[r], cand.candType[s],
+                         cand.candRegFun[s], cand.candPreSpecVal[s]);
+        });
+    }
+    return needs;
+}
+
+// The sum of the absolute values of n x n cells, or infinity when a value
+// is not a finite integer.
+double integerMagnitude(const double* M, Index cells) {
+    double magnitude = 0.0;
+    for (Index c = 0; c < cells; ++c) {
+        if (!isInteger(M[c])) return std::numeric_limits<double>::infinity();
+        magnitude += std::fabs(M[c]);
+    }
+    return magnitude;
+}
+
 }  // namespace
 
-// The summaries of one relation of a one-mode network of n units in k
-// clusters, and those of the changed blocks of the last trial.
+
+// The summaries of one relation: the sums of its values and, as needed,
+// the sums of its shortfalls from the p of complete blocks and the maxima
+// of its lines.
 class SummaryEvaluation::Relation {
 public:
-    Relation(const double* M, int n, int k, bool lines)
-        : M_(M), n_(n), k_(k), lines_(lines), R_(cells()), C_(cells()),
-          S_(blocks()), S2_(blocks()), D_(k), D2_(k), rowEx_(2 * k),
-          colEx_(2 * k) {
-        if (lines_) {
-            Mt_.resize(static_cast<std::size_t>(n) * n);
-            for (Index y = 0; y < n; ++y)
-                for (Index x = 0; x < n; ++x) Mt_[x * n + y] = M_[y * n + x];
-            pr_.resize(blocks());
-            pc_.resize(blocks());
-            pr2_.resize(blocks());
-            pc2_.resize(blocks());
+    Relation(const double* M, int n, int k, int approach, const Needs& needs)
+        : approach(approach),
+          magnitude(integerMagnitude(M, static_cast<Index>(n) * n)),
+          values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls) {
+        const Index cells = static_cast<Index>(n) * n;
+        shortfallCells_.reserve(shortfallP_.size());
+        shortfalls_.reserve(shortfallP_.size());
+        for (const double p : shortfallP_) {
+            std::vector<double> gaps(static_cast<std::size_t>(cells));
+            for (Index c = 0; c < cells; ++c) gaps[c] = valued::pos(p - M[c]);
+            shortfallCells_.push_back(std::move(gaps));
+            shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
+        if (needs.maxima) maxima_ = std::make_unique<LineMaxima>(M, n, k);
     }
 
-    // Summaries of the partition in cluster (-1: the unit is listed nowhere).
     void rebuild(const int* cluster) {
-        std::fill(R_.begin(), R_.end(), 0.0);
-        std::fill(C_.begin(), C_.end(), 0.0);
-        for (Index y = 0; y < n_; ++y) {
-            const int cy = cluster[y];
-            if (cy < 0) continue;
-            for (Index x = 0; x < n_; ++x) {
-                const int cx = cluster[x];
-                if (cx < 0) continue;
-                const double v = m(x, y);
-                R_[x * k_ + cy] += v;
-                C_[y * k_ + cx] += v;
-            }
-        }
-        std::fill(S_.begin(), S_.end(), 0.0);
-        std::fill(D_.begin(), D_.end(), 0.0);
-        for (Index x = 0; x < n_; ++x) {
-            const int c = cluster[x];
-            if (c < 0) continue;
-            for (int i = 0; i < k_; ++i) S_[at(c, i)] += R_[x * k_ + i];
-            D_[c] += m(x, x);
-        }
-        if (!lines_) return;
-        std::fill(pr_.begin(), pr_.end(), 0);
-        std::fill(pc_.begin(), pc_.end(), 0);
-        for (Index z = 0; z < n_; ++z) {
-            const int c = cluster[z];
-            if (c < 0) continue;
-            for (int i = 0; i < k_; ++i) {
-                pr_[at(c, i)] += R_[z * k_ + i] > 0;
-                pc_[at(i, c)] += C_[z * k_ + i] > 0;
-            }
-        }
+        values_.rebuild(cluster);
+        for (BlockSums& g : shortfalls_) g.rebuild(cluster);
+        if (maxima_) maxima_->rebuild(cluster);
     }
-
-    // The summaries of the blocks in the rows and columns of the trial's two
-    // clusters, with the trial applied; trialCluster holds its clusters.
     void trial(const Trial& t, const int* trialCluster) {
-        a_ = t.from[0];
-        b_ = t.to[0];
-        // Row and column sums of the trial's units into every cluster,
-        // without the cells between the trial's units.
-        for (int p = 0; p < t.count; ++p) {
-            const int u = t.unit[p];
-            std::copy_n(&R_[u * static_cast<Index>(k_)], k_, &rowEx_[p * k_]);
-            std::copy_n(&C_[u * static_cast<Index>(k_)], k_, &colEx_[p * k_]);
-            for (int q = 0; q < t.count; ++q) {
-                rowEx_[p * k_ + t.from[q]] -= m(u, t.unit[q]);
-                colEx_[p * k_ + t.from[q]] -= m(t.unit[q], u);
-            }
-        }
-        forEachChangedBlock([&](int j, int i) {
-            double s = S_[at(j, i)];
-            for (int p = 0; p < t.count; ++p) {
-                if (t.to[p] == j) s += rowEx_[p * k_ + i];
-                if (t.from[p] == j) s -= rowEx_[p * k_ + i];
-                if (t.to[p] == i) s += colEx_[p * k_ + j];
-                if (t.from[p] == i) s -= colEx_[p * k_ + j];
-            }
-            for (int p = 0; p < t.count; ++p) {
-                for (int q = 0; q < t.count; ++q) {
-                    const double v = m(t.unit[p], t.unit[q]);
-                    if (t.to[p] == j && t.to[q] == i) s += v;
-                    if (t.from[p] == j && t.from[q] == i) s -= v;
-                }
-            }
-            S2_[at(j, i)] = s;
-        });
-        for (const int c : {a_, b_}) {
-            double d = D_[c];
-            for (int p = 0; p < t.count; ++p) {
-                const double v = m(t.unit[p], t.unit[p]);
-                if (t.to[p] == c) d += v;
-                if (t.from[p] == c) d -= v;
-            }
-            D2_[c] = d;
-        }
-        if (lines_) trialLines(t, trialCluster);
+        trial_ = t;
+        values_.trial(t, trialCluster);
+        for (BlockSums& g : shortfalls_) g.trial(t, trialCluster);
     }
-
-    // The current partition becomes the last trial's.
     void accept(const Trial& t) {
-        for (int p = 0; p < t.count; ++p) {
-            const Index u = t.unit[p];
-            const int from = t.from[p], to = t.to[p];
-            for (Index z = 0; z < n_; ++z) {
-                const double toU = m(z, u), fromU = mRow(u, z);
-                R_[z * k_ + from] -= toU;
-                R_[z * k_ + to] += toU;
-                C_[z * k_ + from] -= fromU;
-                C_[z * k_ + to] += fromU;
-            }
-        }
-        forEachChangedBlock([&](int j, int i) {
-            S_[at(j, i)] = S2_[at(j, i)];
-            if (lines_) {
-                pr_[at(j, i)] = pr2_[at(j, i)];
-                pc_[at(j, i)] = pc2_[at(j, i)];
-            }
-        });
-        D_[a_] = D2_[a_];
-        D_[b_] = D2_[b_];
+        values_.accept(t);
+        for (BlockSums& g : shortfalls_) g.accept(t);
+        if (maxima_) maxima_->accept(t);
     }
 
-    // Of a block with the last trial applied.
-    double total(int j, int i) const {
-        return (changed(j, i) ? S2_ : S_)[at(j, i)];
+    const BlockSums& values() const { return values_; }
+    const BlockSums& shortfalls(double p) const {
+        return shortfalls_[std::find(shortfallP_.begin(), shortfallP_.end(), p) -
+                           shortfallP_.begin()];
     }
-    double diagonal(int c) const { return (changed(c, c) ? D2_ : D_)[c]; }
-    int nonNullRows(int j, int i) const {
-        return (changed(j, i) ? pr2_ : pr_)[at(j, i)];
-    }
-    int nonNullCols(int j, int i) const {
-        return (changed(j, i) ? pc2_ : pc_)[at(j, i)];
-    }
+    double rowMax(Index z, int i) const { return maxima_->rowMax(z, i, trial_); }
+    double colMax(Index y, int j) const { return maxima_->colMax(y, j, trial_); }
+
+    const int approach;
+    const double magnitude;  // the sum of the absolute values
 
 private:
-    std::size_t cells() const { return static_cast<std::size_t>(n_) * k_; }
-    std::size_t blocks() const { return static_cast<std::size_t>(k_) * k_; }
-    Index at(int j, int i) const { return static_cast<Index>(j) * k_ + i; }
-    bool changed(int j, int i) const {
-        return j == a_ || j == b_ || i == a_ || i == b_;
-    }
-    // The cell in row x and column y.
-    double m(Index x, Index y) const { return M_[y * n_ + x]; }
-    double mRow(Index x, Index y) const {
-        return lines_ ? Mt_[x * n_ + y] : m(x, y);
-    }
-
-    // The blocks whose row or column cluster is one of the trial's two.
-    template <class Visit>
-    void forEachChangedBlock(Visit&& visit) const {
-        for (const int j : {a_, b_})
-            for (int i = 0; i < k_; ++i) visit(j, i);
-        for (const int i : {a_, b_})
-            for (int j = 0; j < k_; ++j)
-                if (j != a_ && j != b_) visit(j, i);
-    }
-
-    // Non-null rows and columns of the changed blocks. The rows of every
-    // cluster into the trial's two column clusters, and the columns of every
-    // cluster into its two row clusters, are counted afresh; a changed block
-    // outside those gains and loses only the lines of the trial's units.
-    void trialLines(const Trial& t, const int* trialCluster) {
-        const int a = a_, b = b_;
-        for (int c = 0; c < k_; ++c) {
-            pr2_[at(c, a)] = pr2_[at(c, b)] = 0;
-            pc2_[at(a, c)] = pc2_[at(b, c)] = 0;
-        }
-        // What a trial unit's column (row) adds to a and to b.
-        double intoA[2], intoB[2];
-        for (int p = 0; p < t.count; ++p) {
-            intoA[p] = (t.to[p] == a) - (t.from[p] == a);
-            intoB[p] = (t.to[p] == b) - (t.from[p] == b);
-        }
-        const double* col[2];
-        const double* row[2];
-        for (int p = 0; p < t.count; ++p) {
-            col[p] = M_ + static_cast<Index>(t.unit[p]) * n_;
-            row[p] = Mt_.data() + static_cast<Index>(t.unit[p]) * n_;
-        }
-        for (Index z = 0; z < n_; ++z) {
-            const int c = trialCluster[z];
-            if (c < 0) continue;
-            double ra = R_[z * k_ + a], rb = R_[z * k_ + b];
-            double ca = C_[z * k_ + a], cb = C_[z * k_ + b];
-            for (int p = 0; p < t.count; ++p) {
-                ra += intoA[p] * col[p][z];
-                rb += intoB[p] * col[p][z];
-                ca += intoA[p] * row[p][z];
-                cb += intoB[p] * row[p][z];
-            }
-            pr2_[at(c, a)] += ra > 0;
-            pr2_[at(c, b)] += rb > 0;
-            pc2_[at(a, c)] += ca > 0;
-            pc2_[at(b, c)] += cb > 0;
-        }
-        for (int o = 0; o < k_; ++o) {
-            if (o == a || o == b) continue;
-            for (const int c : {a, b}) {
-                int rows = pr_[at(c, o)], cols = pc_[at(o, c)];
-                for (int p = 0; p < t.count; ++p) {
-                    const Index u = t.unit[p];
-                    const int rowNonNull = R_[u * k_ + o] > 0;
-                    const int colNonNull = C_[u * k_ + o] > 0;
-                    rows += (t.to[p] == c ? rowNonNull : 0) -
-                            (t.from[p] == c ? rowNonNull : 0);
-                    cols += (t.to[p] == c ? colNonNull : 0) -
-                            (t.from[p] == c ? colNonNull : 0);
-                }
-                pr2_[at(c, o)] = rows;
-                pc2_[at(o, c)] = cols;
-            }
-        }
-    }
-
-    const double* M_;
-    int n_, k_;
-    bool lines_;
-    std::vector<double> Mt_;  // the transpose, rows as contiguous vectors
-    // R_[x * k + c]: row x into cluster c; C_[y * k + c]: column y from c.
-    std::vector<double> R_, C_;
-    std::vector<double> S_, S2_;  // block totals, at(j, i)
-    std::vector<double> D_, D2_;  // diagonal sums of the clusters
-    std::vector<int> pr_, pc_, pr2_, pc2_;
-    std::vector<double> rowEx_, colEx_;
-    int a_ = 0, b_ = 0;
+    BlockSums values_;
+    std::vector<double> shortfallP_;
+    std::vector<std::vector<double>> shortfallCells_;  // pos(p - value)
+    std::vector<BlockSums> shortfalls_;
+    std::unique_ptr<LineMaxima> maxima_;
+    Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
 namespace {
 
-// The candidates of the changed blocks measured from the trial's summaries,
-// with the formulas of the cell-by-cell functions.
+using Relation = SummaryEvaluation::Relation;
+
+// The rows of a block as lines: the units of its row cluster, each summed
+// or maximised over the block's column cluster.
+struct RowLines {
+    static double sum(const Relation& rel, Index unit, int, int i) {
+        return rel.values().rowSum(unit, i);
+    }
+    static double max(const Relation& rel, Index unit, int, int i) {
+        return rel.rowMax(unit, i);
+    }
+};
+struct ColumnLines {
+    static double sum(const Relation& rel, Index unit, int j, int) {
+        return rel.values().colSum(unit, j);
+    }
+    static double max(const Relation& rel, Index unit, int j, int) {
+        return rel.colMax(unit, j);
+    }
+};
+
+// The candidates of a block measured from the summaries of its relation,
+// with the trial applied, by the formulas and in the orders of the
+// cell-by-cell functions.
 class SummaryMeasure {
 public:
-    using Relations = std::vector<std::unique_ptr<SummaryEvaluation::Relation>>;
+    using Relations = std::vector<std::unique_ptr<Relation>>;
     SummaryMeasure(const Candidates& cand, const Relations& relations,
-                   const int* size)
-        : cand_(cand), relations_(relations), size_(size) {}
+                   const Evaluated& working, int n)
+        : cand_(cand), relations_(relations), working_(working), n_(n) {}
 
     void block(int j, int i) {
         j_ = j;
         i_ = i;
-        H_ = size_[j];
-        W_ = size_[i];
+        H_ = working_.cluSize[j];
+        W_ = working_.cluSize[i];
     }
     void relation(int r) { rel_ = relations_[r].get(); }
 
     double operator()(int, Index s, int mode) const {
-        const int H = H_, W = W_;
-        const double S = rel_->total(j_, i_);
-        switch (cand_.candType[s]) {
-        case nul:
-        case com: {
-            const bool isNul = cand_.candType[s] == nul;
-            if (mode == 0) return isNul ? binary::nul(S) : binary::com(H, W, S);
-            if (H == 1) return 0.0;
-            const double D = rel_->diagonal(j_);
-            const binary::DiagonalSums d{H, D, S - D};
-            if (mode == 1) return isNul ? d.nul() : d.com();
-            return isNul ? d.nulIgnore() : d.comIgnore();
-        }
-        case cfn:
-            return binary::lineFunctional(H, W, rel_->nonNullCols(j_, i_), S);
-        case rfn:
-            return binary::lineFunctional(W, H, rel_->nonNullRows(j_, i_), S);
-        case reg:
-            return binary::regular(H, W, rel_->nonNullRows(j_, i_),
-                                   rel_->nonNullCols(j_, i_));
-        case cre:
-            return binary::lineRegular(H, W, rel_->nonNullCols(j_, i_));
-        case rre:
-            return binary::lineRegular(W, H, rel_->nonNullRows(j_, i_));
-        case avg: {
-            using valued::Average;
-            const double p = cand_.candPreSpecVal[s];
-            if (mode == 0) return Average::error(S, H, W, p);
-            if (H == 1) return 0.0;
-            const double D = rel_->diagonal(j_);
-            const double off = Average::error(S - D, H - 1, W, p);
-            if (mode == 1) return Average::diagonal(D, 0.0, H, p) + off;
-            return off;
-        }
-        default:
-            return 0.0;  // do not care
-        }
+        const int type = cand_.candType[s];
+        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
+        if (type == dnc) return 0.0;
+        if (rel_->approach == bin) return binaryError(type, mode);
+        return valuedError(type, cand_.candRegFun[s], cand_.candPreSpecVal[s], mode);
     }
 
 private:
+    double total() const { return rel_->values().total(j_, i_); }
+    double diagonal() const { return rel_->values().diagonal(j_); }
+    const int* units(int c) const {
+        return working_.parArr + static_cast<Index>(c) * n_;
+    }
+
+    double binaryError(int type, int mode) const {
+        const BlockSums& v = rel_->values();
+        const int H = H_, W = W_;
+        const double S = total();
+        switch (type) {
+        case nul:
+        case com: {
+            if (mode == 0) return type == nul ? binary::nul(S) : binary::com(H, W, S);
+            if (H == 1) return 0.0;
+            const binary::DiagonalSums d{H, diagonal(), S - diagonal()};
+            if (mode == 1) return type == nul ? d.nul() : d.com();
+            return type == nul ? d.nulIgnore() : d.comIgnore();
+        }
+        case cfn:
+            return binary::lineFunctional(H, W, v.nonNullCols(j_, i_), S);
+        case rfn:
+            return binary::lineFunctional(W, H, v.nonNullRows(j_, i_), S);
+        case reg:
+            return binary::regular(H, W, v.nonNullRows(j_, i_), v.nonNullCols(j_, i_));
+        case cre:
+            return binary::lineRegular(H, W, v.nonNullCols(j_, i_));
+        default:  // rre
+            return binary::lineRegular(W, H, v.nonNullRows(j_, i_));
+        }
+    }
+
+    // Also the average type of the binary approach.
+    double average(double p, int mode) const {
+        using valued::Average;
+        const int H = H_, W = W_;
+        const double S = total();
+        if (mode == 0) return Average::error(S, H, W, p);
+        if (H == 1) return 0.0;
+        const double off = Average::error(S - diagonal(), H - 1, W, p);
+        if (mode == 1) return Average::diagonal(diagonal(), 0.0, H, p) + off;
+        return off;
+    }
+
+    double valuedError(int type, int regFun, double p, int mode) const {
+        using valued::Null;
+        using valued::pos;
+        const int H = H_, W = W_;
+        switch (type) {
+        case nul: {
+            const double S = total();
+            if (mode == 0) return Null::error(S, H, W, p);
+            const double off = S - diagonal();
+            if (mode == 1) return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
+            return off;
+        }
+        case com: {
+            const BlockSums& g = rel_->shortfalls(p);
+            const double gaps = g.total(j_, i_);
+            if (mode == 0) return gaps;
+            const double off = gaps - g.diagonal(j_);
+            if (mode == 1) return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
+            return off;
+        }
+        case cre:
+            return regularLines<ColumnLines>(units(i_), W, H, regFun, p);
+        case rre:
+            return regularLines<RowLines>(units(j_), H, W, regFun, p);
+        case cfn:
+            return functionalLines<ColumnLines>(units(i_), W, H, p);
+        case rfn:
+            return functionalLines<RowLines>(units(j_), H, W, p);
+        default:  // reg
+            return regular(regFun, p);
+        }
+    }
+
+    // The diagonal's shortfalls from p, in the diagonal's order.
+    double diagonalGap(double p) const {
+        const BlockSums& v = rel_->values();
+        const int* list = units(j_);
+        double gap = 0.0;
+        for (int a = 0; a < H_; ++a) gap += valued::pos(p - v.m(list[a], list[a]));
+        return gap;
+    }
+
+    // The summary regFun of one line of length cells.
+    template <class Lines>
+    double stat(Index unit, int length, int regFun) const {
+        if (regFun == maximum) return Lines::max(*rel_, unit, j_, i_);
+        const double s = Lines::sum(*rel_, unit, j_, i_);
+        return regFun == sum ? s : s / static_cast<double>(length);
+    }
+
+    // Every line of count lines (units list) must reach p with its summary.
+    template <class Lines>
+    double regularLines(const int* list, int count, int length, int regFun,
+                        double p) const {
+        double error = 0.0;
+        for (int line = 0; line < count; ++line) {
+            error += valued::pos(p - stat<Lines>(list[line], length, regFun)) *
+                     static_cast<double>(length);
+        }
+        return error;
+    }
+
+    template <class Lines>
+    double functionalLines(const int* list, int count, int length, double p) const {
+        double error = 0.0;
+        for (int line = 0; line < count; ++line) {
+            const double s = Lines::sum(*rel_, list[line], j_, i_);
+            const double max = Lines::max(*rel_, list[line], j_, i_);
+            error += (s + valued::pos(p - max) * static_cast<double>(length)) - max;
+        }
+        return error;
+    }
+
+    // Each cell charged the larger shortfall of its row and its column.
+    double regular(int regFun, double p) const {
+        using valued::pos;
+        const int H = H_, W = W_;
+        if (H <= 0 || W <= 0) return 0.0;
+        double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
+        double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
+        double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, H + 1);
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
+        for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
+
+        // Integer summaries and p make every charge an integer, and the
+        // total stays below 2^53: any order of addition gives the same sum,
+        // so the rows can be taken in order of their summaries.
+        const double nn = static_cast<double>(n_) * n_;
+        if (regFun != mean && isInteger(p) &&
+            nn * (std::fabs(p) + rel_->magnitude) <= limit) {
+            std::sort(rowStat, rowStat + H);
+            rowGap[0] = 0.0;
+            for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
+            double error = 0.0;
+            for (int b = 0; b < W; ++b) {
+                const double stat = colStat[b];
+                const int weaker = static_cast<int>(
+                    std::upper_bound(rowStat, rowStat + H, stat) - rowStat);
+                error += (H - weaker) * pos(p - stat) + rowGap[weaker];
+            }
+            return error;
+        }
+        for (int a = 0; a < H; ++a) rowGap[a] = pos(p - rowStat[a]);
+        double error = 0.0;
+        for (int b = 0; b < W; ++b) {
+            const double stat = colStat[b], gap = pos(p - stat);
+            for (int a = 0; a < H; ++a) error += rowStat[a] > stat ? gap : rowGap[a];
+        }
+        return error;
+    }
+
     const Candidates& cand_;
     const Relations& relations_;
-    const int* size_;
-    const SummaryEvaluation::Relation* rel_ = nullptr;
+    const Evaluated& working_;
+    int n_;
+    const Relation* rel_ = nullptr;
     int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
 };
 
 }  // namespace
 
-// The summaries give the same bits as the cell-by-cell functions when every
-// value of the network is a finite integer and the absolute values of each
-// relation add up to at most 2^52: then every sum of cells, formed in any
-// order and by any additions and subtractions, is an integer below 2^53 in
-// magnitude and therefore exact, so block totals, line sums, diagonal sums
-// and the signs of the line sums are the numbers the cell-by-cell functions
-// compute, and every error is then formed from them with the same
-// operations. The binary approach needs no more. Everything else (the
-// homogeneity and the valued approach, other values, a starting partition
-// that lists a unit twice or outside the network, codes outside their
-// tables) is evaluated cell by cell.
+// The summaries give the same bits as the cell-by-cell functions where
+// every value of the network is a finite integer and the absolute values of
+// each relation add up to at most 2^52: then every sum of cells, formed in
+// any order and by any additions and subtractions, is an integer below 2^53
+// in magnitude and therefore exact, so block totals, line sums, diagonal
+// sums, line maxima and the signs of the line sums are the numbers the
+// cell-by-cell functions compute, and every error is formed from them with
+// the same operations, line by line in the same order where its terms need
+// not be integers. That covers the binary approach; under the valued
+// approach the sums of shortfalls pos(p - value) of complete blocks need an
+// integer p (their sums stay below 2^52 too), and the line maxima at most
+// 64 distinct values. Everything else (the homogeneity approach, other
+// values or p, a starting partition that lists a unit twice or outside the
+// network, codes outside their tables) is evaluated cell by cell.
 bool SummaryEvaluation::exact(const Problem& problem) {
     const Network& net = problem.network;
     const Candidates& cand = problem.candidates;
@@ -362,29 +394,32 @@ bool SummaryEvaluation::exact(const Problem& problem) {
     }
 
     for (int r = 0; r < net.nRel; ++r) {
-        if (cand.relApproach[r] != bin) return false;
+        if (cand.relApproach[r] != bin && cand.relApproach[r] != val) return false;
         if (cand.relDiag[r] < 0 || cand.relDiag[r] > 2) return false;
     }
     const Index blockRels = static_cast<Index>(k) * k * net.nRel;
     for (Index q = 0; q < blockRels; ++q) {
         bool known = true;
         forEachSlot(cand, q, [&](Index s) {
-            known = known && cand.candType[s] >= 0 && cand.candType[s] < nTypes;
+            known = known && cand.candType[s] >= 0 && cand.candType[s] < nTypes &&
+                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2;
         });
         if (!known) return false;
     }
 
-    constexpr double limit = 4503599627370496.0;  // 2^52
+    const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n) * n;
     for (int r = 0; r < net.nRel; ++r) {
         const double* M = net.M + r * cells;
-        double magnitude = 0.0;
-        for (Index c = 0; c < cells; ++c) {
-            const double v = M[c];
-            if (!std::isfinite(v) || v != std::trunc(v)) return false;
-            magnitude += std::fabs(v);
+        if (!(integerMagnitude(M, cells) <= limit)) return false;
+        for (const double p : needs[r].shortfalls) {
+            if (!isInteger(p) || std::fabs(p) > limit) return false;
+            double gaps = 0.0;
+            for (Index c = 0; c < cells; ++c) gaps += valued::pos(p - M[c]);
+            if (!(gaps <= limit)) return false;
         }
-        if (!(magnitude <= limit)) return false;
+        if (needs[r].maxima && LineMaxima::levels(M, n).empty() && cells > 0)
+            return false;
     }
     return true;
 }
@@ -393,18 +428,11 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
     : problem_(problem), n_(problem.network.nr), k_(problem.nRowClu),
       cluster_(n_, -1), trialCluster_(n_, -1), listed_(n_, -1) {
     const Network& net = problem.network;
-    const Candidates& cand = problem.candidates;
-    const Index blockRels = static_cast<Index>(k_) * k_ * net.nRel;
-    std::vector<bool> lines(net.nRel, false);
-    for (Index q = 0; q < blockRels; ++q) {
-        forEachSlot(cand, q, [&](Index s) {
-            if (needsLines(cand.candType[s])) lines[q % net.nRel] = true;
-        });
-    }
+    const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n_) * n_;
     for (int r = 0; r < net.nRel; ++r) {
-        relations_.push_back(
-            std::make_unique<Relation>(net.M + r * cells, n_, k_, lines[r]));
+        relations_.push_back(std::make_unique<Relation>(
+            net.M + r * cells, n_, k_, problem.candidates.relApproach[r], needs[r]));
     }
 }
 
@@ -434,7 +462,7 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // evaluation is incremental.
     Selection selection;
     if (problem_.incremental) selection = {problem_.trialClu, problem_.trialClu};
-    SummaryMeasure measure(problem_.candidates, relations_, working.cluSize);
+    SummaryMeasure measure(problem_.candidates, relations_, working, n_);
     evaluateBlocks(problem_.candidates, problem_.network.nRel, k_, k_, selection,
                    {working.bestType, working.bestErr, working.candErr,
                     working.crit},

@@ -4,25 +4,27 @@
 # stream in the same state.
 
 # A random search on a small integer network: random candidates (every
-# block type), diagonal modes, weights, tie values, joint types, size
-# limits, forbidden pairs and empty clusters.
-summary_case <- function(seed, approach = 1L) {
+# block type and summary), diagonal modes, weights, tie values, joint types,
+# size limits, forbidden pairs and empty clusters; each relation's approach
+# drawn from `approach`.
+summary_case <- function(seed, approach = 1L, tie_values = c(0, 0.5, 1, 2)) {
   set.seed(seed)
   pick <- function(x, size = 1) x[sample.int(length(x), size, replace = TRUE)]
   n <- pick(c(1L, 2L, 3L, 5L, 7L, 9L, 12L, 20L))
   k <- pick(1:4)
   nRel <- pick(1:2)
-  values <- pick(list(c(0, 1), c(0, 1), c(-2, -1, 0, 1, 3), c(0, 0, 0, 1, 2)))[[1]]
+  values <- pick(list(c(0, 1), c(0, 1), c(-2, -1, 0, 1, 3), c(0, 0, 0, 1, 2),
+                      0:5))[[1]]
   M <- array(pick(values, n * n * nRel), c(n, n, nRel))
   maxCand <- pick(1:4)
   p <- opt_problem(M, sample.int(k, n, replace = TRUE) - 1L, k,
-                   cand = rep(0L, maxCand), approach = rep(approach, nRel),
+                   cand = rep(0L, maxCand), approach = pick(approach, nRel),
                    diag = pick(0:2, nRel))
   Q <- k * k * nRel
   p$candType <- pick(0:8, Q * maxCand)
   p$nCand <- pick(c(maxCand, maxCand, 0:maxCand), Q)
   p$candWeight <- pick(c(1, 1, 0.5, 2, 1 / 3), Q * maxCand)
-  p$candPreSpecVal <- pick(c(0, 0.5, 1, 2), Q * maxCand)
+  p$candPreSpecVal <- pick(tie_values, Q * maxCand)
   p$candRegFun <- pick(0:2, Q * maxCand)
   p$jointTypes <- pick(c(0L, 0L, 1L))
   allowed <- opt_allowed(k)
@@ -59,22 +61,44 @@ test_that("searches from summaries equal cell-by-cell searches on binary network
   expect_gt(passes, 3L)
 })
 
+test_that("searches from summaries equal cell-by-cell searches on valued networks", {
+  # Integer tie values keep the summaries of complete blocks in use; a
+  # tie value of 0.5 in a complete block sends the search cell by cell.
+  for (seed in 1:150) {
+    s <- summary_case(seed, approach = c(2L, 2L, 1L), tie_values = c(0, 1, 2, 3))
+    expect_same_searches(s, paste("seed", seed))
+  }
+  for (seed in 151:170) {
+    expect_same_searches(summary_case(seed, approach = 2L), paste("seed", seed))
+  }
+})
+
 test_that("searches from summaries equal cell-by-cell searches on larger networks", {
   cases <- list(
     list(n = 40, k = 3, cand = c(0L, 1L)),
     list(n = 40, k = 4, cand = c(0L, 1L, 4L, 3L, 2L)),
     list(n = 30, k = 3, cand = c(0L, 5L, 6L, 1L), diag = 1L, thin = 0.2),
     list(n = 30, k = 2, cand = c(0L, 1L, 7L), diag = 2L, nRel = 2L,
-         preSpec = 0.9))
+         preSpec = 0.9),
+    # Valued tie strengths 1 to 5 on the planted ties.
+    list(n = 30, k = 3, cand = c(0L, 1L), diag = 1L, approach = 2L, preSpec = 3),
+    list(n = 30, k = 3, cand = c(1L, 4L, 5L, 6L), approach = 2L, preSpec = 4,
+         regFun = 0L),
+    list(n = 30, k = 3, cand = c(0L, 4L, 2L, 3L), approach = 2L, preSpec = 2,
+         regFun = 1L, diag = 2L),
+    list(n = 25, k = 3, cand = c(4L, 5L, 6L, 7L), approach = 2L, preSpec = 2,
+         regFun = 2L, diag = 1L))
   for (case in cases) {
     set.seed(case$n + case$k)
     nRel <- if (is.null(case$nRel)) 1L else case$nRel
     M <- array(replicate(nRel, opt_planted_network(case$n, case$k)),
                c(case$n, case$n, nRel))
     if (!is.null(case$thin)) M[] <- M * (runif(length(M)) < case$thin)
-    p <- opt_problem(M,
-                     sample.int(case$k, case$n, TRUE) - 1L, case$k,
-                     cand = case$cand, approach = rep(1L, nRel),
+    approach <- if (is.null(case$approach)) 1L else case$approach
+    if (approach == 2L) M[] <- M * sample.int(5, length(M), TRUE)
+    p <- opt_problem(M, sample.int(case$k, case$n, TRUE) - 1L, case$k,
+                     cand = case$cand, approach = rep(approach, nRel),
+                     regFun = if (is.null(case$regFun)) 0L else case$regFun,
                      diag = if (is.null(case$diag)) 0L else case$diag,
                      preSpec = if (is.null(case$preSpec)) 0.4 else case$preSpec)
     for (incremental in 0:1) {

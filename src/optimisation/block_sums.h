@@ -1,0 +1,278 @@
+// Sums of cells over the rows and columns of the clusters of a partition,
+// maintained through the moves and exchanges of a search.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "optimisation/problem.h"
+
+namespace quorvane::search {
+
+// The sums of one matrix of a one-mode network of n units in k clusters: of
+// every row and column into every cluster, of every block and of the
+// diagonal of every cluster, and, with lines, the counts of non-null rows
+// and columns of every block; and the same with the last trial applied.
+// Exact as long as every sum of cells is (see SummaryEvaluation::exact).
+class BlockSums {
+public:
+    using Index = std::ptrdiff_t;
+
+    BlockSums(const double* M, int n, int k, bool lines)
+        : M_(M), n_(n), k_(k), lines_(lines), R_(cells()), C_(cells()),
+          S_(blocks()), S2_(blocks()), D_(k), D2_(k), rowEx_(2 * k),
+          colEx_(2 * k) {
+        if (lines_) {
+            Mt_.resize(static_cast<std::size_t>(n) * n);
+            for (Index y = 0; y < n; ++y)
+                for (Index x = 0; x < n; ++x) Mt_[x * n + y] = M_[y * n + x];
+            pr_.resize(blocks());
+            pc_.resize(blocks());
+            pr2_.resize(blocks());
+            pc2_.resize(blocks());
+        }
+    }
+
+    // Summaries of the partition in cluster (-1: the unit is listed nowhere).
+    void rebuild(const int* cluster) {
+        std::fill(R_.begin(), R_.end(), 0.0);
+        std::fill(C_.begin(), C_.end(), 0.0);
+        for (Index y = 0; y < n_; ++y) {
+            const int cy = cluster[y];
+            if (cy < 0) continue;
+            for (Index x = 0; x < n_; ++x) {
+                const int cx = cluster[x];
+                if (cx < 0) continue;
+                const double v = m(x, y);
+                R_[x * k_ + cy] += v;
+                C_[y * k_ + cx] += v;
+            }
+        }
+        std::fill(S_.begin(), S_.end(), 0.0);
+        std::fill(D_.begin(), D_.end(), 0.0);
+        for (Index x = 0; x < n_; ++x) {
+            const int c = cluster[x];
+            if (c < 0) continue;
+            for (int i = 0; i < k_; ++i) S_[at(c, i)] += R_[x * k_ + i];
+            D_[c] += m(x, x);
+        }
+        forget();
+        if (!lines_) return;
+        std::fill(pr_.begin(), pr_.end(), 0);
+        std::fill(pc_.begin(), pc_.end(), 0);
+        for (Index z = 0; z < n_; ++z) {
+            const int c = cluster[z];
+            if (c < 0) continue;
+            for (int i = 0; i < k_; ++i) {
+                pr_[at(c, i)] += R_[z * k_ + i] > 0;
+                pc_[at(i, c)] += C_[z * k_ + i] > 0;
+            }
+        }
+    }
+
+    // The summaries of the blocks in the rows and columns of the trial's two
+    // clusters, with the trial applied; trialCluster holds its clusters.
+    void trial(const Trial& t, const int* trialCluster) {
+        t_ = t;
+        a_ = t.from[0];
+        b_ = t.to[0];
+        // Row and column sums of the trial's units into every cluster,
+        // without the cells between the trial's units.
+        for (int p = 0; p < t.count; ++p) {
+            const int u = t.unit[p];
+            std::copy_n(&R_[u * static_cast<Index>(k_)], k_, &rowEx_[p * k_]);
+            std::copy_n(&C_[u * static_cast<Index>(k_)], k_, &colEx_[p * k_]);
+            for (int q = 0; q < t.count; ++q) {
+                rowEx_[p * k_ + t.from[q]] -= m(u, t.unit[q]);
+                colEx_[p * k_ + t.from[q]] -= m(t.unit[q], u);
+            }
+        }
+        forEachChangedBlock([&](int j, int i) {
+            double s = S_[at(j, i)];
+            for (int p = 0; p < t.count; ++p) {
+                if (t.to[p] == j) s += rowEx_[p * k_ + i];
+                if (t.from[p] == j) s -= rowEx_[p * k_ + i];
+                if (t.to[p] == i) s += colEx_[p * k_ + j];
+                if (t.from[p] == i) s -= colEx_[p * k_ + j];
+            }
+            for (int p = 0; p < t.count; ++p) {
+                for (int q = 0; q < t.count; ++q) {
+                    const double v = m(t.unit[p], t.unit[q]);
+                    if (t.to[p] == j && t.to[q] == i) s += v;
+                    if (t.from[p] == j && t.from[q] == i) s -= v;
+                }
+            }
+            S2_[at(j, i)] = s;
+        });
+        for (const int c : {a_, b_}) {
+            double d = D_[c];
+            for (int p = 0; p < t.count; ++p) {
+                const double v = m(t.unit[p], t.unit[p]);
+                if (t.to[p] == c) d += v;
+                if (t.from[p] == c) d -= v;
+            }
+            D2_[c] = d;
+        }
+        if (lines_) trialLines(t, trialCluster);
+    }
+
+    // The current partition becomes the last trial's.
+    void accept(const Trial& t) {
+        for (int p = 0; p < t.count; ++p) {
+            const Index u = t.unit[p];
+            const int from = t.from[p], to = t.to[p];
+            for (Index z = 0; z < n_; ++z) {
+                const double toU = m(z, u), fromU = mRow(u, z);
+                R_[z * k_ + from] -= toU;
+                R_[z * k_ + to] += toU;
+                C_[z * k_ + from] -= fromU;
+                C_[z * k_ + to] += fromU;
+            }
+        }
+        forEachChangedBlock([&](int j, int i) {
+            S_[at(j, i)] = S2_[at(j, i)];
+            if (lines_) {
+                pr_[at(j, i)] = pr2_[at(j, i)];
+                pc_[at(j, i)] = pc2_[at(j, i)];
+            }
+        });
+        D_[a_] = D2_[a_];
+        D_[b_] = D2_[b_];
+        forget();
+    }
+
+    // Of a block with the last trial applied.
+    double total(int j, int i) const {
+        return (changed(j, i) ? S2_ : S_)[at(j, i)];
+    }
+    double diagonal(int c) const { return (changed(c, c) ? D2_ : D_)[c]; }
+    int nonNullRows(int j, int i) const {
+        return (changed(j, i) ? pr2_ : pr_)[at(j, i)];
+    }
+    int nonNullCols(int j, int i) const {
+        return (changed(j, i) ? pc2_ : pc_)[at(j, i)];
+    }
+    // Row z into cluster i and column y from cluster j.
+    double rowSum(Index z, int i) const {
+        double s = R_[z * k_ + i];
+        if (i == a_ || i == b_)
+            for (int p = 0; p < t_.count; ++p)
+                s += coefficient(p, i) * m(z, t_.unit[p]);
+        return s;
+    }
+    double colSum(Index y, int j) const {
+        double s = C_[y * k_ + j];
+        if (j == a_ || j == b_)
+            for (int p = 0; p < t_.count; ++p)
+                s += coefficient(p, j) * m(t_.unit[p], y);
+        return s;
+    }
+
+private:
+    std::size_t cells() const { return static_cast<std::size_t>(n_) * k_; }
+    std::size_t blocks() const { return static_cast<std::size_t>(k_) * k_; }
+    Index at(int j, int i) const { return static_cast<Index>(j) * k_ + i; }
+    bool changed(int j, int i) const {
+        return j == a_ || j == b_ || i == a_ || i == b_;
+    }
+    // No trial applied.
+    void forget() {
+        t_.count = 0;
+        a_ = b_ = -1;
+    }
+    // What the trial's unit p adds to cluster c: 1, -1 or 0.
+    double coefficient(int p, int c) const {
+        return (t_.to[p] == c) - (t_.from[p] == c);
+    }
+public:
+    // The cell in row x and column y.
+    double m(Index x, Index y) const { return M_[y * n_ + x]; }
+
+private:
+    double mRow(Index x, Index y) const {
+        return lines_ ? Mt_[x * n_ + y] : m(x, y);
+    }
+
+    // The blocks whose row or column cluster is one of the trial's two.
+    template <class Visit>
+    void forEachChangedBlock(Visit&& visit) const {
+        for (const int j : {a_, b_})
+            for (int i = 0; i < k_; ++i) visit(j, i);
+        for (const int i : {a_, b_})
+            for (int j = 0; j < k_; ++j)
+                if (j != a_ && j != b_) visit(j, i);
+    }
+
+    // Non-null rows and columns of the changed blocks. The rows of every
+    // cluster into the trial's two column clusters, and the columns of every
+    // cluster into its two row clusters, are counted afresh; a changed block
+    // outside those gains and loses only the lines of the trial's units.
+    void trialLines(const Trial& t, const int* trialCluster) {
+        const int a = a_, b = b_;
+        for (int c = 0; c < k_; ++c) {
+            pr2_[at(c, a)] = pr2_[at(c, b)] = 0;
+            pc2_[at(a, c)] = pc2_[at(b, c)] = 0;
+        }
+        // What a trial unit's column (row) adds to a and to b.
+        double intoA[2], intoB[2];
+        for (int p = 0; p < t.count; ++p) {
+            intoA[p] = coefficient(p, a);
+            intoB[p] = coefficient(p, b);
+        }
+        const double* col[2];
+        const double* row[2];
+        for (int p = 0; p < t.count; ++p) {
+            col[p] = M_ + static_cast<Index>(t.unit[p]) * n_;
+            row[p] = Mt_.data() + static_cast<Index>(t.unit[p]) * n_;
+        }
+        for (Index z = 0; z < n_; ++z) {
+            const int c = trialCluster[z];
+            if (c < 0) continue;
+            double ra = R_[z * k_ + a], rb = R_[z * k_ + b];
+            double ca = C_[z * k_ + a], cb = C_[z * k_ + b];
+            for (int p = 0; p < t.count; ++p) {
+                ra += intoA[p] * col[p][z];
+                rb += intoB[p] * col[p][z];
+                ca += intoA[p] * row[p][z];
+                cb += intoB[p] * row[p][z];
+            }
+            pr2_[at(c, a)] += ra > 0;
+            pr2_[at(c, b)] += rb > 0;
+            pc2_[at(a, c)] += ca > 0;
+            pc2_[at(b, c)] += cb > 0;
+        }
+        for (int o = 0; o < k_; ++o) {
+            if (o == a || o == b) continue;
+            for (const int c : {a, b}) {
+                int rows = pr_[at(c, o)], cols = pc_[at(o, c)];
+                for (int p = 0; p < t.count; ++p) {
+                    const Index u = t.unit[p];
+                    const int rowNonNull = R_[u * k_ + o] > 0;
+                    const int colNonNull = C_[u * k_ + o] > 0;
+                    rows += (t.to[p] == c ? rowNonNull : 0) -
+                            (t.from[p] == c ? rowNonNull : 0);
+                    cols += (t.to[p] == c ? colNonNull : 0) -
+                            (t.from[p] == c ? colNonNull : 0);
+                }
+                pr2_[at(c, o)] = rows;
+                pc2_[at(o, c)] = cols;
+            }
+        }
+    }
+
+    const double* M_;
+    int n_, k_;
+    bool lines_;
+    std::vector<double> Mt_;  // the transpose, rows as contiguous vectors
+    // R_[x * k + c]: row x into cluster c; C_[y * k + c]: column y from c.
+    std::vector<double> R_, C_;
+    std::vector<double> S_, S2_;  // block totals, at(j, i)
+    std::vector<double> D_, D2_;  // diagonal sums of the clusters
+    std::vector<int> pr_, pc_, pr2_, pc2_;
+    std::vector<double> rowEx_, colEx_;
+    Trial t_{0, {-1, -1}, {-1, -1}, {-1, -1}};
+    int a_ = -1, b_ = -1;
+};
+
+}  // namespace quorvane::search
