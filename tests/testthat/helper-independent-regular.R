@@ -1,14 +1,7 @@
 # Plain, loop-by-loop R versions of the regular-equivalence routines, written
-# independently of the native code and of helper-regular.R, for bit-for-bit
-# comparison. Single precision is emulated exactly where the native routines
-# round; everything else is R's double arithmetic.
-
-# Round to the nearest single-precision value (ties to even); NaN and
-# infinities pass through.
-indep_reg_f32 <- function(x) {
-  readBin(writeBin(as.double(x), raw(), size = 4L), "double", size = 4L,
-          n = length(x))
-}
+# independently of the native code, for bit-for-bit comparison. Single
+# precision is emulated exactly where the native routines round; everything
+# else is R's double arithmetic.
 
 # min(x, y): y when x > y or x is not a number, x otherwise.
 indep_reg_min <- function(x, y) if (is.na(x) || isTRUE(x > y)) y else x
@@ -23,11 +16,39 @@ indep_reg_copy <- function(E, n, measure = FALSE) {
   if (n >= 2) for (j in 2:n) for (i in 1:(j - 1)) {
     if (measure) {
       d <- E[j, i] - E[i, j]
-      change <- indep_reg_f32(d * d + change)
+      change <- native_f32(d * d + change)
     }
     E[j, i] <- E[i, j]
   }
   list(E = E, change = change)
+}
+
+# Normalisation after a sweep: 15 cycles, row by row as written.
+indep_reg_normalise <- function(E, similarities) {
+  n <- nrow(E)
+  largest <- 0
+  for (cycle in 1:15) {
+    largest <- 0
+    if (n >= 1) {
+      rowSum <- numeric(n)
+      colSum <- numeric(n)
+      if (similarities) diag(E) <- 0
+      for (j in 1:n) for (l in 1:n) {
+        x <- E[j, l]
+        rowSum[j] <- rowSum[j] + x
+        colSum[l] <- x + colSum[l]
+        if (isTRUE(x > largest)) largest <- x
+      }
+      if (n >= 2) for (j in 2:n) for (l in 1:(j - 1)) {
+        if (isTRUE(rowSum[j] > 0) && isTRUE(colSum[l] > 0)) {
+          E[j, l] <- (E[j, l] / rowSum[j]^0.5) / colSum[l]^0.5
+          E[l, j] <- E[j, l]
+        }
+      }
+    }
+  }
+  if (similarities && n >= 1) diag(E) <- largest
+  E
 }
 
 # The ten REGE members. `two`: M holds an outgoing and an incoming matrix;
@@ -36,7 +57,7 @@ indep_reg_copy <- function(E, n, measure = FALSE) {
 # changes nothing.
 indep_reg_rege <- function(M, E, n, nRel, iter, two = FALSE, oneWay = FALSE,
                            loops = FALSE, normalise = FALSE, stop = FALSE) {
-  f32 <- indep_reg_f32
+  f32 <- native_f32
   mn <- indep_reg_min
   nz <- indep_reg_nz
   E <- matrix(as.double(E), n, n)
@@ -124,7 +145,7 @@ indep_reg_rege <- function(M, E, n, nRel, iter, two = FALSE, oneWay = FALSE,
     }
     copied <- indep_reg_copy(E, n, measure = stop)
     E <- copied$E
-    if (normalise) E <- regular_normalise_ref(E, similarities = TRUE)
+    if (normalise) E <- indep_reg_normalise(E, similarities = TRUE)
     if (stop && sweep != iter && isTRUE(copied$change == 0)) break
   }
   as.vector(E)
@@ -133,7 +154,7 @@ indep_reg_rege <- function(M, E, n, nRel, iter, two = FALSE, oneWay = FALSE,
 # The four REGD members.
 indep_reg_regd <- function(M, E, n, nRel, iter, oneWay = FALSE,
                            normalise = FALSE) {
-  f32 <- indep_reg_f32
+  f32 <- native_f32
   nz <- indep_reg_nz
   E <- matrix(as.double(E), n, n)
   R <- max(nRel, 0L)
@@ -206,7 +227,7 @@ indep_reg_regd <- function(M, E, n, nRel, iter, oneWay = FALSE,
       }
     }
     E <- indep_reg_copy(E, n)$E
-    if (normalise) E <- regular_normalise_ref(E, similarities = FALSE)
+    if (normalise) E <- indep_reg_normalise(E, similarities = FALSE)
   }
   as.vector(E)
 }
@@ -230,8 +251,14 @@ indep_reg_routines <- list(
 )
 
 indep_reg_native <- function(name, M, E, n, nRel, iter) {
-  .C(name, as.double(M), E = as.double(E), as.integer(n), as.integer(nRel),
-     as.integer(iter), NAOK = TRUE, PACKAGE = "quorvaneOld")$E
+  native_call(name, list(M = M, E = E, n = n, nRel = nRel, iter = iter))$E
+}
+
+# The R version of routine `name` on a network given as for native_regular
+# (a matrix, an array or a list of matrices); returns the n x n result.
+indep_reg_ref <- function(name, M, E, iter = 1L, nRel = native_network(M)$nRel) {
+  matrix(indep_reg_routines[[name]]$ref(native_network(M)$M, E, nrow(E), nRel, iter),
+         nrow(E))
 }
 
 # Bitwise equality, except that all NaNs are alike (their payloads and signs
@@ -247,6 +274,7 @@ indep_reg_same <- function(x, y) {
 indep_reg_pools <- list(
   int = c(0, 0, 0, 1, 1, 2, 3),
   real = c(0, 0, 0.25, 0.5, 1/3, 0.7, 1.3, 2.1),
+  fine = c(0, 0, -0.3, 0.1234, 0.5551, 1.234, 2.1017) + 1e-9,
   tiny = c(0, 0, 1, 1e-23, 2^-150, 1e-40, 3e-39, 1 + 2^-30),
   neg = c(0, 0, 1, -1, 2, -0.5, -0),
   special = c(0, 0, 0, 1, 2, NaN, Inf, -Inf),
@@ -257,7 +285,8 @@ indep_reg_pools <- list(
 indep_reg_starts <- list(
   one = 1, zero = 0,
   unif = NULL,
-  mixed = c(0, 0.5, 1, 2),
+  mixed = c(0, 0.5, 1, 2, -1),
+  weights = c(0, 0.25, 0.5, 1, -2, NaN, Inf),
   odd = c(0, -0, 1, 0.3, -0.5, 2, NaN, Inf, -Inf, 1e-30, 1e300),
   tiny = c(0, 5e-31, 1e-30, 2e-30)
 )
@@ -326,8 +355,15 @@ indep_reg_cases <- function(name, general = 60L, aimed = 15L) {
       name, n = n(), flavours = "int", start = sample(c("mixed", "one"), 1),
       iter = sample(1:4, 1))),
     if (regd) replicate(2L * aimed, simplify = FALSE, indep_reg_case(
-      name, n = n(), flavours = sample(c("int", "real", "neg", "huge", "tiny"), sample(1:2, 1)),
-      start = "odd", iter = sample(1:3, 1), density = runif(1, 0.05, 0.6)))
+      name, n = sample(2:10, 1),
+      flavours = sample(c("int", "real", "fine", "neg", "huge", "tiny"), sample(1:2, 1)),
+      start = sample(c("odd", "mixed"), 1), iter = sample(1:3, 1),
+      density = runif(1, 0.05, 0.6))),
+    # Sparse: most candidates have no tie with the unit compared, and their
+    # weights (ties among them, NaN, negative, infinite) decide.
+    if (regd) replicate(4L, simplify = FALSE, indep_reg_case(
+      name, n = sample(9:12, 1), flavours = sample(c("int", "fine"), 1),
+      start = "weights", iter = 2L, density = 0.08))
   )
 }
 

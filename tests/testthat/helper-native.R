@@ -258,10 +258,11 @@ native_optParMulti <- function(p, ..., entry = "optParMulti") {
 
 # A regular-equivalence routine on network M (matrix, array or list of
 # matrices) from start values E; returns the n x n result.
-native_regular <- function(routine, M, E, iter = 1L, n = nrow(E),
-                           nRel = native_network(M)$nRel) {
-  out <- native_call(routine, list(M = native_network(M)$M, E = E, n = n,
-                                   nRel = nRel, iter = iter))$E
+# An empty M is a network without relations.
+native_regular <- function(routine, M, E, iter = 1L, n = nrow(E), nRel = NULL) {
+  net <- if (length(M)) native_network(M) else list(M = double(0), nRel = 0L)
+  if (is.null(nRel)) nRel <- net$nRel
+  out <- native_call(routine, list(M = net$M, E = E, n = n, nRel = nRel, iter = iter))$E
   matrix(out, nrow(E), ncol(E))
 }
 

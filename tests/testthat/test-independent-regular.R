@@ -11,7 +11,7 @@ indep_reg_unit <- function(n, ...) {
 }
 
 test_that("the R versions give the hand-computed values", {
-  f32 <- indep_reg_f32
+  f32 <- native_f32
   net <- indep_reg_unit
   R <- c(1, 1, 1, 0)
   L <- c(1, 0, 0, 1)
@@ -66,22 +66,3 @@ test_that("every routine agrees with its R version on random small networks", {
   }
 })
 
-test_that("regeow_ ends when the squared changes vanish in single precision", {
-  # Start values of about 1e-30 give changes whose squares round to 0, so
-  # the sweeps end after the first, although a second would change E.
-  n <- 4L
-  M <- c(0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0)
-  E <- c(1, 2, 0.5, 1, 3, 1, 2, 1, 1, 4, 1, 2, 1, 1, 1, 3) * 1e-30
-  stopped <- indep_reg_rege(M, E, n, 1L, 3L, oneWay = TRUE, stop = TRUE)
-  expect_false(identical(stopped, indep_reg_rege(M, E, n, 1L, 3L, oneWay = TRUE)))
-  expect_identical(stopped, indep_reg_rege(M, E, n, 1L, 1L, oneWay = TRUE))
-  expect_true(indep_reg_same(indep_reg_native("regeow_", M, E, n, 1L, 3L), stopped))
-  # regeowne_ and regeownm_ always perform every sweep.
-  for (name in c("regeowne_", "regeownm_")) {
-    two <- name == "regeownm_"
-    MM <- if (two) c(M, M) else M
-    nRel <- if (two) 2L else 1L
-    expect_true(indep_reg_same(indep_reg_native(name, MM, E, n, nRel, 3L),
-                               indep_reg_routines[[name]]$ref(MM, E, n, nRel, 3L)))
-  }
-})

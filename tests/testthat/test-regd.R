@@ -1,50 +1,7 @@
-# REGD distances: worked examples, edge cases, and agreement bit for bit
-# with the literal reference implementations of helper-regular.R.
+# REGD distances: worked examples and edge cases. Agreement bit for bit with
+# the R versions on random networks is in test-independent-regular.R.
 
-regd_routines <- list(
-  regd_ = list(),
-  regdow_ = list(oneway = TRUE),
-  regdne_ = list(normalise = TRUE),
-  regdowne_ = list(oneway = TRUE, normalise = TRUE)
-)
-
-test_that("every REGD routine agrees with the reference on random networks", {
-  set.seed(20240612)
-  for (trial in 1:20) {
-    n <- sample(2:10, 1)
-    nRel <- sample(1:3, 1)
-    M <- regular_random_net(n, nRel, density = runif(1, 0.05, 0.6),
-                            integer = trial %% 2 == 0, nan = trial %% 3 == 0)
-    if (trial %% 8 == 0) M[sample(length(M), 1)] <- -Inf
-    E <- regular_random_start(n, special = trial %% 4 == 0)
-    # Start values with many equal weights, some negative.
-    if (trial %% 5 == 0) E[] <- sample(c(0, 0.5, 1, -1), n * n, TRUE)
-    iter <- sample(1:3, 1)
-    for (routine in names(regd_routines)) {
-      got <- regular_call(routine, M, E, iter = iter)
-      ref <- do.call(regular_regd_ref, c(list(M, E, iter),
-                                         regd_routines[[routine]]))
-      expect_identical(got, ref, label = sprintf("%s, trial %d", routine, trial))
-    }
-  }
-})
-
-test_that("sparse networks: the cheapest unit without ties is found", {
-  # Few ties, so that most candidates have no tie with the other unit and
-  # their weights decide; weights with ties, NaN, negative and infinite.
-  set.seed(5)
-  for (trial in 1:6) {
-    n <- 14
-    M <- regular_random_net(n, 1, density = 0.08, integer = trial %% 2 == 0)
-    E <- matrix(sample(c(0, 0.25, 0.5, 1, -2, NaN, Inf), n * n, TRUE), n, n)
-    for (routine in names(regd_routines)) {
-      expect_identical(regular_call(routine, M, E, iter = 2L),
-                       do.call(regular_regd_ref,
-                               c(list(M, E, 2L), regd_routines[[routine]])),
-                       label = sprintf("%s, trial %d", routine, trial))
-    }
-  }
-})
+regd_routines <- c("regd_", "regdow_", "regdne_", "regdowne_")
 
 test_that("no sweep or one unit leave E as supplied; nRel 0 only copies", {
   E1 <- matrix(0.25, 1, 1)
@@ -52,15 +9,15 @@ test_that("no sweep or one unit leave E as supplied; nRel 0 only copies", {
   R3 <- regular_net(3, rbind(c(1, 2), c(2, 3)))
   copied <- E3
   copied[lower.tri(copied)] <- t(E3)[lower.tri(E3)]
-  for (routine in names(regd_routines)) {
+  for (routine in regd_routines) {
     for (iter in c(0L, -1L)) {
-      expect_identical(regular_call(routine, R3, E3, iter = iter), E3)
+      expect_identical(native_regular(routine, R3, E3, iter = iter), E3)
     }
-    expect_identical(regular_call(routine, matrix(2, 1, 1), E1, iter = 3L), E1)
-    expect_identical(regular_call(routine, numeric(0), E1, n = 0L), E1)
+    expect_identical(native_regular(routine, matrix(2, 1, 1), E1, iter = 3L), E1)
+    expect_identical(native_regular(routine, numeric(0), E1, n = 0L), E1)
   }
   for (routine in c("regd_", "regdow_")) {
-    expect_identical(regular_call(routine, numeric(0), E3, nRel = 0L,
+    expect_identical(native_regular(routine, numeric(0), E3, nRel = 0L,
                                   iter = 2L), copied)
   }
 })
@@ -85,7 +42,7 @@ test_that("worked examples on two and three units", {
                      if (is.null(case$values)) 1 else case$values)
     E <- matrix(case$start, case$n, case$n)
     for (routine in c("regd_", "regdow_")) {
-      got <- regular_call(routine, R, E)
+      got <- native_regular(routine, R, E)
       expect_identical(got[case$pair[1], case$pair[2]], case$value,
                        label = routine)
       expect_identical(got[case$pair[2], case$pair[1]], case$value,
@@ -94,29 +51,29 @@ test_that("worked examples on two and three units", {
   }
   # Further sweeps change nothing.
   R <- regular_net(3, rbind(c(1, 3), c(2, 3)))
-  once <- regular_call("regd_", R, matrix(0, 3, 3))
-  expect_identical(regular_call("regd_", R, matrix(0, 3, 3), iter = 4L), once)
+  once <- native_regular("regd_", R, matrix(0, 3, 3))
+  expect_identical(native_regular("regd_", R, matrix(0, 3, 3), iter = 4L), once)
 })
 
 test_that("one-way matching pairs the two directions with different partners", {
   R <- regular_net(5, rbind(c(1, 2), c(2, 1), c(3, 4), c(5, 3)))
   E <- matrix(0, 5, 5)
-  expect_identical(regular_call("regdow_", R, E)[1, 3], 0)
-  expect_identical(regular_call("regd_", R, E)[1, 3], 0.75)
+  expect_identical(native_regular("regdow_", R, E)[1, 3], 0)
+  expect_identical(native_regular("regd_", R, E)[1, 3], 0.75)
   # Relation 2 counts in the one-way pass only where unit 1 has a tie.
   M <- array(0, c(3, 3, 2))
   M[1, 2, 1] <- 1
   M[3, 2, 1] <- 1
   M[3, 2, 2] <- 4
   E <- matrix(0, 3, 3)
-  expect_identical(regular_call("regdow_", M, E)[1, 3], 16 / 18)
-  expect_identical(regular_call("regd_", M, E)[1, 3], 17 / 18)
+  expect_identical(native_regular("regdow_", M, E)[1, 3], 16 / 18)
+  expect_identical(native_regular("regd_", M, E)[1, 3], 17 / 18)
 })
 
 test_that("a loop counts twice in the squared tie sums", {
   R <- diag(c(1, 2))
   for (routine in c("regd_", "regdow_")) {
-    expect_identical(regular_call(routine, R, matrix(0, 2, 2))[1, 2], 0.4,
+    expect_identical(native_regular(routine, R, matrix(0, 2, 2))[1, 2], 0.4,
                      label = routine)
   }
 })
@@ -124,10 +81,10 @@ test_that("a loop counts twice in the squared tie sums", {
 test_that("pairs without ties keep their upper-triangle value", {
   E <- matrix(c(0, 0.7, 0.3, 0), 2)
   for (routine in c("regd_", "regdow_")) {
-    expect_identical(regular_call(routine, matrix(0, 2, 2), E, iter = 2L),
+    expect_identical(native_regular(routine, matrix(0, 2, 2), E, iter = 2L),
                      matrix(c(0, 0.3, 0.3, 0), 2), label = routine)
     # Tie values whose squares vanish in single precision make no tie.
-    expect_identical(regular_call(routine, regular_net(2, rbind(c(1, 2)), 1e-30),
+    expect_identical(native_regular(routine, regular_net(2, rbind(c(1, 2)), 1e-30),
                                   E), matrix(c(0, 0.3, 0.3, 0), 2),
                      label = routine)
   }
@@ -135,7 +92,7 @@ test_that("pairs without ties keep their upper-triangle value", {
   R <- regular_net(4, rbind(c(1, 2), c(2, 1)))
   E <- matrix(0.5, 4, 4)
   E[3, 4] <- 0.125
-  got <- regular_call("regd_", R, E, iter = 3L)
+  got <- native_regular("regd_", R, E, iter = 3L)
   expect_identical(c(got[3, 4], got[4, 3]), c(0.125, 0.125))
 })
 
@@ -143,8 +100,8 @@ test_that("the diagonal is returned as supplied", {
   set.seed(12)
   M <- regular_random_net(6, 2)
   E <- regular_random_start(6)
-  for (routine in names(regd_routines)) {
-    expect_identical(diag(regular_call(routine, M, E, iter = 2L)), diag(E),
+  for (routine in regd_routines) {
+    expect_identical(diag(native_regular(routine, M, E, iter = 2L)), diag(E),
                      label = routine)
   }
 })
@@ -152,7 +109,7 @@ test_that("the diagonal is returned as supplied", {
 test_that("a NaN tie value makes the pair's distance NaN", {
   R <- regular_net(3, rbind(c(1, 2), c(2, 3)), c(NaN, 1))
   for (routine in c("regd_", "regdow_")) {
-    got <- regular_call(routine, R, matrix(0, 3, 3))
+    got <- native_regular(routine, R, matrix(0, 3, 3))
     expect_true(is.nan(got[1, 2]) && is.nan(got[2, 1]), label = routine)
   }
 })
@@ -160,7 +117,7 @@ test_that("a NaN tie value makes the pair's distance NaN", {
 test_that("the normalisation divides by the roots of row and column sums", {
   R <- regular_net(3, rbind(c(1, 3), c(2, 3)))
   for (routine in c("regdne_", "regdowne_")) {
-    got <- regular_call(routine, R, matrix(0, 3, 3))
+    got <- native_regular(routine, R, matrix(0, 3, 3))
     expect_equal(got[1, 3], 1 / sqrt(2), tolerance = 1e-12, label = routine)
     expect_equal(got[2, 3], 1 / sqrt(2), tolerance = 1e-12, label = routine)
     expect_identical(got[1, 2], 0, label = routine)
@@ -168,24 +125,23 @@ test_that("the normalisation divides by the roots of row and column sums", {
   # With a diagonal of 1 the 15 cycles give 1/2, 1/3, ..., 1/16.
   R <- regular_net(2, rbind(c(1, 2)))
   for (routine in c("regdne_", "regdowne_")) {
-    got <- regular_call(routine, R, diag(2))
+    got <- native_regular(routine, R, diag(2))
     expect_equal(got, matrix(c(1, 1 / 16, 1 / 16, 1), 2), tolerance = 1e-12,
                  label = routine)
     expect_identical(diag(got), c(1, 1), label = routine)
-    expect_identical(regular_call(routine, R, matrix(0, 2, 2)),
+    expect_identical(native_regular(routine, R, matrix(0, 2, 2)),
                      matrix(c(0, 1, 1, 0), 2), label = routine)
   }
   # Without ties the kept value 0.3 is copied, then scaled to 1.
   E <- matrix(c(0, 0.7, 0.3, 0), 2)
   for (routine in c("regdne_", "regdowne_")) {
-    got <- regular_call(routine, matrix(0, 2, 2), E)
+    got <- native_regular(routine, matrix(0, 2, 2), E)
     expect_equal(got, matrix(c(0, 1, 1, 0), 2), tolerance = 1e-12,
                  label = routine)
   }
   # Rows whose sums are not positive are left unchanged.
   E <- matrix(c(0, -0.5, 0.2, -0.5, 0, 0.4, 0.2, 0.4, 0), 3)
-  got <- regular_call("regdne_", matrix(0, 3, 3), E)
+  got <- native_regular("regdne_", matrix(0, 3, 3), E)
   expect_identical(got[1, 2], -0.5)
-  expect_identical(got, regular_regd_ref(matrix(0, 3, 3), E, 1L,
-                                         normalise = TRUE))
+  expect_identical(got, indep_reg_ref("regdne_", matrix(0, 3, 3), E))
 })

@@ -14,5 +14,5 @@ test_that("every routine reports scratch memory it cannot obtain", {
                    fixed = TRUE)
     }
   }
-  expect_identical(regular_call("rege_", matrix(0, 2, 2), diag(2))[1, 2], 1)
+  expect_identical(native_regular("rege_", matrix(0, 2, 2), diag(2))[1, 2], 1)
 })
