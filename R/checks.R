@@ -38,6 +38,13 @@ check_seed <- function(seed, arg = "seed", optional = TRUE) {
   check_count(seed, arg, -native_limit, native_limit)
 }
 
+check_positive <- function(x, arg) {
+  if (!is.numeric(x) || length(x) != 1 || !is.finite(x) || x <= 0) {
+    stop_arg(arg, "must be a positive number")
+  }
+  x
+}
+
 check_probability <- function(x, arg) {
   if (!is.numeric(x) || length(x) != 1 || is.na(x) || x < 0 || x > 1) {
     stop_arg(arg, "must be a probability between 0 and 1")

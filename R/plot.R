@@ -6,26 +6,28 @@ layout_pars <- c("fig", "fin", "mai", "mar", "mex", "mfcol", "mfg", "mfrow", "ne
                  "oma", "omd", "omi", "pin", "plt", "pty", "usr", "xaxs", "xlog",
                  "yaxs", "ylog")
 
-plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
-                                     types = TRUE, main = NULL,
-                                     line_col = "#0072B2", layout = TRUE,
-                                     values = c("linear", "log"), cap = NULL, ...) {
-  pars <- list(...)
-  settable <- if (length(pars)) setdiff(names(graphics::par(no.readonly = TRUE)), layout_pars)
-  if (length(pars) && (is.null(names(pars)) || !all(names(pars) %in% settable))) {
+# The graphical parameters given in `...`, checked.
+graphical_pars <- function(pars) {
+  if (!length(pars)) return(pars)
+  settable <- setdiff(names(graphics::par(no.readonly = TRUE)), layout_pars)
+  if (is.null(names(pars)) || !all(names(pars) %in% settable)) {
     bad <- if (is.null(names(pars))) "" else setdiff(names(pars), settable)[1]
     stop_arg("...", sprintf(paste0("takes named graphical parameters (see ?par) other ",
                                    "than the layout; \"%s\" is not one"), bad))
   }
-  if (!is.null(pars$cex) && (!is.numeric(pars$cex) || length(pars$cex) != 1L ||
-                            !is.finite(pars$cex) || pars$cex <= 0))
-    stop_arg("cex", "must be a positive number")
+  if (!is.null(pars$cex)) check_positive(pars$cex, "cex")
+  pars
+}
+
+plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
+                                     types = TRUE, main = NULL,
+                                     line_col = "#0072B2", layout = TRUE,
+                                     values = c("linear", "log"), cap = NULL, ...) {
+  pars <- graphical_pars(list(...))
   if (!is.character(values) || !length(values) || !(values[1] %in% c("linear", "log")))
     stop_arg("values", "must be \"linear\" or \"log\"")
   scale <- values[1]
-  if (!is.null(cap) && (!is.numeric(cap) || length(cap) != 1L || !is.finite(cap) ||
-                        cap <= 0))
-    stop_arg("cap", "must be a positive number or NULL")
+  if (!is.null(cap)) check_positive(cap, "cap")
   net <- x$network
   if (length(dim(net)) == 2L)
     net <- array(net, c(dim(net), 1L), c(dimnames(net), list(NULL)))
