@@ -35,7 +35,7 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
   for (model in list(list(name = "structural", blocks = c("nul", "com")),
                      list(name = "regular", blocks = c("nul", "reg")))) {
     cat(sprintf(paste0("\n%s%s blockmodel: blocks %s, %d clusters, %d",
-                       " random starts (seed %d)\n"),
+                       " random starts and starts from the structure (seed %d)\n"),
                 toupper(substr(model$name, 1, 1)), substring(model$name, 2),
                 paste(model$blocks, collapse = "/"), k, n_starts, seed))
     fit <- fit_blockmodel(net, k, blocks = model$blocks, n_starts = n_starts,

@@ -107,7 +107,7 @@ fit_one_start <- function(task, problem) {
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0, n_starts = 50, starts = NULL,
+                           threshold = 0, n_starts = NULL, starts = NULL,
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
@@ -139,7 +139,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     keep_starts = check_flag(keep_starts, "keep_starts"),
     max_best = check_count(max_best, "max_best"),
     cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
-    n_starts = if (is.null(starts)) check_count(n_starts, "n_starts"),
+    n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
     starts = starts)
   if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
     stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
@@ -165,7 +165,9 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     fit
   })
   trivial <- vapply(fits, is_trivial, logical(1))
-  if (any(trivial)) warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1)
+  if (any(trivial)) {
+    warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)
+  }
   if (length(fits) == 1) return(fits[[1]])
   fit_range(fits, ks, call)
 }
@@ -280,7 +282,8 @@ fit_k <- function(net, kk, settings, opts) {
   }
 
   tasks <- if (is.null(given)) {
-    rep(list(list(start = NULL, origin = "random")), opts$n_starts)
+    n_random <- if (is.null(opts$n_starts)) default_starts(N) else opts$n_starts
+    rep(list(list(start = NULL, origin = "random")), n_random)
   } else lapply(given, function(codes) list(start = codes, origin = "given"))
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   plan <- perturb_plan(N)

@@ -136,11 +136,18 @@ perturb_codes <- function(codes, units, problem) {
   codes
 }
 
-# Settings of the perturbation rounds: how many rounds at most, how many
-# best partitions are perturbed in a round, how many copies of each, and
-# how many units a copy moves.
+# Random starts by default: 50, and more where starts are cheap, since a
+# small network may hide its best partition in a narrow basin; a start
+# costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
+default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
+
+# Settings of the perturbation rounds: how many rounds at most, after how
+# many rounds without improvement they stop, how many best partitions are
+# perturbed in a round, and how many units each copy of one moves (small
+# and large steps, to leave both near and wide basins).
 perturb_plan <- function(n) {
-  list(rounds = 10L, partitions = 3L, copies = 8L, units = max(2L, as.integer(ceiling(n / 20))))
+  list(rounds = 10L, patience = 1L, partitions = 3L,
+       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)))))
 }
 
 # The tasks of one perturbation round: copies of the best distinct final
@@ -152,8 +159,9 @@ perturb_tasks <- function(results, plan) {
   order_ <- order_[!duplicated(finals[order_])]
   chosen <- utils::head(order_, plan$partitions)
   unlist(lapply(chosen, function(i) {
-    rep(list(list(perturb = finals[[i]], units = plan$units, origin = "perturbed")),
-        plan$copies)
+    lapply(plan$units, function(units) {
+      list(perturb = finals[[i]], units = units, origin = "perturbed")
+    })
   }), recursive = FALSE)
 }
 
@@ -172,6 +180,7 @@ search_with_rounds <- function(tasks, run, streams, plan) {
   }
   tasks <- add_streams(tasks, 0L)
   results <- run(tasks, "starts")
+  idle <- 0L
   for (round in seq_len(plan$rounds)) {
     new <- add_streams(perturb_tasks(results, plan), length(tasks))
     if (!length(new)) break
@@ -179,7 +188,8 @@ search_with_rounds <- function(tasks, run, streams, plan) {
     improved <- best_crit(new_results) < best_crit(results)
     tasks <- c(tasks, new)
     results <- c(results, new_results)
-    if (!improved) break
+    idle <- if (improved) 0L else idle + 1L
+    if (idle >= plan$patience) break
   }
   list(tasks = tasks, results = results)
 }
@@ -209,12 +219,13 @@ is_trivial <- function(fit) {
   length(fit$image) > dim(fit$image)[3] && length(types) == 1 && fit$crit > 0
 }
 
-warn_trivial <- function(fits, labels, range) {
+warn_trivial <- function(fits, labels, range, structured) {
   types <- vapply(fits, function(f) unique(as.vector(f$image[!is.na(f$image)])), character(1))
   where <- if (range) sprintf(" for k = %s", paste(labels, collapse = ", ")) else ""
   warning(sprintf(paste0(
-    "the best blockmodel found%s is trivial: every block is \"%s\". ",
-    "Try more starts (`n_starts`), structured starts (`structured = TRUE`), ",
-    "other block types (`blocks`) or another number of clusters (`k`)"),
-    where, paste(unique(types), collapse = "\", \"")), call. = FALSE)
+    "the best blockmodel found%s is trivial: every block is \"%s\". Try more starts ",
+    "(`n_starts`), %sother block types (`blocks`) or another number of clusters (`k`)"),
+    where, paste(unique(types), collapse = "\", \""),
+    if (structured) "" else "starts from the structure (`structured = TRUE`), "),
+    call. = FALSE)
 }

@@ -10,7 +10,7 @@
 }
 \usage{
 evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
-                    approach = "bin", threshold = 0, diag = "plain",
+                    approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
                     deviation = "ss", centre = "own", joint = FALSE)
 }
@@ -50,8 +50,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     the threshold when it is not 0.}
   \item{diag}{how the diagonal cells of the diagonal blocks are treated:
     \code{"plain"} like other cells, \code{"diag"} judged apart,
-    \code{"ignore"} left out; one value or one per relation. Two-mode
-    networks take only \code{"plain"}.}
+    \code{"ignore"} left out; one value or one per relation. The default
+    \code{NULL} is \code{"diag"} for a one-mode network, so that a clique
+    without loops is a complete block without error and a group without
+    ties a null block without error, whatever the loops; two-mode networks
+    have no diagonal and take only \code{"plain"}.}
   \item{weights}{\code{NULL} (all 1), one number, non-negative weights
     named by block type, or an array with one weight per block
     (\eqn{k \times k}{k x k} or \eqn{k \times k \times r}{k x k x r}). Each

@@ -6,12 +6,16 @@
   criterion (see \code{\link{evaluate_blockmodel}}) by local optimisation
   from many starting partitions. Each start moves single units between
   clusters and exchanges pairs of units until no neighbour is better.
+  Besides random starts, it starts from partitions that already see the
+  structure and from perturbed copies of the best partitions found.
+  \code{k} may be a range, to compare numbers of clusters.
   Starts can run in parallel; each has its own random-number stream, so
   the result for a given seed is the same for any number of workers.
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, n_starts = 10, starts = NULL, method = c("first", "several"),
+               threshold = 0, n_starts = NULL, starts = NULL,
+               structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                progress = interactive(), keep_starts = FALSE)
@@ -19,21 +23,36 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
 \arguments{
   \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
     A rectangular matrix is a two-mode network.}
-  \item{k}{the number of clusters; \code{c(rows, cols)} for a two-mode
-    network (this also makes a square network two-mode).}
+  \item{k}{the number of clusters, or several numbers to fit each of
+    them (a range such as \code{2:6}; see Value). For a two-mode network
+    \code{c(rows, cols)}, or several such pairs as the rows of a
+    two-column matrix or data frame (\code{expand.grid(rows = 2:3,
+    cols = 2:4)}). A named pair \code{c(rows = 2, cols = 3)} makes a square
+    network two-mode; an unnamed \code{c(2, 3)} on a square network is a
+    range of two one-mode fits.}
   \item{blocks, approach}{the admitted block types and the approach, as in
     \code{\link{evaluate_blockmodel}}; a pre-specified structure must be
     \eqn{k \times k}{k x k}.}
   \item{...}{further model settings of \code{\link{evaluate_blockmodel}}:
     \code{diag}, \code{weights}, \code{prespec}, \code{summary},
-    \code{deviation}, \code{centre}, \code{joint}.}
+    \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
+    is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
+    unless given.}
   \item{threshold}{ties of the binary approach are values greater than
     \code{threshold}, as in \code{\link{evaluate_blockmodel}}.}
-  \item{n_starts}{the number of random starting partitions.}
+  \item{n_starts}{the number of random starting partitions. By default
+    \eqn{10^6 / n^2}{10^6 / n^2} for \eqn{n}{n} units (rows and columns of
+    a two-mode network together), but at least 50 and at most 1000: a start
+    costs about \eqn{n^2}{n^2} trials, and small networks can hide their best
+    partition in a narrow basin. With the structured starts a binary fit of
+    a network of 100 units takes well under a second on one core.}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
     for a two-mode network) or, for a one-mode network, a matrix with one
     partition per row. \code{n_starts} is then their number.}
+  \item{structured}{also start from the structure (see Details): cuts of
+    hierarchical clusterings and perturbed copies of the best partitions.
+    On by default unless \code{starts} are given.}
   \item{method}{\code{"first"}: accept the first improvement found in a
     random order of trials; \code{"several"}: in every pass try all
     neighbours, continue from the best, and keep a random sample of up to
@@ -79,6 +98,37 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   clusters are renumbered by first appearance, so that equal partitions
   with permuted cluster numbers count as one.
 
+  \emph{Starts that see the structure.} From a random partition of a
+  sparse network every block is best as null, and often no single move or
+  exchange improves that: random starts then stay where they began. With
+  \code{structured = TRUE} the fit also starts from the \code{k}-cluster
+  cuts of hierarchical clusterings (\code{\link[stats]{hclust}} with
+  average, complete and Ward (\code{"ward.D2"}) linkage) of
+  structural-equivalence distances: Euclidean distances between the rows
+  and columns of two units over all relations, where the two units' own
+  cells are compared with each other (their loops, and the tie from one to
+  the other with the tie back) instead of with a third unit (Burt and
+  Minor 1983). When the model admits regular or functional blocks and the
+  network has no negative values, it also cuts clusterings of
+  \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
+  \code{\link{regular_similarity}}. Cuts are moved within
+  \code{min_units} and \code{max_units} when needed; equal cuts are
+  searched once. A two-mode network is cut by rows and by columns apart
+  (structural equivalence only). Then, in rounds, the three best distinct
+  partitions found so far are perturbed, eight copies each, by moving
+  randomly chosen units to other clusters (5, 10, 20 and 30 per cent of the
+  units, at least two, twice each), and searched again; the rounds go on
+  while they improve the best criterion, at most ten. Each start, also
+  each perturbed one, draws from its own stream: start \eqn{i} of the fit
+  from the \eqn{i}-th stream, so results stay the same for any number
+  of workers.
+
+  \emph{Reports.} Printing a fit shows how many starts reached the best
+  criterion, how many came from where, how many distinct local optima they
+  ended at and the median criterion of the starts. When the best
+  blockmodel is trivial (every block of one type, and the fit not perfect)
+  the fit warns and suggests what to try.
+
   An interrupt stops the search between starts and restores the state of
   the session.
 }
@@ -91,14 +141,32 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{best_partitions}{a list of the distinct partitions with the best
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}
-  \item{n_starts}{the number of starts.}
+  \item{n_starts}{the number of starts, of every origin.}
+  \item{spread}{how the starts spread: \code{starts}, the number of
+    random, given, structured and perturbed starts; \code{optima}, the
+    number of distinct partitions they ended at; \code{median}, the median
+    of their criteria.}
   \item{starts}{with \code{keep_starts = TRUE}, a data frame with one row
     per start: \code{start}, \code{crit}, \code{passes} (passes of the
     search), \code{ties} (trials tied with the final criterion, counted as
-    the optimiser reports them), \code{best} (reached the best criterion)
-    and \code{partition} (a list column).}
+    the optimiser reports them), \code{best} (reached the best criterion),
+    \code{origin} (\code{"random"}, \code{"given"}, \code{"SE average"},
+    \code{"SE complete"}, \code{"SE ward.D2"}, the same with \code{"RE"}
+    for regular equivalence, or \code{"perturbed"}) and \code{partition}
+    (a list column).}
+
+  With several numbers of clusters in \code{k}, an object of class
+  \code{"quorvane_fit_range"}: a list of such fits named by \code{k}
+  (\code{"3"}, or \code{"2x3"} for two-mode), so that \code{fits[["3"]]}
+  is the fit of three clusters (\code{fits[[1]]} the first of the
+  range). Each is the fit that \code{fit_blockmodel} gives for that
+  \code{k} alone with the same seed. See
+  \code{\link{print.quorvane_fit_range}} for its table and plot.
 }
 \references{
+  Burt, R. S. and Minor, M. J. (1983). \emph{Applied Network Analysis: A
+  Methodological Introduction}. Sage.
+
   Doreian, P., Batagelj, V. and Ferligoj, A. (2004). Generalized
   blockmodeling of two-mode network data. \emph{Social Networks}, 26,
   29--53.
@@ -106,7 +174,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   Doreian, P., Batagelj, V. and Ferligoj, A. (2005). \emph{Generalized
   Blockmodeling}. Cambridge University Press.
 }
-\seealso{\code{\link{evaluate_blockmodel}}, \code{\link{print.quorvane_blockmodel}}.}
+\seealso{\code{\link{evaluate_blockmodel}}, \code{\link{print.quorvane_blockmodel}},
+  \code{\link{print.quorvane_fit_range}}.}
 \examples{
 # Two groups with ties inside, and ties from the second to the first.
 g <- rep(1:2, each = 5)
@@ -127,6 +196,13 @@ a <- matrix(c(1, 1, 1, 0, 0, 0,
               0, 0, 0, 1, 1, 1,
               0, 0, 1, 1, 1, 1), 4, byrow = TRUE)
 fit_blockmodel(a, c(2, 2), seed = 2, n_starts = 5)$partition
+
+# A sparse planted structure, and a range of numbers of clusters.
+net <- planted_network(60, 3, p = 0.05, seed = 1)
+fits <- fit_blockmodel(net, 2:5, seed = 1)
+fits
+plot(fits)
+table(fits[["3"]]$partition, attr(net, "partition"))
 }
 \keyword{models}
 \keyword{optimize}
