@@ -1,20 +1,16 @@
-# Helpers of the R-layer tests: direct native calls built by hand, small
-# networks, and capture of everything a call prints.
+# Helpers of the R-layer tests: direct native calls (through
+# helper-native.R), small networks, and capture of everything a call prints.
 
-rlayer_types <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
-                  rre = 6L, avg = 7L, dnc = 8L)
+# The units of each cluster (cluster numbers p in 1..k), 1-based, in the
+# order they come in `order` (ascending by default).
+rlayer_clusters <- function(p, k, order = NULL) {
+  if (is.null(order)) order <- seq_along(p)
+  lapply(seq_len(k), function(c) order[p[order] == c])
+}
 
 # Array form of cluster numbers 1..k (units ascending within a cluster).
 rlayer_par_arr <- function(p, k, order = NULL) {
-  n <- length(p)
-  arr <- matrix(0L, n, k)
-  size <- integer(k)
-  for (u in if (is.null(order)) seq_len(n) else order) {
-    size[p[u]] <- size[p[u]] + 1L
-    arr[size[p[u]], p[u]] <- as.integer(u - 1L)
-  }
-  storage.mode(arr) <- "integer"
-  list(size = size, arr = as.vector(arr))
+  native_par_arr(lapply(rlayer_clusters(p, k, order), `-`, 1L), length(p), fill = 0L)
 }
 
 # critFun with the same candidate types, approach and parameters in every
@@ -22,45 +18,28 @@ rlayer_par_arr <- function(p, k, order = NULL) {
 rlayer_crit <- function(M, rows, cols = rows, types = c("nul", "com"), approach = 1L,
                         diag = 0L, regFun = 0L, homFun = 0L, usePre = 0L, pre = 1,
                         weight = 1, row_order = NULL, col_order = NULL) {
-  d <- dim(M)
-  kr <- max(rows); kc <- max(cols); nRel <- d[3]
-  nc <- length(types); Q <- kr * kc * nRel
-  rp <- rlayer_par_arr(rows, kr, row_order)
-  cp <- rlayer_par_arr(cols, kc, col_order)
-  slot <- function(x, type = "integer") {
-    x <- rep_len(x, nc)
-    if (type == "integer") rep(as.integer(x), Q) else rep(as.double(x), Q)
-  }
-  .C("critFun", as.double(M), d[1], d[2], nRel, 0L, 0L, rep(as.integer(diag), nRel),
-     as.integer(kc), as.integer(kr), rp$size, cp$size, rp$arr, cp$arr,
-     rep(as.integer(approach), nRel), as.integer(nc), rep(as.integer(nc), Q),
-     slot(rlayer_types[types]), bestType = integer(Q), bestErr = double(Q),
-     candErr = double(Q * nc), crit = double(1), 0L, c(-1L, -1L), c(-1L, -1L), 0L,
-     slot(regFun), rep(as.integer(homFun), nRel), slot(usePre), slot(pre, "double"),
-     slot(weight, "double"), PACKAGE = "quorvaneOld")
+  parts <- list(rows = rlayer_clusters(rows, max(rows), row_order),
+                cols = rlayer_clusters(cols, max(cols), col_order))
+  p <- native_problem(M, parts, approach = approach, types = types, weights = weight,
+                      preSpec = pre, regFun = regFun, usePreSpec = usePre,
+                      homFun = homFun, diag = diag, isTwoMode = 0L, fill = 0L)
+  native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
 }
 
 # optPar on a one-mode network from cluster numbers `p`, with `stream` as
 # the random-number state; returns the final cluster numbers and criterion.
 rlayer_optpar <- function(M, p, stream, types = c("nul", "com"), approach = 1L,
                           min_units = 1L, max_units = length(p), incremental = 1L) {
-  d <- dim(M); n <- d[1]; k <- max(p); nRel <- d[3]
-  nc <- length(types); Q <- k * k * nRel
-  st <- rlayer_par_arr(p, k)
+  problem <- native_problem(M, rlayer_clusters(p, max(p)), approach = approach,
+                            types = types, fill = 0L)
   old <- get0(".Random.seed", envir = globalenv())
   on.exit(assign(".Random.seed", old, envir = globalenv()))
   assign(".Random.seed", stream, envir = globalenv())
-  res <- .C("optPar", as.double(M), n, n, nRel, 0L, 0L, rep(0L, nRel), as.integer(k),
-            as.integer(k), size = st$size, st$size, arr = st$arr, st$arr,
-            rep(as.integer(approach), nRel), as.integer(nc), rep(as.integer(nc), Q),
-            rep(rlayer_types[types], Q), integer(Q), double(Q), double(Q * nc),
-            crit = double(1), as.integer(incremental), integer(2), integer(2), 0L,
-            rep(0L, Q * nc), rep(0L, nRel), rep(0L, Q * nc), rep(1, Q * nc),
-            as.integer(min_units), 0L, as.integer(max_units), 0L, integer(1), integer(1),
-            rep(1, Q * nc), rep(1L, k * k), PACKAGE = "quorvaneOld")
-  codes <- integer(n)
-  for (c in seq_len(k)) codes[res$arr[(c - 1) * n + seq_len(res$size[c])] + 1L] <- c
-  list(codes = codes, crit = res$crit)
+  res <- native_optPar(problem, minUnits = min_units, maxUnits = max_units,
+                       incremental = incremental, trialClu = integer(2),
+                       changedColClu = integer(2))
+  list(codes = native_par_vec(res$rowCluSize, res$rowParArr, length(p)) + 1L,
+       crit = res$crit)
 }
 
 # The first random-number stream of a seed, as fit_blockmodel derives it.

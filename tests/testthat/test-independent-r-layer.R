@@ -2,20 +2,11 @@
 # principles, and against hostile input: wrong types, sizes and shapes, the
 # extremes of k and of the cluster size limits, converted graphs.
 
-indep_r_types <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
-                   rre = 6L, avg = 7L, dnc = 8L)
+indep_r_types <- native_codes$type
 
 # Array form of cluster numbers 1..k, units ascending within a cluster.
 indep_r_arr <- function(p, k) {
-  n <- length(p)
-  arr <- integer(n * k)
-  size <- integer(k)
-  for (u in seq_len(n)) {
-    c <- p[u]
-    arr[(c - 1L) * n + size[c] + 1L] <- u - 1L
-    size[c] <- size[c] + 1L
-  }
-  list(size = size, arr = arr)
+  native_par_arr(lapply(seq_len(k), function(c) which(p == c) - 1L), length(p), fill = 0L)
 }
 
 # Candidate arrays of a model given cell by cell: cand(j, i, r) the types of
@@ -53,11 +44,15 @@ indep_r_crit <- function(M, rows, cols, kr, kc, cand, approach, diag = 0L, regFu
   Q <- kr * kc * nRel
   rp <- indep_r_arr(rows, kr)
   cp <- indep_r_arr(cols, kc)
-  .C("critFun", as.double(M), d[1], d[2], nRel, 0L, 0L, rel(diag), as.integer(kc),
-     as.integer(kr), rp$size, cp$size, rp$arr, cp$arr, rel(approach), a$maxCand, a$nCand,
-     a$type, bestType = integer(Q), bestErr = double(Q), double(Q * a$maxCand),
-     crit = double(1), 0L, c(-1L, -1L), c(-1L, -1L), as.integer(joint), a$reg, rel(homFun),
-     a$use, a$value, a$weight, PACKAGE = "quorvaneOld")
+  native_call("critFun", list(
+    M = M, nr = d[1], nc = d[2], nRel = nRel, isTwoMode = 0L, relDiag = rel(diag),
+    nColClu = kc, nRowClu = kr, rowCluSize = rp$size, colCluSize = cp$size,
+    rowParArr = rp$arr, colParArr = cp$arr, relApproach = rel(approach),
+    maxCand = a$maxCand, nCand = a$nCand, candType = a$type, bestType = integer(Q),
+    bestErr = double(Q), candErr = double(Q * a$maxCand), crit = 0, incremental = 0L,
+    changedRowClu = c(-1L, -1L), changedColClu = c(-1L, -1L), jointTypes = joint,
+    candRegFun = a$reg, relHomFun = rel(homFun), candUsePreSpecVal = a$use,
+    candPreSpecVal = a$value, candWeight = a$weight))
 }
 
 # Image and errors of a direct call as arrays [row cluster, column cluster,
@@ -179,16 +174,17 @@ test_that("indep_r_ two-mode criteria and searches equal direct calls on the net
     start <- indep_r_arr(c(rows, kr + cols), K)
     Q <- K * K * 3
     kind <- rep(1:2, c(kr, kc))
-    res <- indep_r_with_stream(rlayer_stream(12), .C(
-      "optPar", E, as.integer(N), as.integer(N), 3L, 0L, 0L, rep(0L, 3), as.integer(K),
-      as.integer(K), size = start$size, start$size, arr = start$arr, start$arr,
-      c(1L, 2L, 0L), a$maxCand, a$nCand, a$type, integer(Q), double(Q),
-      double(Q * a$maxCand), crit = double(1), 1L, integer(2), integer(2),
-      as.integer(v$joint), a$reg, rep(1L, 3), a$use, a$value, 1L, 0L, as.integer(N), 0L,
-      integer(1), integer(1), a$weight, as.integer(outer(kind, kind, "==")),
-      PACKAGE = "quorvaneOld"))
-    found <- integer(N)
-    for (c in seq_len(K)) found[res$arr[(c - 1) * N + seq_len(res$size[c])] + 1L] <- c
+    res <- indep_r_with_stream(rlayer_stream(12), native_call("optPar", list(
+      M = E, nr = N, nc = N, nRel = 3L, isTwoMode = 0L, relDiag = rep(0L, 3),
+      nColClu = K, nRowClu = K, rowCluSize = start$size, colCluSize = start$size,
+      rowParArr = start$arr, colParArr = start$arr, relApproach = c(1L, 2L, 0L),
+      maxCand = a$maxCand, nCand = a$nCand, candType = a$type, bestType = integer(Q),
+      bestErr = double(Q), candErr = double(Q * a$maxCand), crit = 0, incremental = 1L,
+      trialClu = integer(2), changedColClu = integer(2), jointTypes = v$joint,
+      candRegFun = a$reg, relHomFun = rep(1L, 3), candUsePreSpecVal = a$use,
+      candPreSpecVal = a$value, minUnits = 1L, maxUnits = N, nBest = 0L, nPasses = 0L,
+      candWeight = a$weight, moveAllowed = outer(kind, kind, "=="))))
+    found <- native_par_vec(res$rowCluSize, res$rowParArr, N) + 1L
     expect_true(all(found[1:nr] <= kr) && all(found[-(1:nr)] > kr))
     expect_identical(unname(fit$partition$rows), found[1:nr])
     expect_identical(unname(fit$partition$cols), found[-(1:nr)] - as.integer(kr))
@@ -612,8 +608,7 @@ test_that("indep_r_ regular equivalence equals the direct routine for every vari
   start <- matrix(seq(0.3, 1, length.out = n * n), n)
   direct <- function(routine, M, nRel, E, iter = 3L) {
     E <- matrix(as.double(E), n, n)  # a number stands for every pair
-    matrix(.C(routine, as.double(M), E = E, as.integer(n), as.integer(nRel),
-              as.integer(iter), PACKAGE = "quorvaneOld")$E, n)
+    matrix(native_call(routine, list(M = M, E = E, n = n, nRel = nRel, iter = iter))$E, n)
   }
   same <- function(x, ref) expect_identical(unname(x), ref)
   rel <- list(R[, , 1], R[, , 2])

@@ -209,12 +209,10 @@ test_that("the embedded two-mode criterion equals the direct one bit for bit", {
       rp <- rlayer_par_arr(rows, 2, ro); cp <- rlayer_par_arr(cols, 3, co)
       ep <- rlayer_par_arr(c(rows, 2 + cols), 5, c(ro, nr + co))
       call <- function(M, a, kr, kc, r, c) {
-        Q <- kr * kc * 2
-        .C("critFun", M, dim(M)[1], dim(M)[2], 2L, 0L, 0L, a$relDiag, as.integer(kc),
-           as.integer(kr), r$size, c$size, r$arr, c$arr, a$relApproach, a$maxCand,
-           a$nCand, a$candType, integer(Q), double(Q), double(Q * a$maxCand), crit = 0,
-           0L, c(-1L, -1L), c(-1L, -1L), a$jointTypes, a$candRegFun, a$relHomFun,
-           a$candUsePreSpecVal, a$candPreSpecVal, a$candWeight, PACKAGE = "quorvaneOld")$crit
+        p <- c(native_network(M), a[setdiff(names(a), "nRel")],
+               list(isTwoMode = 0L, nColClu = kc, nRowClu = kr, rowCluSize = r$size,
+                    colCluSize = c$size, rowParArr = r$arr, colParArr = c$arr))
+        native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)$crit
       }
       expect_identical(call(embedded, emb, 5L, 5L, ep, ep), call(A, direct, 2L, 3L, rp, cp))
     }

@@ -1,7 +1,5 @@
 reg_call <- function(routine, M, E, nRel, iter = 3L) {
-  n <- nrow(E)
-  .C(routine, as.double(M), E = as.double(E), as.integer(n), as.integer(nRel),
-     as.integer(iter), PACKAGE = "quorvaneOld")$E
+  native_call(routine, list(M = M, E = E, n = nrow(E), nRel = nRel, iter = iter))$E
 }
 
 reg_net <- rlayer_network(8, 2, valued = TRUE, seed = 6, noise = 0.3)

@@ -8,8 +8,7 @@ test_that("every routine reports scratch memory it cannot obtain", {
   # routines must fail before reading the (far too small) network.
   for (routine in routines) {
     for (n in c(268435456L, 2147483647L)) {
-      expect_error(.C(routine, 0, E = 0.5, n, 1L, 1L, NAOK = TRUE,
-                      PACKAGE = "quorvaneOld"),
+      expect_error(native_call(routine, list(M = 0, E = 0.5, n = n, nRel = 1L, iter = 1L)),
                    paste0(routine, ": could not allocate scratch memory"),
                    fixed = TRUE)
     }
