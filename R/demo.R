@@ -5,6 +5,7 @@ quorvane_demo <- function(png_file = file.path(tempdir(), "quorvane-demo.png"),
                           k = 3, n_starts = 100, seed = 1, cores = 1,
                           relations = c("marriage", "business")) {
   started <- proc.time()[["elapsed"]]
+  check_file(png_file, "png_file")
   env <- new.env()
   utils::data("florentine", package = "quorvane", envir = env)
   known <- dimnames(env$florentine)[[3L]]

@@ -5,7 +5,12 @@
 # must be the units and put them in order; otherwise labels go by position.
 parse_labels <- function(x, units, arg, labelled = TRUE) {
   n <- length(units)
+  # A community structure found by igraph gives its membership vector.
+  if (inherits(x, "communities")) x <- igraph::membership(x)
+  if (inherits(x, "membership")) x <- unclass(x)
+  unused <- character(0)
   if (is.factor(x)) {
+    unused <- setdiff(levels(x), as.character(x))
     x <- droplevels(x)
   } else if (!(is.numeric(x) || is.character(x) || is.logical(x)) ||
              (!is.null(dim(x)) && length(dim(x)) > 1)) {
@@ -28,11 +33,29 @@ parse_labels <- function(x, units, arg, labelled = TRUE) {
   }
   clusters <- if (is.factor(x)) levels(x) else sort(unique(as.vector(x)))
   codes <- if (is.factor(x)) as.integer(x) else match(as.vector(x), clusters)
-  list(codes = codes, k = length(clusters), clusters = clusters)
+  list(codes = codes, k = length(clusters), clusters = clusters, unused = unused)
 }
 
 is_two_mode_partition <- function(partition) {
-  is.list(partition) && !is.data.frame(partition)
+  is.list(partition) && !is.data.frame(partition) && !inherits(partition, "communities")
+}
+
+# Unused factor levels form no cluster. A per-block structure sized by the
+# levels would only fail on its dimensions; say why instead.
+check_unused_levels <- function(part, settings, arg = "partition") {
+  for (side in 1:2) {
+    p <- part[[side]]
+    if (!length(p$unused)) next
+    for (a in c("blocks", "weights")) {
+      d <- dim(settings[[a]])
+      if (length(d) >= 2 && d[side] == p$k + length(p$unused)) {
+        stop_arg(arg, sprintf(paste0(
+          "is a factor with unused levels %s, which form no cluster, so there are %d ",
+          "clusters; `%s` is %s, one per level: drop the unused levels from both"),
+          quoted(p$unused), p$k, a, dims_text(d)))
+      }
+    }
+  }
 }
 
 # Row and column partitions of a network; one-mode uses one for both.
@@ -106,12 +129,14 @@ blockmodel_result <- function(net, model, part) {
 evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
                                 approach = "bin", threshold = 0, diag = NULL,
                                 weights = NULL, prespec = 1, summary = "max",
-                                deviation = "ss", centre = "own", joint = FALSE) {
-  net <- as_network(network, two_mode = is_two_mode_partition(partition))
+                                deviation = "ss", centre = "own", joint = FALSE,
+                                attr = NULL) {
+  net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr)
   part <- parse_partition(partition, net)
   if (is.null(diag)) diag <- default_diag(net)
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,
                               summary, deviation, centre, joint)
+  check_unused_levels(part, settings)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
   bm$call <- match.call()
   bm

@@ -107,7 +107,7 @@ fit_one_start <- function(task, problem) {
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0, n_starts = NULL, starts = NULL,
+                           threshold = 0, attr = NULL, n_starts = NULL, starts = NULL,
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
@@ -122,7 +122,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     stop(sprintf("unknown argument `%s`; `...` takes the model settings %s", bad[1],
                  paste(model_dots, collapse = ", ")), call. = FALSE)
   }
-  ks <- parse_k(k, network)
+  ks <- parse_k(k, network, attr)
   net <- ks$net
   settings <- utils::modifyList(
     model_arguments(blocks, approach, threshold, default_diag(net), NULL, 1, "max", "ss",
@@ -177,7 +177,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
 # also makes a square network two-mode), or several such pairs as the rows
 # of a two-column matrix or data frame. Returns the network as well, since
 # whether it is two-mode depends on k.
-parse_k <- function(k, network) {
+parse_k <- function(k, network, attr = NULL) {
   pairs <- is.matrix(k) || is.data.frame(k)
   if (pairs) {
     if (ncol(k) != 2 || nrow(k) == 0) {
@@ -189,7 +189,7 @@ parse_k <- function(k, network) {
     stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
   }
   named_pair <- !pairs && length(k) == 2 && setequal(names(k), c("rows", "cols"))
-  net <- as_network(network, two_mode = pairs || named_pair || bipartite_source(network))
+  net <- as_network(network, two_mode = pairs || named_pair, attr = attr)
   if (net$two_mode) {
     if (!pairs && length(k) != 2) stop_arg("k", "must be c(rows, cols) for a two-mode network")
     if (named_pair) k <- k[c("rows", "cols")]
@@ -211,15 +211,6 @@ parse_k <- function(k, network) {
     stop_arg("k", "names the number of clusters ", labels[anyDuplicated(labels)], " twice")
   }
   list(net = net, k = out, labels = labels)
-}
-
-# igraph and network objects that are bipartite are two-mode whatever the
-# shape of their incidence matrix.
-bipartite_source <- function(network) {
-  (inherits(network, "igraph") && requireNamespace("igraph", quietly = TRUE) &&
-     igraph::is_bipartite(network)) ||
-    (inherits(network, "network") && requireNamespace("network", quietly = TRUE) &&
-       network::is.bipartite(network))
 }
 
 # One fit of kk clusters (c(rows, cols) for a two-mode network).
@@ -264,6 +255,11 @@ fit_k <- function(net, kk, settings, opts) {
   if (method == "several" && as.double(N) * max_best > native_limit) {
     stop_arg("max_best", sprintf("is too large for %d units", N))
   }
+  # Every start keeps the partitions it found.
+  kept <- 4 * N * (1 + if (method == "several") max_best else 0) + 2048
+  n_asked <- if (is.null(given)) opts$n_starts else length(given)
+  check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
+               sprintf("%s starts on %d units", format(n_asked, big.mark = ","), N))
   problem <- list(n = N, k = K, method = method, incremental = as.integer(opts$incremental),
                   min_units = min_units, max_best = max_best,
                   max_units = if (is.null(max_units)) as.integer(N) else max_units,

@@ -15,11 +15,12 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
     image <- matrix("nul", k, k)
     diag(image) <- "com"
   }
-  image <- as.array(image)
+  # A data frame is a table of one type per block, as `blocks` takes it.
+  if (is.data.frame(image)) image <- as.matrix(image)
+  if (!is.character(image) || !length(dim(image)) %in% 2:3 || any(dim(image)[1:2] != k))
+    stop_arg("image", sprintf("must be a %d x %d matrix (or %d x %d x r array) of block ",
+                              k, k, k, k), "type names, not ", describe_object(image))
   if (length(dim(image)) == 2L) dim(image) <- c(dim(image), 1L)
-  if (!is.character(image) || length(dim(image)) != 3L ||
-      any(dim(image)[1:2] != k))
-    stop_arg("image", "must be a k x k matrix (or k x k x r array) of block types")
   bad <- setdiff(image, planted_types)
   if (length(bad))
     stop_arg("image", "has unknown block type(s) ", quoted(bad), "; expected some of ",
@@ -36,6 +37,9 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
   }
 
   r <- dim(image)[3L]
+  # The network, its noise and a working matrix per relation.
+  check_cells(c(n, n), "n", r)
+  check_memory(8 * 3 * as.double(n)^2 * r, "n", sprintf("a network of %d units", n))
   with_seed(seed, {
     partition <- rep(seq_len(k), sizes)
     if (shuffle) partition <- sample(partition)

@@ -23,8 +23,6 @@ check_types <- function(x, arg) {
   unique(x)
 }
 
-dims_text <- function(d) paste(d, collapse = " x ")
-
 # Does a per-block structure of dimension d fit kr x kc blocks (x nRel)?
 check_block_dims <- function(d, kr, kc, nRel, arg, what) {
   ok <- (length(d) == 2 && all(d == c(kr, kc))) ||

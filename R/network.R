@@ -6,41 +6,177 @@ unit_labels <- function(labels, n) {
   if (is.null(labels)) as.character(seq_len(n)) else as.character(labels)
 }
 
-# A matrix from an igraph object, through igraph's own exporters; tie values
-# from the "weight" edge attribute when there is one.
-igraph_matrix <- function(g, arg) {
+# The edge attribute that holds tie values: the one `attr` names, else
+# "weight" when there is one; NULL for ties of value 1.
+value_attribute <- function(attr, available, arg, what = "edge attribute") {
+  if (is.null(attr)) return(if ("weight" %in% available) "weight")
+  if (!(attr %in% available)) {
+    stop_arg("attr", sprintf("names no %s of `%s`: \"%s\"; it has %s", what, arg, attr,
+                             if (length(available)) quoted(available) else "none"))
+  }
+  attr
+}
+
+# Whether an igraph graph is two-mode: its vertex attribute "type" must be
+# TRUE or FALSE for every vertex and put the two ends of every edge in
+# different modes.
+igraph_two_mode <- function(g, arg) {
+  if (!("type" %in% igraph::vertex_attr_names(g))) return(FALSE)
+  type <- igraph::vertex_attr(g, "type")
+  remedy <- paste0("; delete it (igraph::delete_vertex_attr(g, \"type\")) to read ",
+                   "a one-mode graph")
+  if (!is.logical(type) || anyNA(type)) {
+    stop_arg(arg, "is an igraph graph whose vertex attribute `type` is not TRUE or ",
+             "FALSE for every vertex, as a two-mode graph needs", remedy)
+  }
+  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  same <- which(type[ends[, 1]] == type[ends[, 2]])
+  if (length(same)) {
+    stop_arg(arg, sprintf(paste0(
+      "is an igraph graph with a vertex attribute `type` that does not split its edges ",
+      "into two modes: edge %d joins two vertices of type %s%s"),
+      same[1], type[ends[same[1], 1]], remedy))
+  }
+  TRUE
+}
+
+# A matrix from an igraph object, through igraph's own exporters.
+igraph_matrix <- function(g, arg, attr) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
-  attr <- if ("weight" %in% igraph::edge_attr_names(g)) "weight" else NULL
-  m <- if (igraph::is_bipartite(g)) {
-    igraph::as_incidence_matrix(g, attr = attr, names = TRUE, sparse = FALSE)
-  } else {
-    igraph::as_adjacency_matrix(g, attr = attr, names = TRUE, sparse = FALSE)
+  attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
+  if (igraph_two_mode(g, arg)) {
+    type <- igraph::vertex_attr(g, "type")
+    check_cells(c(sum(!type), sum(type)), arg)
+    return(igraph::as_incidence_matrix(g, attr = attr, names = TRUE, sparse = FALSE))
   }
-  m
+  check_cells(rep(igraph::vcount(g), 2), arg)
+  igraph::as_adjacency_matrix(g, attr = attr, names = TRUE, sparse = FALSE)
+}
+
+# Whether a network object is two-mode.
+network_two_mode <- function(x) {
+  isTRUE(network::is.bipartite(x))
 }
 
 # A matrix from a network object, through network's own exporter.
-network_matrix <- function(x, arg) {
+network_matrix <- function(x, arg, attr) {
   if (!requireNamespace("network", quietly = TRUE)) {
     stop_arg(arg, "is a network object but the network package is not installed")
   }
-  attrname <- if ("weight" %in% network::list.edge.attributes(x)) "weight" else NULL
+  attrname <- value_attribute(attr, network::list.edge.attributes(x), arg)
+  n <- network::network.size(x)
+  first <- network::get.network.attribute(x, "bipartite")
+  check_cells(if (network_two_mode(x)) c(first, n - first) else c(n, n), arg)
   network::as.matrix.network(x, matrix.type = "adjacency", attrname = attrname)
 }
 
+# The units of edge lists: every endpoint, in order of first appearance,
+# senders before receivers (as igraph's graph_from_data_frame names them).
+edge_list_units <- function(frames) {
+  unique(unlist(lapply(frames, function(e) {
+    c(as.character(e[[1]]), as.character(e[[2]]))
+  }), use.names = FALSE))
+}
+
+# A matrix from an edge list: a data frame whose first two columns are the
+# sending and the receiving unit, with the value of each tie in the column
+# `attr` names, else in "weight", else in a single third column (1 without
+# one). Values of repeated edges add up.
+edge_list_matrix <- function(e, arg, attr, units = NULL) {
+  expected <- paste0("; a data frame is read as an edge list: two columns of ",
+                     "endpoints and at most one numeric column of tie values")
+  if (ncol(e) < 2) stop_arg(arg, "has fewer than two columns", expected)
+  extra <- names(e)[-(1:2)]
+  value <- if (!is.null(attr) || "weight" %in% extra) {
+    value_attribute(attr, extra, arg, "value column")
+  } else if (length(extra) == 1) {
+    extra
+  } else if (length(extra) > 1) {
+    stop_arg(arg, sprintf("has %d columns besides the endpoints; name the column of tie values with `attr`",
+                          length(extra)), expected)
+  }
+  for (j in 1:2) {
+    if (!is.atomic(e[[j]]) || anyNA(e[[j]])) {
+      stop_arg(arg, sprintf("has missing or unusable endpoints in column %d", j), expected)
+    }
+  }
+  if (is.null(units)) units <- edge_list_units(list(e))
+  x <- if (is.null(value)) rep(1, nrow(e)) else e[[value]]
+  if (!(is.numeric(x) || is.logical(x))) {
+    stop_arg(arg, sprintf("has tie values (column \"%s\") that are not numbers", value),
+             expected)
+  }
+  n <- length(units)
+  check_cells(c(n, n), arg)
+  m <- matrix(0, n, n, dimnames = list(units, units))
+  cell <- match(as.character(e[[1]]), units) + n * (match(as.character(e[[2]]), units) - 1)
+  sums <- tapply(as.double(x), cell, sum)
+  m[as.numeric(names(sums))] <- sums
+  m
+}
+
 # One relation as a numeric matrix, checked.
-relation_matrix <- function(m, arg) {
-  if (is.data.frame(m) || inherits(m, "Matrix")) m <- as.matrix(m)
+relation_matrix <- function(m, arg, attr = NULL, units = NULL) {
+  if (inherits(m, "igraph")) return(igraph_matrix(m, arg, attr))
+  if (inherits(m, "network")) return(network_matrix(m, arg, attr))
+  if (is.data.frame(m)) {
+    return(edge_list_matrix(m, arg, attr, units))
+  }
+  if (inherits(m, "Matrix")) {
+    check_cells(dim(m), arg)
+    m <- as.matrix(m)
+  }
   if (!is.matrix(m)) {
-    stop_arg(arg, "must be a numeric matrix, array, list of matrices, ",
-             "igraph or network object, not ", class(m)[1])
+    stop_arg(arg, "must be a numeric matrix, an n x n x r array, a list of matrices, ",
+             "an edge list (data frame), or an igraph or network object, not ",
+             describe_object(m))
   }
   if (!(is.numeric(m) || is.logical(m))) {
     stop_arg(arg, "must hold numbers, not ", typeof(m), " values")
   }
   m
+}
+
+# A plain list of relations (igraph and network objects are lists too).
+is_relation_list <- function(x) {
+  is.list(x) && !is.data.frame(x) && !inherits(x, c("igraph", "network"))
+}
+
+# Whether an igraph or network object is two-mode by its own account, also
+# when it is square.
+is_two_mode_source <- function(x) {
+  if (is_relation_list(x)) {
+    return(any(vapply(x, is_two_mode_source, logical(1))))
+  }
+  (inherits(x, "igraph") && requireNamespace("igraph", quietly = TRUE) &&
+     igraph_two_mode(x, "network")) ||
+    (inherits(x, "network") && requireNamespace("network", quietly = TRUE) &&
+       network_two_mode(x))
+}
+
+# Relations with unit names are put in the order of the first relation's
+# units; they must name the same units.
+align_units <- function(mats, arg) {
+  first <- dimnames(mats[[1]])
+  if (is.null(first)) return(mats)
+  lapply(seq_along(mats), function(r) {
+    m <- mats[[r]]
+    dn <- dimnames(m)
+    if (is.null(dn) || identical(dn, first)) return(m)
+    for (side in 1:2) {
+      if (is.null(dn[[side]]) || is.null(first[[side]]) || identical(dn[[side]], first[[side]])) next
+      other <- setdiff(dn[[side]], first[[side]])
+      if (length(other) || anyDuplicated(dn[[side]]) || length(dn[[side]]) != length(first[[side]])) {
+        stop_arg(sprintf("%s[[%d]]", arg, r), sprintf(
+          "names other units than `%s[[1]]`%s", arg,
+          if (length(other)) sprintf(": \"%s\" is not one of them", other[1]) else ""))
+      }
+      m <- if (side == 1) m[first[[1]], , drop = FALSE] else m[, first[[2]], drop = FALSE]
+    }
+    m
+  })
 }
 
 # Names of relations given without names.
@@ -49,10 +185,11 @@ default_relations <- function(n) paste0("R", seq_len(n))
 # Normalises any accepted network input. Returns a list with `M` (double array
 # nr x nc x nRel with dimnames), `nr`, `nc`, `nRel`, `rows`, `cols`,
 # `relations` and `two_mode` (rectangular, or forced by the caller).
-as_network <- function(network, arg = "network", two_mode = FALSE) {
-  if (inherits(network, "igraph")) network <- igraph_matrix(network, arg)
-  else if (inherits(network, "network")) network <- network_matrix(network, arg)
-
+as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) {
+  if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
+    stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
+  }
+  two_mode <- two_mode || is_two_mode_source(network)
   if (is.array(network) && length(dim(network)) == 3) {
     if (!(is.numeric(network) || is.logical(network))) {
       stop_arg(arg, "must hold numbers, not ", typeof(network), " values")
@@ -60,11 +197,15 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
     M <- network
     dn <- dimnames(M)
     rel_names <- dn[[3]]
-  } else if (is.list(network) && !is.data.frame(network)) {
+  } else if (is_relation_list(network)) {
     if (length(network) == 0) stop_arg(arg, "is an empty list; give at least one relation")
+    # Edge lists of several relations share one set of units.
+    frames <- vapply(network, function(e) is.data.frame(e) && ncol(e) >= 2, logical(1))
+    units <- if (all(frames)) edge_list_units(network)
     mats <- lapply(seq_along(network), function(r) {
-      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r))
+      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units)
     })
+    mats <- align_units(mats, arg)
     d <- dim(mats[[1]])
     same <- vapply(mats, function(m) identical(dim(m), d), logical(1))
     if (!all(same)) {
@@ -76,7 +217,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
     dn <- dimnames(mats[[1]])
     rel_names <- names(network)
   } else {
-    m <- relation_matrix(network, arg)
+    m <- relation_matrix(network, arg, attr)
     M <- array(as.double(m), c(dim(m), 1L))
     dn <- dimnames(m)
     rel_names <- NULL
@@ -87,7 +228,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
     stop_arg(arg, sprintf("must have at least one unit and one relation (it is %s)",
                           paste(d, collapse = " x ")))
   }
-  if (prod(as.double(d)) > native_limit) stop_arg(arg, "is too large")
+  check_cells(d[1:2], arg, d[3])
   storage.mode(M) <- "double"
   check_values(M, arg)
 
@@ -111,8 +252,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE) {
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).
-as_square_network <- function(network, arg = "network") {
-  net <- as_network(network, arg)
+as_square_network <- function(network, arg = "network", attr = NULL) {
+  net <- as_network(network, arg, attr = attr)
   if (net$two_mode) {
     stop_arg(arg, sprintf("must be square (one-mode), not %d x %d", net$nr, net$nc))
   }

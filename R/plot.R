@@ -23,6 +23,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
                                      types = TRUE, main = NULL,
                                      line_col = "#0072B2", layout = TRUE,
                                      values = c("linear", "log"), cap = NULL, ...) {
+  check_colour(line_col, "line_col")
   pars <- graphical_pars(list(...))
   if (!is.character(values) || !length(values) || !(values[1] %in% c("linear", "log")))
     stop_arg("values", "must be \"linear\" or \"log\"")

@@ -62,8 +62,8 @@ run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
 
 regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
                                separate_loops = FALSE, incoming = NULL, iter = 3,
-                               start = NULL) {
-  net <- as_square_network(network)
+                               start = NULL, attr = NULL) {
+  net <- as_square_network(network, attr = attr)
   one_way <- check_flag(one_way, "one_way")
   normalise <- check_flag(normalise, "normalise")
   separate_loops <- check_flag(separate_loops, "separate_loops")
@@ -80,7 +80,7 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
       stop_arg("network", "must have one relation when `incoming` is given ",
                "or `separate_loops` is TRUE, not ", net$nRel)
     }
-    inc <- if (is.null(incoming)) net else as_square_network(incoming, "incoming")
+    inc <- if (is.null(incoming)) net else as_square_network(incoming, "incoming", attr)
     if (inc$nRel != 1 || inc$nr != net$nr) {
       stop_arg("incoming", sprintf("must be one %d x %d matrix, like `network`",
                                    net$nr, net$nr))
@@ -95,8 +95,8 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
 }
 
 regular_distance <- function(network, one_way = FALSE, normalise = FALSE, iter = 3,
-                             start = NULL) {
-  net <- as_square_network(network)
+                             start = NULL, attr = NULL) {
+  net <- as_square_network(network, attr = attr)
   one_way <- check_flag(one_way, "one_way")
   normalise <- check_flag(normalise, "normalise")
   iter <- check_count(iter, "iter", 0)

@@ -12,24 +12,37 @@
 evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
                     approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
-                    deviation = "ss", centre = "own", joint = FALSE)
+                    deviation = "ss", centre = "own", joint = FALSE,
+                    attr = NULL)
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
-    rectangular for a two-mode network), an \eqn{n \times n \times r}{n x n x r}
-    array or a list of equally sized matrices (several relations), or an
-    \code{igraph} or \code{network} object (tie values from the edge
-    attribute \code{"weight"} when there is one; bipartite graphs are
-    two-mode). Dimnames (vertex names) are the unit labels, the names of the
-    list or of the third dimension the relation names. Values must be
-    finite.}
+    rectangular for a two-mode network), a sparse matrix of the Matrix
+    package, an \eqn{n \times n \times r}{n x n x r} array, an edge list, an
+    \code{igraph} or \code{network} object, or a list of these (one relation
+    each). An edge list is a data frame whose first two columns name the
+    sending and the receiving unit of every tie, with the tie values in the
+    column \code{attr} names, else in a column \code{"weight"}, else in a
+    single third column (1 without one); the units are the endpoints in
+    order of first appearance, senders first, and values of repeated edges
+    add up. An \code{igraph} graph is two-mode when its vertex attribute
+    \code{type} puts the two ends of every edge in different modes; a
+    \code{type} that does not is refused. Dimnames (vertex names) are the
+    unit labels, the names of the list or of the third dimension the
+    relation names; relations with unit labels are matched by label and
+    must name the same units. Values must be finite. Networks that would
+    need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
+    or more memory than the machine has free are refused before they are
+    made.}
   \item{partition}{cluster labels of the units, of any type (numbers,
     strings, a factor): clusters are the sorted distinct labels, or the
     levels of a factor. When both the network and the partition carry
     names, the names must be exactly the unit labels, and units are matched
     by name (an unknown or repeated name is an error); otherwise labels go
-    by position. For a two-mode network, \code{list(rows = , cols = )}; such a
-    list makes a square network two-mode as well.}
+    by position. An igraph \code{communities} object or a membership vector
+    is a partition as well. Unused factor levels form no cluster. For a
+    two-mode network, \code{list(rows = , cols = )}; such a list makes a
+    square network two-mode as well.}
   \item{blocks}{the admitted block types: one set for every block, out of
     \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
     \code{"rfn"} (column- and row-functional), \code{"reg"} (regular),
@@ -43,6 +56,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     \code{"hom"} (homogeneity); one value or one per relation. The valued
     approach needs values of at least 0; the homogeneity approach takes
     values of any sign.}
+  \item{attr}{the edge attribute of \code{igraph} and \code{network}
+    objects (or the column of an edge list) that holds the tie values; by
+    default \code{"weight"} when there is one, else every tie has value 1.}
   \item{threshold}{under the binary approach a value is a tie when it is
     greater than \code{threshold}, and no tie otherwise; one number or one
     per relation. The criterion is computed on these ties (1 and 0), while

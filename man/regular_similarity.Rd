@@ -12,14 +12,15 @@
 \usage{
 regular_similarity(network, one_way = FALSE, normalise = FALSE,
                    separate_loops = FALSE, incoming = NULL, iter = 3,
-                   start = NULL)
+                   start = NULL, attr = NULL)
 regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
-                 start = NULL)
+                 start = NULL, attr = NULL)
 }
 \arguments{
-  \item{network}{a one-mode network: a square numeric matrix, an
-    \eqn{n \times n \times r}{n x n x r} array or a list of matrices, or an
-    \code{igraph} or \code{network} object. With \code{incoming} it holds
+  \item{network}{a one-mode network in any form that
+    \code{\link{evaluate_blockmodel}} takes (a square matrix, an
+    \eqn{n \times n \times r}{n x n x r} array, an edge list, an
+    \code{igraph} or \code{network} object, or a list of these). With \code{incoming} it holds
     the values of the ties in their outgoing role and must have one
     relation.}
   \item{one_way}{match the outgoing and the incoming tie of a unit with
@@ -35,6 +36,8 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
   \item{iter}{the number of sweeps (the one-way similarity without
     \code{incoming} or \code{normalise} stops earlier once a sweep changes
     nothing).}
+  \item{attr}{the edge attribute that holds tie values, as in
+    \code{\link{evaluate_blockmodel}}.}
   \item{start}{start values: one number or an \eqn{n \times n}{n x n}
     matrix (its lower triangle and diagonal are read). By default 1 for
     similarities and 0 for distances.}

@@ -341,9 +341,12 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
   M <- (indep_r_valued(c(6, 6, 1), 29)[, , 1] > 0) * 1
   A <- M[1:4, ]
   p <- rep(1:2, 3)
+  named <- M
+  dimnames(named) <- rep(list(paste0("u", 1:6)), 2)
   ev <- list(
     list(list(matrix(complex(real = M), 6), p), "`network` must hold numbers, not complex"),
-    list(list(as.data.frame(matrix(letters[1:4], 2)), 1:2), "`network` must hold numbers"),
+    list(list(data.frame(from = 1:2, to = 2:1, value = c("x", "y")), 1:2),
+         "`network` has tie values \\(column \"value\"\\) that are not numbers"),
     list(list(factor(M), p), "`network` must be a numeric matrix"),
     list(list(array(M, c(6, 6, 1, 1)), p), "`network` must be a numeric matrix"),
     list(list(list(list(1, 2)), 1:2), "`network\\[\\[1\\]\\]` must be a numeric matrix"),
@@ -392,7 +395,17 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
     list(list(array(M, c(6, 6, 2)), p, list("com", c("nul", "com")), joint = TRUE),
          "`blocks` must admit the same number of block types in every relation"),
     list(list(A, list(rows = 1:4, cols = p), diag = "diag"), "`diag` must be \"plain\" for a two-mode"),
-    list(list(M, list(rows = p, cols = p), diag = "ignore"), "`diag` must be \"plain\" for a two-mode"))
+    list(list(M, list(rows = p, cols = p), diag = "ignore"), "`diag` must be \"plain\" for a two-mode"),
+    list(list(as.vector(M), p), "`network` must be a numeric matrix.*not a double vector of length 36"),
+    list(list(array(M, c(3, 2, 3, 2)), p), "`network` must be a numeric matrix.*not a double 4-dimensional array 3 x 2 x 3 x 2"),
+    list(list(data.frame(x = 1:2), 1:2), "`network` has fewer than two columns; a data frame is read as an edge list"),
+    list(list(-M, p, approach = "val"), "`network` has negative values.*approach = \"hom\""),
+    list(list(M, p, threshold = c(1, 2)), "`threshold` must be one number or one per relation"),
+    list(list(M, p, threshold = 1, approach = "hom"), "`threshold` is used only by the binary approach"),
+    list(list(M, p, attr = 1), "`attr` must be the name of an edge attribute"),
+    list(list(named, setNames(p, c(paste0("u", 1:5), "x"))), "`partition` is named, but \"x\" is not the name"),
+    list(list(M, factor(p, levels = 1:3), matrix("com", 3, 3)),
+         "`partition` is a factor with unused levels \"3\", which form no cluster"))
   for (case in ev) expect_error(do.call(evaluate_blockmodel, case[[1]]), case[[2]])
 
   fit <- list(
@@ -424,8 +437,14 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
     list(list(k = 2, starts = matrix(p, 6)), "`starts\\[\\[1\\]\\]` must have one label per unit"),
     list(list(k = 2, method = character(0)), "`method` must be \"first\" or \"several\""),
     list(list(k = 2, n_starts = 0), "`n_starts` must be a whole number"),
-    list(list(k = 2, diag = NULL), "`diag` must be a character vector"))
+    list(list(k = 2, diag = NULL), "`diag` must be a character vector"),
+    list(list(k = 2, seed = Inf), "`seed` must be a whole number between -2147483647 and 2147483647"),
+    list(list(k = 2, seed = -Inf), "`seed` must be a whole number"),
+    list(list(k = 2, threshold = NA_real_), "`threshold` must not contain NA"),
+    list(list(k = 2, approach = "val", threshold = 2), "`threshold` is used only by the binary"))
   for (case in fit) expect_error(do.call(fit_blockmodel, c(list(M), case[[1]])), case[[2]])
+  expect_error(fit_blockmodel(named, 2, starts = list(setNames(p, c(paste0("u", 1:5), "u9")))),
+               "`starts\\[\\[1\\]\\]` is named, but \"u9\"")
   two <- list(
     list(list(k = 2), "`k` must be c\\(rows, cols\\)"),
     list(list(k = c(5, 2)), "`k\\[1\\]` must be a whole number between 1 and 4"),
@@ -458,6 +477,26 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
   expect_error(regular_similarity(M, incoming = list(M, M)), "`incoming` must be one 6 x 6 matrix")
   expect_error(regular_similarity(M, separate_loops = NA), "`separate_loops` must be TRUE or FALSE")
   expect_error(regular_similarity(M, separate_loops = TRUE, normalise = TRUE), "cannot be combined")
+  wide <- replace(M, 1, 1e-30) * 1e10
+  expect_error(regular_distance(wide), "`network` has tie values from 1e-20 to 1e\\+10, more than single precision holds")
+
+  gen <- list(
+    list(list(6, 2, image = function(x) x), "`image` must be a 2 x 2 matrix.*not a function"),
+    list(list(6, 2, image = data.frame(a = 1:2, b = 1:2)), "`image` must be a 2 x 2 matrix.*not an integer matrix 2 x 2"),
+    list(list(6, 2, image = "com"), "`image` must be a 2 x 2 matrix.*not a character vector of length 1"),
+    list(list(6, 2, seed = Inf), "`seed` must be a whole number between"),
+    list(list(6, 2, p = -0.5), "`p` must be a probability between 0 and 1"))
+  for (case in gen) expect_error(do.call(planted_network, case[[1]]), case[[2]])
+  expect_identical(planted_network(6, 2, image = data.frame(a = c("com", "nul"), b = c("nul", "com")), seed = 1),
+                   planted_network(6, 2, seed = 1))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  bm <- evaluate_blockmodel(M, p)
+  for (col in list("no such colour", NA, c("red", "blue"), list("red"))) {
+    expect_error(plot(bm, line_col = col), "`line_col` must be one colour")
+  }
+  expect_error(quorvane_demo(png_file = file.path(tempfile(), "demo.png")), "`png_file` is in the directory .* which does not exist")
+  expect_error(quorvane_demo(png_file = c("a.png", "b.png")), "`png_file` must be one file name, not a character vector of length 2")
 })
 
 test_that("indep_r_ extreme numbers of clusters and cluster sizes give direct criteria", {
@@ -541,7 +580,9 @@ test_that("indep_r_ every accepted form of a network gives the same matrix", {
   m <- (indep_r_valued(c(6, 6, 1), 47)[, , 1] > 0) * 1
   p <- c(1, 2, 1, 2, 2, 1)
   ref <- evaluate_blockmodel(m, p)$crit
-  forms <- list(m > 0, matrix(as.integer(m), 6), as.data.frame(m), list(m), array(m, c(6, 6, 1)),
+  # An edge list of every pair, with zero values, names the units in order.
+  edges <- data.frame(from = rep(1:6, 6), to = rep(1:6, each = 6), value = as.vector(m))
+  forms <- list(m > 0, matrix(as.integer(m), 6), edges, list(m), array(m, c(6, 6, 1)),
                 network::network(m, directed = TRUE, loops = TRUE),
                 igraph::graph_from_adjacency_matrix(m, mode = "directed"))
   if (requireNamespace("Matrix", quietly = TRUE)) {

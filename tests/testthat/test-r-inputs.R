@@ -87,3 +87,18 @@ test_that("named partitions and starts must name exactly the units", {
   expect_identical(evaluate_blockmodel(unname(M), misspelt)$crit,
                    evaluate_blockmodel(unname(M), unname(p))$crit)
 })
+
+test_that("igraph communities and membership vectors are partitions", {
+  skip_if_not_installed("igraph")
+  g <- igraph::make_graph(~ A-B-C-A, D-E-F-D, C-D)
+  comm <- igraph::cluster_fast_greedy(g)
+  p <- igraph::membership(comm)
+  ref <- evaluate_blockmodel(g, as.vector(unclass(p)))
+  for (x in list(comm, p, rev(p))) {
+    ev <- evaluate_blockmodel(g, x)
+    expect_identical(ev[c("crit", "partition")], ref[c("crit", "partition")])
+  }
+  fit <- fit_blockmodel(g, 2, starts = list(comm), structured = FALSE, seed = 1)
+  expect_identical(fit$crit, fit_blockmodel(g, 2, starts = list(unclass(p)), structured = FALSE,
+                                            seed = 1)$crit)
+})

@@ -82,3 +82,86 @@ test_that("bad networks are refused with the argument named", {
   expect_error(quorvane::regular_similarity(matrix(0, 2, 3)), "must be square")
   expect_error(quorvane::regular_distance(matrix(0, 2, 3)), "must be square")
 })
+
+test_that("an igraph graph is two-mode only when its type splits every edge", {
+  skip_if_not_installed("igraph")
+  ring <- igraph::make_ring(6, directed = TRUE)
+  split <- igraph::set_vertex_attr(ring, "type", value = rep(c(FALSE, TRUE), 3))
+  x <- net_of(split)
+  expect_true(x$two_mode)
+  expect_identical(dim(x$M), c(3L, 3L, 1L))
+  # Square, but two-mode by its own account, in fits as well.
+  expect_true(fit_blockmodel(split, c(1, 1), n_starts = 1, seed = 1)$two_mode)
+  lumped <- igraph::set_vertex_attr(ring, "type", value = rep(c(FALSE, TRUE), each = 3))
+  expect_error(net_of(lumped), "`type` that does not split its edges into two modes: edge 1")
+  expect_error(evaluate_blockmodel(lumped, rep(1:2, 3)), "delete_vertex_attr")
+  coded <- igraph::set_vertex_attr(ring, "type", value = rep(1:2, 3))
+  expect_error(net_of(coded), "`type` is not TRUE or FALSE for every vertex")
+  # Without the attribute the ring is one-mode, all its edges kept.
+  expect_identical(sum(net_of(ring)$M), 6)
+})
+
+test_that("a data frame is an edge list, read as graph_from_data_frame names its units", {
+  cases <- list(
+    list(data.frame(from = c(3, 1, 1), to = c(1, 2, 2), w = c(0.5, 2, 1)),
+         matrix(c(0, 0, 0, 0.5, 0, 0, 0, 3, 0), 3, dimnames = list(c("3", "1", "2"), c("3", "1", "2")))),
+    list(data.frame(a = c("x", "y"), b = c("y", "z")),
+         matrix(c(0, 0, 0, 1, 0, 0, 0, 1, 0), 3, dimnames = list(c("x", "y", "z"), c("x", "y", "z")))),
+    list(data.frame(a = c("x", "y"), b = c("y", "x"), weight = c(4, 5), other = c(7, 8)),
+         matrix(c(0, 5, 4, 0), 2, dimnames = list(c("x", "y"), c("x", "y")))))
+  for (case in cases) {
+    expect_identical(net_of(case[[1]])$M[, , 1], case[[2]])
+  }
+  frame <- data.frame(a = c("x", "y"), b = c("y", "x"), p = c(1, 2), q = c(3, 4))
+  expect_identical(net_of(frame, attr = "q")$M[, , 1], matrix(c(0, 4, 3, 0), 2, dimnames = list(c("x", "y"), c("x", "y"))))
+  # Relations given as edge lists share their units.
+  two <- net_of(list(a = data.frame(1, 2), b = data.frame(3, 1)))
+  expect_identical(two$rows, c("1", "2", "3"))
+  expect_identical(unname(two$M[, , "b"]), matrix(c(0, 0, 1, 0, 0, 0, 0, 0, 0), 3))
+  bad <- list(
+    list(frame, "has 2 columns besides the endpoints; name the column of tie values with `attr`"),
+    list(data.frame(a = 1:3), "has fewer than two columns"),
+    list(data.frame(a = c(1, NA), b = 1:2), "missing or unusable endpoints in column 1"),
+    list(data.frame(a = 1:2, b = 2:1, v = c("x", "y")), "tie values \\(column \"v\"\\) that are not numbers"))
+  for (case in bad) expect_error(net_of(case[[1]]), case[[2]])
+  expect_error(net_of(frame, attr = "z"), "`attr` names no value column of `network`: \"z\"; it has \"p\", \"q\"")
+})
+
+test_that("attr names the edge attribute of the tie values; lists of graphs are relations", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  g <- igraph::graph_from_literal(A -+ B, B -+ C, C -+ A)
+  g <- igraph::set_edge_attr(g, "strength", value = c(2, 3, 4))
+  expect_identical(sum(net_of(g)$M), 3)
+  expect_identical(net_of(g, attr = "strength")$M["C", "A", 1], 4)
+  expect_error(net_of(g, attr = "weight"), "`attr` names no edge attribute of `network`: \"weight\"; it has \"strength\"")
+  m <- matrix(c(0, 2, 0, 0, 0, 3, 1, 0, 0), 3, dimnames = list(c("p", "q", "r"), c("p", "q", "r")))
+  nw <- network::network(m, directed = TRUE, ignore.eval = FALSE, names.eval = "amount")
+  expect_identical(unname(net_of(nw, attr = "amount")$M[, , 1]), unname(m))
+  # A list of graphs: one relation each, units matched by name.
+  h <- igraph::permute(g, c(3, 1, 2))
+  x <- net_of(list(first = g, second = h), attr = "strength")
+  expect_identical(x$relations, c("first", "second"))
+  expect_identical(x$M[, , "second"], x$M[, , "first"])
+  other <- igraph::graph_from_literal(A -+ B, B -+ D)
+  expect_error(net_of(list(g, other)), "`network\\[\\[2\\]\\]` names other units than `network\\[\\[1\\]\\]`: \"D\"")
+  expect_identical(evaluate_blockmodel(list(g, h), c(A = 1, B = 2, C = 1), attr = "strength")$crit,
+                   evaluate_blockmodel(list(g, g), c(A = 1, B = 2, C = 1), attr = "strength")$crit)
+})
+
+test_that("sizes that cannot be held are refused before anything is allocated", {
+  # Every size here is far beyond any machine, so nothing is ever attempted.
+  big <- 1e6
+  cases <- list(
+    list(quote(planted_network(big, 2)), "`n` would be a 1000000 x 1000000 matrix of 1,000,000,000,000 cells"),
+    list(quote(fit_blockmodel(diag(20), 2, n_starts = 2e9, seed = 1)),
+         "`n_starts` asks for 2,000,000,000 starts on 20 units, which needs .* this machine has"),
+    list(quote(fit_blockmodel(diag(20), 2, n_starts = 100, max_best = 1e8, method = "several",
+                              seed = 1)),
+         "`n_starts` asks for 100 starts on 20 units, which needs [0-9.]+ GB"))
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    cases <- c(cases, list(list(quote(evaluate_blockmodel(Matrix::sparseMatrix(1, 2, x = 1, dims = c(1e5, 1e5)), 1)),
+                                "`network` would be a 100000 x 100000 matrix")))
+  }
+  for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+})
