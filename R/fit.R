@@ -257,7 +257,8 @@ fit_k <- function(net, kk, settings, opts) {
   }
   # Every start keeps the partitions it found.
   kept <- 4 * N * (1 + if (method == "several") max_best else 0) + 2048
-  n_asked <- if (is.null(given)) opts$n_starts else length(given)
+  n_asked <- if (!is.null(given)) length(given)
+             else if (is.null(opts$n_starts)) default_starts(N) else opts$n_starts
   check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
                sprintf("%s starts on %d units", format(n_asked, big.mark = ","), N))
   problem <- list(n = N, k = K, method = method, incremental = as.integer(opts$incremental),
