@@ -10,6 +10,36 @@
 
 namespace quorvane::search {
 
+// For each of n units u, the units z whose value(z, u) is not zero.
+class Nonzero {
+public:
+    using Index = std::ptrdiff_t;
+    Nonzero() = default;
+    template <class Value>
+    Nonzero(int n, Value&& value) : start_(static_cast<std::size_t>(n) + 1, 0) {
+        for (Index u = 0; u < n; ++u) {
+            for (Index z = 0; z < n; ++z)
+                if (value(z, u) != 0) units_.push_back(static_cast<int>(z));
+            start_[u + 1] = units_.size();
+        }
+    }
+
+    struct Range {
+        const int* first;
+        const int* last;
+        std::size_t size() const { return static_cast<std::size_t>(last - first); }
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+    };
+    Range of(Index u) const {
+        return {units_.data() + start_[u], units_.data() + start_[u + 1]};
+    }
+
+private:
+    std::vector<std::size_t> start_;
+    std::vector<int> units_;
+};
+
 // The sums of one matrix of a one-mode network of n units in k clusters: of
 // every row and column into every cluster, of every block and of the
 // diagonal of every cluster, and, with lines, the counts of non-null rows
@@ -24,6 +54,9 @@ public:
           S_(blocks()), S2_(blocks()), D_(k), D2_(k), rowEx_(2 * k),
           colEx_(2 * k) {
         if (lines_) {
+            rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
+            colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
+            marked_.assign(static_cast<std::size_t>(n), 0);
             Mt_.resize(static_cast<std::size_t>(n) * n);
             for (Index y = 0; y < n; ++y)
                 for (Index x = 0; x < n; ++x) Mt_[x * n + y] = M_[y * n + x];
@@ -123,7 +156,7 @@ public:
             const Index u = t.unit[p];
             const int from = t.from[p], to = t.to[p];
             for (Index z = 0; z < n_; ++z) {
-                const double toU = m(z, u), fromU = mRow(u, z);
+                const double toU = m(z, u), fromU = m(u, z);
                 R_[z * k_ + from] -= toU;
                 R_[z * k_ + to] += toU;
                 C_[z * k_ + from] -= fromU;
@@ -190,9 +223,6 @@ public:
     double m(Index x, Index y) const { return M_[y * n_ + x]; }
 
 private:
-    double mRow(Index x, Index y) const {
-        return lines_ ? Mt_[x * n_ + y] : m(x, y);
-    }
 
     // The blocks whose row or column cluster is one of the trial's two.
     template <class Visit>
@@ -204,44 +234,21 @@ private:
                 if (j != a_ && j != b_) visit(j, i);
     }
 
-    // Non-null rows and columns of the changed blocks. The rows of every
-    // cluster into the trial's two column clusters, and the columns of every
-    // cluster into its two row clusters, are counted afresh; a changed block
-    // outside those gains and loses only the lines of the trial's units.
+    // Non-null rows and columns of the changed blocks. Lines into other
+    // clusters than the trial's two change only for the trial's units. The
+    // lines into the two are counted afresh when the trial's units have many
+    // nonzero cells; otherwise a trial unit's lines leave the counts of its
+    // old cluster and join those of its new one, and other lines change
+    // only where they have a nonzero cell in a trial unit's column (row).
     void trialLines(const Trial& t, const int* trialCluster) {
         const int a = a_, b = b_;
-        for (int c = 0; c < k_; ++c) {
-            pr2_[at(c, a)] = pr2_[at(c, b)] = 0;
-            pc2_[at(a, c)] = pc2_[at(b, c)] = 0;
-        }
-        // What a trial unit's column (row) adds to a and to b.
-        double intoA[2], intoB[2];
-        for (int p = 0; p < t.count; ++p) {
-            intoA[p] = coefficient(p, a);
-            intoB[p] = coefficient(p, b);
-        }
-        const double* col[2];
-        const double* row[2];
-        for (int p = 0; p < t.count; ++p) {
-            col[p] = M_ + static_cast<Index>(t.unit[p]) * n_;
-            row[p] = Mt_.data() + static_cast<Index>(t.unit[p]) * n_;
-        }
-        for (Index z = 0; z < n_; ++z) {
-            const int c = trialCluster[z];
-            if (c < 0) continue;
-            double ra = R_[z * k_ + a], rb = R_[z * k_ + b];
-            double ca = C_[z * k_ + a], cb = C_[z * k_ + b];
-            for (int p = 0; p < t.count; ++p) {
-                ra += intoA[p] * col[p][z];
-                rb += intoB[p] * col[p][z];
-                ca += intoA[p] * row[p][z];
-                cb += intoB[p] * row[p][z];
-            }
-            pr2_[at(c, a)] += ra > 0;
-            pr2_[at(c, b)] += rb > 0;
-            pc2_[at(a, c)] += ca > 0;
-            pc2_[at(b, c)] += cb > 0;
-        }
+        std::size_t nonzero = 0;
+        for (int p = 0; p < t.count; ++p)
+            nonzero += rowsOf_.of(t.unit[p]).size() + colsOf_.of(t.unit[p]).size();
+        if (4 * nonzero > static_cast<std::size_t>(n_))
+            countAfresh(t, trialCluster);
+        else
+            countChanges(t, trialCluster);
         for (int o = 0; o < k_; ++o) {
             if (o == a || o == b) continue;
             for (const int c : {a, b}) {
@@ -261,10 +268,97 @@ private:
         }
     }
 
+    // The lines of every unit into a and b, counted with the trial applied.
+    void countAfresh(const Trial& t, const int* trialCluster) {
+        const int a = a_, b = b_;
+        for (int c = 0; c < k_; ++c) {
+            pr2_[at(c, a)] = pr2_[at(c, b)] = 0;
+            pc2_[at(a, c)] = pc2_[at(b, c)] = 0;
+        }
+        // What a trial unit's column (row) adds to a and to b.
+        double intoA[2], intoB[2];
+        const double* col[2];
+        const double* row[2];
+        for (int p = 0; p < t.count; ++p) {
+            intoA[p] = coefficient(p, a);
+            intoB[p] = coefficient(p, b);
+            col[p] = M_ + static_cast<Index>(t.unit[p]) * n_;
+            row[p] = Mt_.data() + static_cast<Index>(t.unit[p]) * n_;
+        }
+        for (Index z = 0; z < n_; ++z) {
+            const int c = trialCluster[z];
+            if (c < 0) continue;
+            double ra = R_[z * k_ + a], rb = R_[z * k_ + b];
+            double ca = C_[z * k_ + a], cb = C_[z * k_ + b];
+            for (int p = 0; p < t.count; ++p) {
+                ra += intoA[p] * col[p][z];
+                rb += intoB[p] * col[p][z];
+                ca += intoA[p] * row[p][z];
+                cb += intoB[p] * row[p][z];
+            }
+            pr2_[at(c, a)] += ra > 0;
+            pr2_[at(c, b)] += rb > 0;
+            pc2_[at(a, c)] += ca > 0;
+            pc2_[at(b, c)] += cb > 0;
+        }
+    }
+
+    // The current counts of the lines into a and b, changed by the lines
+    // the trial changes.
+    void countChanges(const Trial& t, const int* trialCluster) {
+        const int a = a_, b = b_;
+        for (int c = 0; c < k_; ++c) {
+            for (const int i : {a, b}) {
+                pr2_[at(c, i)] = pr_[at(c, i)];
+                pc2_[at(i, c)] = pc_[at(i, c)];
+            }
+        }
+        for (int p = 0; p < t.count; ++p) {
+            const Index u = t.unit[p];
+            for (const int i : {a, b}) {
+                pr2_[at(t.from[p], i)] -= R_[u * k_ + i] > 0;
+                pr2_[at(t.to[p], i)] += rowSum(u, i) > 0;
+                pc2_[at(i, t.from[p])] -= C_[u * k_ + i] > 0;
+                pc2_[at(i, t.to[p])] += colSum(u, i) > 0;
+            }
+        }
+        forEachOtherLine(t, trialCluster, rowsOf_, [&](Index z, int c) {
+            for (const int i : {a, b})
+                pr2_[at(c, i)] += (rowSum(z, i) > 0) - (R_[z * k_ + i] > 0);
+        });
+        forEachOtherLine(t, trialCluster, colsOf_, [&](Index y, int c) {
+            for (const int i : {a, b})
+                pc2_[at(i, c)] += (colSum(y, i) > 0) - (C_[y * k_ + i] > 0);
+        });
+    }
+
+    // Units z, other than the trial's, whose cell with a trial unit is not
+    // zero (nonzero[u]: those of unit u), each once, with their cluster.
+    template <class Visit>
+    void forEachOtherLine(const Trial& t, const int* trialCluster,
+                          const Nonzero& nonzero, Visit&& visit) {
+        for (int p = 0; p < t.count; ++p) marked_[t.unit[p]] = 1;
+        for (int p = 0; p < t.count; ++p) {
+            for (const int z : nonzero.of(t.unit[p])) {
+                if (marked_[z] || trialCluster[z] < 0) continue;
+                marked_[z] = 1;
+                visit(z, trialCluster[z]);
+            }
+        }
+        for (int p = 0; p < t.count; ++p) {
+            marked_[t.unit[p]] = 0;
+            for (const int z : nonzero.of(t.unit[p])) marked_[z] = 0;
+        }
+    }
+
     const double* M_;
     int n_, k_;
     bool lines_;
-    std::vector<double> Mt_;  // the transpose, rows as contiguous vectors
+    // Of every unit u, the rows z with a nonzero cell (z, u) and the
+    // columns y with a nonzero cell (u, y).
+    Nonzero rowsOf_, colsOf_;
+    std::vector<char> marked_;
+    std::vector<double> Mt_;  // the transpose: rows as contiguous vectors
     // R_[x * k + c]: row x into cluster c; C_[y * k + c]: column y from c.
     std::vector<double> R_, C_;
     std::vector<double> S_, S2_;  // block totals, at(j, i)

@@ -36,6 +36,7 @@ public:
     LineMaxima(const double* M, int n, int k)
         : n_(n), k_(k), values_(levels(M, n)), V_(static_cast<int>(values_.size())),
           level_(static_cast<std::size_t>(n) * n),
+          levelByRow_(static_cast<std::size_t>(n) * n),
           rows_(static_cast<std::size_t>(n) * k * V_),
           cols_(static_cast<std::size_t>(n) * k * V_) {
         const Index cells = static_cast<Index>(n) * n;
@@ -44,6 +45,8 @@ public:
                 std::lower_bound(values_.begin(), values_.end(), M[c]) -
                 values_.begin());
         }
+        for (Index y = 0; y < n; ++y)
+            for (Index x = 0; x < n; ++x) levelByRow_[x * n + y] = level_[y * n + x];
     }
 
     void rebuild(const int* cluster) {
@@ -66,8 +69,8 @@ public:
             for (Index z = 0; z < n_; ++z) {
                 --rows_[at(z, t.from[p], level(z, u))];
                 ++rows_[at(z, t.to[p], level(z, u))];
-                --cols_[at(z, t.from[p], level(u, z))];
-                ++cols_[at(z, t.to[p], level(u, z))];
+                --cols_[at(z, t.from[p], levelByRow(u, z))];
+                ++cols_[at(z, t.to[p], levelByRow(u, z))];
             }
         }
     }
@@ -85,14 +88,15 @@ public:
     double colMax(Index y, int j, const Trial& t) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
-            if (t.to[p] == j) gained[nGained++] = level(t.unit[p], y);
-            if (t.from[p] == j) lost[nLost++] = level(t.unit[p], y);
+            if (t.to[p] == j) gained[nGained++] = levelByRow(t.unit[p], y);
+            if (t.from[p] == j) lost[nLost++] = levelByRow(t.unit[p], y);
         }
         return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
     }
 
 private:
     int level(Index x, Index y) const { return level_[y * n_ + x]; }
+    int levelByRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
     Index at(Index unit, int c, int l) const {
         return (unit * k_ + c) * V_ + l;
     }
@@ -113,7 +117,8 @@ private:
     int n_, k_;
     std::vector<double> values_;  // ascending
     int V_;
-    std::vector<std::uint8_t> level_;  // of every cell, column-major
+    std::vector<std::uint8_t> level_;       // of every cell, column-major
+    std::vector<std::uint8_t> levelByRow_;  // the same, row-major
     std::vector<int> rows_, cols_;     // cells of each level per line and cluster
 };
 

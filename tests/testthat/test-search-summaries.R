@@ -87,12 +87,16 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
     list(n = 30, k = 3, cand = c(0L, 4L, 2L, 3L), approach = 2L, preSpec = 2,
          regFun = 1L, diag = 2L),
     list(n = 25, k = 3, cand = c(4L, 5L, 6L, 7L), approach = 2L, preSpec = 2,
-         regFun = 2L, diag = 1L))
+         regFun = 2L, diag = 1L),
+    # About two ties per unit: trials count only the lines they change.
+    list(n = 80, k = 3, cand = c(4L, 5L, 6L, 2L, 3L), degree = 2))
   for (case in cases) {
     set.seed(case$n + case$k)
     nRel <- if (is.null(case$nRel)) 1L else case$nRel
-    M <- array(replicate(nRel, opt_planted_network(case$n, case$k)),
-               c(case$n, case$n, nRel))
+    M <- if (is.null(case$degree))
+      array(replicate(nRel, opt_planted_network(case$n, case$k)),
+            c(case$n, case$n, nRel))
+    else opt_random_network(case$n, case$degree / case$n, nRel)
     if (!is.null(case$thin)) M[] <- M * (runif(length(M)) < case$thin)
     approach <- if (is.null(case$approach)) 1L else case$approach
     if (approach == 2L) M[] <- M * sample.int(5, length(M), TRUE)

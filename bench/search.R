@@ -1,0 +1,98 @@
+# One search per row: optPar from a random partition, every trial evaluated
+# cell by cell (optParCellwise, "old") and from maintained summaries
+# (optPar, "new"), in one run on one core. Prints seconds, the ratio
+# new / old, passes, seconds per pass and whether every output and the
+# random-number state afterwards are identical.
+#
+#   R_LIBS=<library with quorvane> Rscript bench/search.R [max_old_n]
+#
+# The old evaluation runs only up to max_old_n units (default 300; it takes
+# minutes per pass at 1000); skipped cells print "-". The growth exponent is
+# fitted to the new seconds per pass over n.
+suppressPackageStartupMessages(library(quorvane))
+
+args <- commandArgs(trailingOnly = TRUE)
+max_old_n <- if (length(args)) as.numeric(args[1]) else 300
+codes <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
+           rre = 6L, avg = 7L, dnc = 8L)
+
+# The network of a row: binary with density 0.3 or mean degree 5, or
+# valued with integer ties 0 to 5 at density 0.3.
+network <- function(n, kind) {
+  set.seed(n)
+  density <- if (kind == "sparse") 5 / (n - 1) else 0.3
+  ties <- matrix(runif(n * n) < density, n)
+  diag(ties) <- FALSE
+  if (kind == "valued") ties[] <- ties * sample.int(5, n * n, replace = TRUE)
+  ties + 0
+}
+
+# optPar (or optParCellwise) from a random partition of n units into k
+# clusters, the candidates `blocks` in every block, incremental evaluation.
+search <- function(entry, M, k, blocks, approach, prespec) {
+  n <- nrow(M)
+  set.seed(1)
+  codes_start <- sample(rep_len(seq_len(k), n)) - 1L
+  size <- tabulate(codes_start + 1L, k)
+  arr <- integer(n * k)
+  for (c in seq_len(k)) arr[(c - 1L) * n + seq_len(size[c])] <- which(codes_start == c - 1L) - 1L
+  Q <- k * k
+  m <- length(blocks)
+  seconds <- system.time(r <- .C(entry, as.double(M), n, n, 1L, 0L, 0L, 0L, k, k,
+    size = size, size, arr = arr, arr, approach, m, rep(m, Q),
+    rep(unname(codes[blocks]), Q), bestType = integer(Q), bestErr = double(Q),
+    candErr = double(Q * m), crit = 0, 1L, trialClu = c(0L, 0L), c(0L, 0L),
+    0L, integer(Q * m), 0L, integer(Q * m), rep(prespec, Q * m), 1L, 0L, n, 0L,
+    nBest = 0L, nPasses = 0L, rep(1, Q * m), rep(1L, k * k),
+    PACKAGE = "quorvaneOld"))[["elapsed"]]
+  list(seconds = seconds, out = r[c("size", "arr", "bestType", "bestErr", "candErr",
+                                    "crit", "trialClu", "nBest", "nPasses")],
+       seed = .Random.seed)
+}
+
+rows <- expand.grid(blocks = c("nul/com", "nul/reg", "nul/com/reg/rfn/cfn"),
+                    kind = c("dense", "sparse"), k = c(4L, 8L),
+                    n = c(100L, 300L, 1000L, 2000L), stringsAsFactors = FALSE)
+rows$approach <- "bin"
+valued <- expand.grid(blocks = "nul/com/avg/reg", kind = "valued", k = 4L,
+                      n = c(100L, 300L, 1000L, 2000L), stringsAsFactors = FALSE)
+valued$approach <- "val"
+homogeneity <- data.frame(blocks = "nul/com", kind = "dense", k = 4L, n = 100L,
+                          approach = "hom")
+rows <- rbind(rows, valued, homogeneity)
+
+cat(sprintf("optPar, one search per row (incremental, random start); %s, %s\n\n",
+            R.version.string, format(Sys.time(), "%Y-%m-%d")))
+cat(sprintf("%5s %-6s %-20s %-7s %2s %6s %9s %9s %9s %10s %9s\n", "n", "data",
+            "blocks", "approach", "k", "passes", "old_s", "new_s", "new/old",
+            "new_s/pass", "identical"))
+out <- list()
+for (i in seq_len(nrow(rows))) {
+  row <- rows[i, ]
+  M <- network(row$n, row$kind)
+  blocks <- strsplit(row$blocks, "/")[[1]]
+  approach <- c(hom = 0L, bin = 1L, val = 2L)[[row$approach]]
+  prespec <- if (row$approach == "val") 2 else 0.3
+  new <- search("optPar", M, row$k, blocks, approach, prespec)
+  old <- if (row$n <= max_old_n) search("optParCellwise", M, row$k, blocks, approach, prespec)
+  passes <- new$out$nPasses
+  same <- if (is.null(old)) "-" else
+    as.character(identical(new$out, old$out) && identical(new$seed, old$seed))
+  old_s <- if (is.null(old)) "-" else sprintf("%.3f", old$seconds)
+  ratio <- if (is.null(old)) "-" else sprintf("%.4f", new$seconds / old$seconds)
+  cat(sprintf("%5d %-6s %-20s %-7s %2d %6d %9s %9.3f %9s %10.4f %9s\n", row$n,
+              row$kind, row$blocks, row$approach, row$k, passes, old_s,
+              new$seconds, ratio, new$seconds / passes, same))
+  out[[i]] <- cbind(row, per_pass = new$seconds / passes)
+}
+table <- do.call(rbind, out)
+
+# Growth of the new seconds per pass: slope of log time on log n, per
+# configuration, over the sizes from 300 on.
+cat("\nGrowth exponent of the new seconds per pass (n = 300 to 2000):\n")
+big <- table[table$n >= 300 & table$approach != "hom", ]
+for (key in unique(paste(big$blocks, big$kind, big$k))) {
+  part <- big[paste(big$blocks, big$kind, big$k) == key, ]
+  slope <- unname(coef(lm(log(per_pass) ~ log(n), data = part))[2])
+  cat(sprintf("  %-32s %.2f\n", key, slope))
+}
