@@ -125,9 +125,9 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   ks <- parse_k(k, network, attr)
   net <- ks$net
   settings <- utils::modifyList(
-    model_arguments(blocks, approach, threshold, default_diag(net), NULL, 1, "max", "ss",
-                    "own", FALSE),
+    model_arguments(blocks, approach, threshold, NULL, NULL, 1, "max", "ss", "own", FALSE),
     dots, keep.null = TRUE)
+  if (is.null(settings$diag)) settings$diag <- default_diag(net)
 
   if (!is.character(method) || !(method[1] %in% c("first", "several"))) {
     stop_arg("method", "must be \"first\" or \"several\"")
@@ -183,6 +183,7 @@ parse_k <- function(k, network, attr = NULL) {
     if (ncol(k) != 2 || nrow(k) == 0) {
       stop_arg("k", "as a matrix or data frame must have two columns, rows and cols")
     }
+    if (setequal(colnames(k), c("rows", "cols"))) k <- k[, c("rows", "cols")]
     k <- as.matrix(k)
   }
   if (!is.numeric(k) || length(k) == 0 || anyNA(k)) {
@@ -196,9 +197,8 @@ parse_k <- function(k, network, attr = NULL) {
     k <- if (pairs) k else matrix(k, 1)
     one <- nrow(k) == 1
     out <- lapply(seq_len(nrow(k)), function(i) {
-      at <- if (one) "" else sprintf("[%d, ]", i)
-      c(check_count(k[i, 1], paste0("k", at, if (one) "[1]" else ""), 1, net$nr),
-        check_count(k[i, 2], paste0("k", at, if (one) "[2]" else ""), 1, net$nc))
+      at <- function(j) if (one) sprintf("k[%d]", j) else sprintf("k[%d, %d]", i, j)
+      c(check_count(k[i, 1], at(1), 1, net$nr), check_count(k[i, 2], at(2), 1, net$nc))
     })
     labels <- vapply(out, paste, character(1), collapse = "x")
   } else {

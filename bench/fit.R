@@ -5,7 +5,8 @@
 #
 # Each measurement runs enough random starts to take about `seconds`
 # (default 5) on one core; the parallel run does as many starts per core.
-# Starts run the default first-improvement search from random partitions.
+# Starts run the default first-improvement search from random partitions
+# only (no structured starts).
 suppressPackageStartupMessages(library(quorvane))
 
 args <- commandArgs(trailingOnly = TRUE)
@@ -19,8 +20,8 @@ image <- matrix(c("com", "com", "nul",
 
 fit_time <- function(net, n_starts, cores) {
   system.time(fit_blockmodel(net, k, blocks = c("nul", "com"),
-                             n_starts = n_starts, seed = 1, cores = cores,
-                             progress = FALSE))[["elapsed"]]
+                             n_starts = n_starts, structured = FALSE, seed = 1,
+                             cores = cores, progress = FALSE))[["elapsed"]]
 }
 
 rows <- list()

@@ -27,7 +27,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     them (a range such as \code{2:6}; see Value). For a two-mode network
     \code{c(rows, cols)}, or several such pairs as the rows of a
     two-column matrix or data frame (\code{expand.grid(rows = 2:3,
-    cols = 2:4)}). A named pair \code{c(rows = 2, cols = 3)} makes a square
+    cols = 2:4)}; columns named \code{rows} and \code{cols} are taken by
+    name, others in order). A bipartite igraph or network object is
+    two-mode. A named pair \code{c(rows = 2, cols = 3)} makes a square
     network two-mode; an unnamed \code{c(2, 3)} on a square network is a
     range of two one-mode fits.}
   \item{blocks, approach}{the admitted block types and the approach, as in

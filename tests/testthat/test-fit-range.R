@@ -46,7 +46,7 @@ test_that("two-mode ranges take pairs of numbers of clusters", {
   expect_identical(tab$k, c("2x2", "2x3", "3x3"))
   expect_identical(tab$rows, c(2L, 2L, 3L))
   expect_identical(tab$cols, c(2L, 3L, 3L))
-  grid <- fit_blockmodel(a, expand.grid(rows = 2, cols = 2:3), n_starts = 3, seed = 5)
+  grid <- fit_blockmodel(a, expand.grid(cols = 2:3, rows = 2), n_starts = 3, seed = 5)
   expect_identical(grid[["2x3"]], fits[["2x3"]])
   # A named pair makes a square network two-mode; an unnamed pair is a range.
   square <- range_net[1:10, 1:10]
@@ -54,6 +54,13 @@ test_that("two-mode ranges take pairs of numbers of clusters", {
   expect_true(named$two_mode)
   expect_identical(dim(named$image), c(2L, 3L, 1L))
   expect_s3_class(fit_blockmodel(square, c(2, 3), n_starts = 3, seed = 1), "quorvane_fit_range")
+  # A bipartite graph is two-mode even when both kinds are equally many.
+  skip_if_not_installed("igraph")
+  g <- igraph::graph_from_incidence_matrix(square)
+  bip <- fit_blockmodel(g, c(2, 3), n_starts = 3, seed = 1)
+  expect_true(bip$two_mode)
+  expect_identical(bip$crit, fit_blockmodel(square, c(rows = 2, cols = 3), n_starts = 3,
+                                            seed = 1)$crit)
 })
 
 test_that("the plot shows the criterion against k", {
@@ -93,7 +100,7 @@ test_that("bad ranges are refused with the element named", {
     list(range_net, c(3, 2, 3), "`k` names the number of clusters 3 twice"),
     list(range_net, numeric(0), "`k` must be a number of clusters"),
     list(a, c(2, 3, 4), "`k` must be c\\(rows, cols\\) for a two-mode network"),
-    list(a, rbind(c(2, 2), c(2, 30)), "`k\\[2, \\]` must be a whole number between 1 and 24"),
+    list(a, rbind(c(2, 2), c(2, 30)), "`k\\[2, 2\\]` must be a whole number between 1 and 24"),
     list(a, matrix(2, 0, 2), "`k` as a matrix or data frame must have two columns"))
   for (case in bad) expect_error(fit_blockmodel(case[[1]], case[[2]], n_starts = 1), case[[3]])
 })

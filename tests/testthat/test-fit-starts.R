@@ -7,9 +7,9 @@ test_that("the diagonal of a one-mode network is judged apart by default", {
   cases <- list(
     list(diag = NULL, crit = 0), list(diag = "diag", crit = 0), list(diag = "plain", crit = 10))
   for (case in cases) {
-    ev <- do.call(evaluate_blockmodel, c(list(two_cliques, halves), diag = case$diag))
+    ev <- do.call(evaluate_blockmodel, c(list(two_cliques, halves), list(diag = case$diag)))
     expect_identical(ev$crit, case$crit)
-    fit <- do.call(fit_blockmodel, c(list(two_cliques, 2, seed = 1), diag = case$diag))
+    fit <- do.call(fit_blockmodel, c(list(two_cliques, 2, seed = 1), list(diag = case$diag)))
     expect_identical(fit$crit, case$crit)
     expect_identical(quorvane:::adjusted_rand(fit$partition, halves), 1)
   }

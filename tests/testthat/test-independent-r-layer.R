@@ -437,7 +437,7 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
     list(list(k = 2, starts = matrix(p, 6)), "`starts\\[\\[1\\]\\]` must have one label per unit"),
     list(list(k = 2, method = character(0)), "`method` must be \"first\" or \"several\""),
     list(list(k = 2, n_starts = 0), "`n_starts` must be a whole number"),
-    list(list(k = 2, diag = NULL), "`diag` must be a character vector"),
+    list(list(k = 2, diag = character(0)), "`diag` must be a character vector"),
     list(list(k = 2, seed = Inf), "`seed` must be a whole number between -2147483647 and 2147483647"),
     list(list(k = 2, seed = -Inf), "`seed` must be a whole number"),
     list(list(k = 2, threshold = NA_real_), "`threshold` must not contain NA"),
