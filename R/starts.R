@@ -111,7 +111,7 @@ structured_starts <- function(net, problem, model) {
   cuts <- cuts[!vapply(cuts, is.null, logical(1))]
   canon <- lapply(cuts, canonical_codes, problem = problem)
   keep <- !duplicated(canon)
-  lapply(which(keep), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
+  lapply(unname(which(keep)), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
 }
 
 # A copy of a partition with `units` randomly chosen units moved to other

@@ -36,6 +36,16 @@ test_that("a sparse planted structure is found where random starts stay at all n
   expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
 })
 
+test_that("the default fit of the Florentine families is as good as 10000 random starts", {
+  env <- new.env()
+  utils::data("florentine", package = "quorvane", envir = env)
+  # 54: the best of 10000 random starts (seed 7), reached by 46 of them;
+  # 100 random starts alone reach 56 at best with seed 1.
+  expect_identical(fit_blockmodel(env$florentine, 3, seed = 1)$crit, 54)
+  expect_identical(fit_blockmodel(env$florentine, 3, n_starts = 100, seed = 1,
+                                  structured = FALSE)$crit, 56)
+})
+
 test_that("structural-equivalence distances compare the pair's own cells with each other", {
   set.seed(3)
   M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
