@@ -4,15 +4,17 @@
 # new / old, passes, seconds per pass and whether every output and the
 # random-number state afterwards are identical.
 #
-#   R_LIBS=<library with quorvane> Rscript bench/search.R [max_old_n]
+#   R_LIBS=<library with quorvane> Rscript bench/search.R [max_old_n [old_n]]
 #
 # The old evaluation runs only up to max_old_n units (default 300; it takes
-# minutes per pass at 1000); skipped cells print "-". The growth exponent is
+# minutes per pass at 1000), and for the dense nul/com row with k = 4 also
+# at old_n units when given; skipped cells print "-". The growth exponent is
 # fitted to the new seconds per pass over n.
 suppressPackageStartupMessages(library(quorvane))
 
 args <- commandArgs(trailingOnly = TRUE)
 max_old_n <- if (length(args)) as.numeric(args[1]) else 300
+old_n <- if (length(args) > 1) as.numeric(args[2]) else NA
 codes <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
            rre = 6L, avg = 7L, dnc = 8L)
 
@@ -61,8 +63,10 @@ homogeneity <- data.frame(blocks = "nul/com", kind = "dense", k = 4L, n = 100L,
                           approach = "hom")
 rows <- rbind(rows, valued, homogeneity)
 
-cat(sprintf("optPar, one search per row (incremental, random start); %s, %s\n\n",
-            R.version.string, format(Sys.time(), "%Y-%m-%d")))
+cpu <- grep("^model name", readLines("/proc/cpuinfo", warn = FALSE), value = TRUE)
+cat(sprintf("optPar, one search per row (incremental, random start), one core\n%s; %s; %s\n\n",
+            sub("^model name\\s*:\\s*", "", cpu[1]), R.version.string,
+            format(Sys.time(), "%Y-%m-%d")))
 cat(sprintf("%5s %-6s %-20s %-7s %2s %6s %9s %9s %9s %10s %9s\n", "n", "data",
             "blocks", "approach", "k", "passes", "old_s", "new_s", "new/old",
             "new_s/pass", "identical"))
@@ -74,7 +78,9 @@ for (i in seq_len(nrow(rows))) {
   approach <- c(hom = 0L, bin = 1L, val = 2L)[[row$approach]]
   prespec <- if (row$approach == "val") 2 else 0.3
   new <- search("optPar", M, row$k, blocks, approach, prespec)
-  old <- if (row$n <= max_old_n) search("optParCellwise", M, row$k, blocks, approach, prespec)
+  run_old <- row$n <= max_old_n || (row$n %in% old_n && row$kind == "dense" &&
+                                    row$blocks == "nul/com" && row$k == 4)
+  old <- if (run_old) search("optParCellwise", M, row$k, blocks, approach, prespec)
   passes <- new$out$nPasses
   same <- if (is.null(old)) "-" else
     as.character(identical(new$out, old$out) && identical(new$seed, old$seed))

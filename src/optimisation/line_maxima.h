@@ -75,9 +75,9 @@ public:
         }
     }
 
-    // The largest value of row z into cluster i, and of column y from
-    // cluster j, with trial t applied; -infinity for no cells.
-    double rowMax(Index z, int i, const Trial& t) const {
+    // The level of the largest value of row z into cluster i, and of column
+    // y from cluster j, with trial t applied; -1 for no cells.
+    int rowMaxLevel(Index z, int i, const Trial& t) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
             if (t.to[p] == i) gained[nGained++] = level(z, t.unit[p]);
@@ -85,13 +85,19 @@ public:
         }
         return largest(&rows_[at(z, i, 0)], gained, nGained, lost, nLost);
     }
-    double colMax(Index y, int j, const Trial& t) const {
+    int colMaxLevel(Index y, int j, const Trial& t) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
             if (t.to[p] == j) gained[nGained++] = levelByRow(t.unit[p], y);
             if (t.from[p] == j) lost[nLost++] = levelByRow(t.unit[p], y);
         }
         return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
+    }
+
+    int levelCount() const { return V_; }
+    // The value of a level; -infinity for -1, the maximum of no values.
+    double value(int level) const {
+        return level < 0 ? -std::numeric_limits<double>::infinity() : values_[level];
     }
 
 private:
@@ -101,17 +107,17 @@ private:
         return (unit * k_ + c) * V_ + l;
     }
 
-    // The value of the highest level whose count, with the trial's cells
-    // gained and lost, is positive.
-    double largest(const int* count, const int* gained, int nGained,
-                   const int* lost, int nLost) const {
+    // The highest level whose count, with the trial's cells gained and
+    // lost, is positive.
+    int largest(const int* count, const int* gained, int nGained,
+                const int* lost, int nLost) const {
         for (int l = V_ - 1; l >= 0; --l) {
             int c = count[l];
             for (int g = 0; g < nGained; ++g) c += gained[g] == l;
             for (int g = 0; g < nLost; ++g) c -= lost[g] == l;
-            if (c > 0) return values_[l];
+            if (c > 0) return l;
         }
-        return -std::numeric_limits<double>::infinity();
+        return -1;
     }
 
     int n_, k_;

@@ -127,8 +127,9 @@ public:
         return shortfalls_[std::find(shortfallP_.begin(), shortfallP_.end(), p) -
                            shortfallP_.begin()];
     }
-    double rowMax(Index z, int i) const { return maxima_->rowMax(z, i, trial_); }
-    double colMax(Index y, int j) const { return maxima_->colMax(y, j, trial_); }
+    const LineMaxima& maxima() const { return *maxima_; }
+    int rowMaxLevel(Index z, int i) const { return maxima_->rowMaxLevel(z, i, trial_); }
+    int colMaxLevel(Index y, int j) const { return maxima_->colMaxLevel(y, j, trial_); }
 
     const int approach;
     const double magnitude;  // the sum of the absolute values
@@ -152,16 +153,16 @@ struct RowLines {
     static double sum(const Relation& rel, Index unit, int, int i) {
         return rel.values().rowSum(unit, i);
     }
-    static double max(const Relation& rel, Index unit, int, int i) {
-        return rel.rowMax(unit, i);
+    static int maxLevel(const Relation& rel, Index unit, int, int i) {
+        return rel.rowMaxLevel(unit, i);
     }
 };
 struct ColumnLines {
     static double sum(const Relation& rel, Index unit, int j, int) {
         return rel.values().colSum(unit, j);
     }
-    static double max(const Relation& rel, Index unit, int j, int) {
-        return rel.colMax(unit, j);
+    static int maxLevel(const Relation& rel, Index unit, int j, int) {
+        return rel.colMaxLevel(unit, j);
     }
 };
 
@@ -278,10 +279,15 @@ private:
         return gap;
     }
 
+    template <class Lines>
+    double max(Index unit) const {
+        return rel_->maxima().value(Lines::maxLevel(*rel_, unit, j_, i_));
+    }
+
     // The summary regFun of one line of length cells.
     template <class Lines>
     double stat(Index unit, int length, int regFun) const {
-        if (regFun == maximum) return Lines::max(*rel_, unit, j_, i_);
+        if (regFun == maximum) return max<Lines>(unit);
         const double s = Lines::sum(*rel_, unit, j_, i_);
         return regFun == sum ? s : s / static_cast<double>(length);
     }
@@ -303,7 +309,7 @@ private:
         double error = 0.0;
         for (int line = 0; line < count; ++line) {
             const double s = Lines::sum(*rel_, list[line], j_, i_);
-            const double max = Lines::max(*rel_, list[line], j_, i_);
+            const double max = this->max<Lines>(list[line]);
             error += (s + valued::pos(p - max) * static_cast<double>(length)) - max;
         }
         return error;
@@ -314,6 +320,13 @@ private:
         using valued::pos;
         const int H = H_, W = W_;
         if (H <= 0 || W <= 0) return 0.0;
+        // Integer summaries and p make every charge an integer, and the
+        // total stays below 2^53: any order of addition gives the same sum,
+        // so the rows can be taken in order of their summaries.
+        const double nn = static_cast<double>(n_) * n_;
+        const bool integral = regFun != mean && isInteger(p) &&
+                              nn * (std::fabs(p) + rel_->magnitude) <= limit;
+        if (integral && regFun == maximum) return regularByLevels(p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, H + 1);
@@ -322,12 +335,7 @@ private:
         for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
         for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
 
-        // Integer summaries and p make every charge an integer, and the
-        // total stays below 2^53: any order of addition gives the same sum,
-        // so the rows can be taken in order of their summaries.
-        const double nn = static_cast<double>(n_) * n_;
-        if (regFun != mean && isInteger(p) &&
-            nn * (std::fabs(p) + rel_->magnitude) <= limit) {
+        if (integral) {
             std::sort(rowStat, rowStat + H);
             rowGap[0] = 0.0;
             for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
@@ -345,6 +353,34 @@ private:
         for (int b = 0; b < W; ++b) {
             const double stat = colStat[b], gap = pos(p - stat);
             for (int a = 0; a < H; ++a) error += rowStat[a] > stat ? gap : rowGap[a];
+        }
+        return error;
+    }
+
+    // regular() for maxima with integer charges: the rows counted by the
+    // level of their maximum instead of sorted.
+    double regularByLevels(double p) const {
+        using valued::pos;
+        const LineMaxima& maxima = rel_->maxima();
+        const int V = maxima.levelCount();
+        double* gap = ScratchScope::doubles(ScratchScope::rowSummaries, 2 * V);
+        double* weakerGaps = gap + V;  // rows at or below a level: their gaps
+        double* count = ScratchScope::doubles(ScratchScope::rowGaps, V);
+        std::fill(count, count + V, 0.0);
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        for (int a = 0; a < H_; ++a) ++count[RowLines::maxLevel(*rel_, rows[a], j_, i_)];
+        double sum = 0.0;
+        for (int l = 0; l < V; ++l) {
+            gap[l] = pos(p - maxima.value(l));
+            sum += count[l] * gap[l];
+            weakerGaps[l] = sum;
+            if (l > 0) count[l] += count[l - 1];  // rows at or below level l
+        }
+        double error = 0.0;
+        for (int b = 0; b < W_; ++b) {
+            const int l = ColumnLines::maxLevel(*rel_, cols[b], j_, i_);
+            error += (H_ - count[l]) * gap[l] + weakerGaps[l];
         }
         return error;
     }
