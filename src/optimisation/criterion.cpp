@@ -8,6 +8,7 @@
 #include "block_errors/block.h"
 #include "host.h"
 #include "optimisation.h"
+#include "optimisation/arguments.h"
 #include "scratch.h"
 
 namespace quorvane {
@@ -67,6 +68,10 @@ extern "C" void critFun(
     const int* relHomFun, const int* candUsePreSpecVal,
     const double* candPreSpecVal, const double* candWeight) {
     using namespace quorvane;
+    arguments::checkCriterion(
+        "critFun", {nr, nc, nRel, relDiag, nColClu, nRowClu, rowCluSize, colCluSize,
+                    rowParArr, colParArr, relApproach, maxCand, nCand, candType,
+                    jointTypes, candRegFun, relHomFun, candUsePreSpecVal});
     host::runGuarded("critFun", [&] {
         const Candidates cand{relDiag,    relApproach,       *maxCand,
                               nCand,      candType,          *jointTypes != 0,

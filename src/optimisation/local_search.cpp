@@ -1,6 +1,7 @@
 // First-improvement local search: the neighbours of the current partition
 // are tried in random order and the first strictly better one is taken.
 #include "optimisation.h"
+#include "optimisation/arguments.h"
 #include "optimisation/search.h"
 
 using namespace quorvane;
@@ -51,6 +52,13 @@ void firstImprovement(const Problem& problem, Evaluation& evaluation,
               const int* maxUnits, const int* /*unused33*/, int* nBest,       \
               int* nPasses, const double* candWeight,                         \
               const int* moveAllowed) {                                       \
+        arguments::checkSearch(#name, {{nr, nc, nRel, relDiag, nColClu, nRowClu,   \
+                                        rowCluSize, colCluSize, rowParArr,   \
+                                        colParArr, relApproach, maxCand,     \
+                                        nCand, candType, jointTypes,         \
+                                        candRegFun, relHomFun,               \
+                                        candUsePreSpecVal},                  \
+                                       isTwoMode, nullptr});                 \
         runSearch(                                                            \
             #name, isTwoMode,                                                 \
             "Optimization of two-mode networks is not yet supported\n",       \

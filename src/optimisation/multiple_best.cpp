@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "optimisation.h"
+#include "optimisation/arguments.h"
 #include "optimisation/search.h"
 
 using namespace quorvane;
@@ -98,6 +99,13 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
               const double* candWeight, const int* moveAllowed,               \
               const int* maxBest, const int* /*unused41*/,                    \
               int* bestParVecs) {                                             \
+        arguments::checkSearch(#name, {{nr, nc, nRel, relDiag, nColClu, nRowClu,   \
+                                        rowCluSize, colCluSize, rowParArr,   \
+                                        colParArr, relApproach, maxCand,     \
+                                        nCand, candType, jointTypes,         \
+                                        candRegFun, relHomFun,               \
+                                        candUsePreSpecVal},                  \
+                                       isTwoMode, maxBest});                 \
         runSearch(                                                            \
             #name, isTwoMode,                                                 \
             "Optimization of two-mode networks is corrently supported "       \

@@ -1,0 +1,48 @@
+// Checks of the arguments that the criterion and the optimisers use as
+// table codes, counts and indices. A value out of range is refused with an
+// R error "<entry>: <argument> ..." before any work starts, instead of a
+// read outside a table or an array.
+#pragma once
+
+namespace quorvane::arguments {
+
+// The arguments of critFun that are read as codes, counts or unit numbers.
+struct Criterion {
+    const int* nr;
+    const int* nc;
+    const int* nRel;
+    const int* relDiag;
+    const int* nColClu;
+    const int* nRowClu;
+    const int* rowCluSize;
+    const int* colCluSize;
+    const int* rowParArr;
+    const int* colParArr;
+    const int* relApproach;
+    const int* maxCand;
+    const int* nCand;
+    const int* candType;
+    const int* jointTypes;
+    const int* candRegFun;
+    const int* relHomFun;
+    const int* candUsePreSpecVal;
+};
+
+// The optimisers read the criterion's arguments and use one partition of
+// n = nr = nc units into k = nRowClu = nColClu clusters for rows and
+// columns. maxBest is that of optParMulti (null for optPar). Nothing is
+// checked for a two-mode request, which the optimisers refuse on their own.
+struct Search {
+    Criterion criterion;
+    const int* isTwoMode;
+    const int* maxBest;
+};
+
+// Each returns normally when every argument is in range and raises the R
+// error otherwise. Call them first in an entry point, while no object with
+// a destructor is alive. checkSearch fetches and stores the random-number
+// state around its refusal, as the optimisers do on every path.
+void checkCriterion(const char* entry, const Criterion& args);
+void checkSearch(const char* entry, const Search& args);
+
+}  // namespace quorvane::arguments
