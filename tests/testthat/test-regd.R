@@ -55,6 +55,15 @@ test_that("worked examples on two and three units", {
   expect_identical(native_regular("regd_", R, matrix(0, 3, 3), iter = 4L), once)
 })
 
+test_that("a tie that no candidate matches more cheaply costs the bound 1e10", {
+  # The tie 1 -> 2 of 2e5 squares to 4e10, and so does every candidate's
+  # cost: each of the two passes adds the bound, 2e10 against the total 8e10.
+  M <- regular_net(2, rbind(c(1, 2)), 2e5)
+  for (routine in c("regd_", "regdow_")) {
+    expect_identical(native_regular(routine, M, matrix(1, 2, 2))[1, 2], 0.25, label = routine)
+  }
+})
+
 test_that("one-way matching pairs the two directions with different partners", {
   R <- regular_net(5, rbind(c(1, 2), c(2, 1), c(3, 4), c(5, 3)))
   E <- matrix(0, 5, 5)
