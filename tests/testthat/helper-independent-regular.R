@@ -355,15 +355,15 @@ indep_reg_cases <- function(name, general = 60L, aimed = 15L) {
       name, n = n(), flavours = "int", start = sample(c("mixed", "one"), 1),
       iter = sample(1:4, 1))),
     if (regd) replicate(2L * aimed, simplify = FALSE, indep_reg_case(
-      name, n = sample(2:10, 1),
+      name, n = n(),
       flavours = sample(c("int", "real", "fine", "neg", "huge", "tiny"), sample(1:2, 1)),
       start = sample(c("odd", "mixed"), 1), iter = sample(1:3, 1),
       density = runif(1, 0.05, 0.6))),
-    # Sparse: most candidates have no tie with the unit compared, and their
-    # weights (ties among them, NaN, negative, infinite) decide.
-    if (regd) replicate(4L, simplify = FALSE, indep_reg_case(
-      name, n = sample(9:12, 1), flavours = sample(c("int", "fine"), 1),
-      start = "weights", iter = 2L, density = 0.08))
+    # Larger and sparse: most candidates have no tie with the unit compared,
+    # and their weights (ties among them, NaN, negative, infinite) decide.
+    if (regd) replicate(3L, simplify = FALSE, indep_reg_case(
+      name, n = sample(8:10, 1), flavours = sample(c("int", "fine", "neg"), 1),
+      start = "weights", iter = 2L, density = runif(1, 0.05, 0.15)))
   )
 }
 

@@ -15,6 +15,7 @@
 #   native_optPar(p, minUnits = 1L)$rowParArr   # draws from R's stream
 #   native_optParMulti(p, maxBest = 3L)$bestParVecs
 #   native_optPar_args(p)                       # the arguments themselves
+#   native_block_error(B, "reg", "val", preSpec = 2)  # one block, one type
 # Any argument of the entry point can be given in `...` of these three to
 # replace the default (e.g. bestErr = rep(-1, Q) to see what is written).
 #
@@ -111,7 +112,8 @@ native_par_arr <- function(clusters, n, fill = -1L) {
   list(size = as.integer(lengths(clusters)), arr = as.vector(arr))
 }
 
-# The vector form (0-based cluster of each unit) of an array form.
+# The vector form (0-based cluster of each unit) of an array form; a unit
+# listed nowhere is NA.
 native_par_vec <- function(size, arr, n) {
   vec <- rep(NA_integer_, n)
   for (c in seq_along(size)) vec[arr[(c - 1L) * n + seq_len(size[c])] + 1L] <- c - 1L
@@ -225,6 +227,20 @@ native_critFun <- function(p, ..., from = NULL, fill = NaN) {
   native_call("critFun", native_with(args, ...))
 }
 
+# The error of one candidate type on one block, as critFun measures it:
+# rows and cols are the block's units (1-based, in the order the block
+# lists them; by default every unit, and on a square network cols is the
+# list rows). `...` goes to native_problem (diag, regFun, preSpec, ...).
+native_block_error <- function(M, type, approach = "bin", rows = NULL,
+                               cols = NULL, ...) {
+  net <- native_network(M)
+  if (is.null(rows)) rows <- seq_len(net$nr)
+  if (is.null(cols)) cols <- if (net$nr == net$nc) rows else seq_len(net$nc)
+  p <- native_problem(M, list(rows = list(rows), cols = list(cols)),
+                      approach = approach, types = type, ...)
+  native_critFun(p)$candErr[1]
+}
+
 # The arguments both optimisers take beyond the problem.
 native_search_args <- function(p) {
   Q <- native_blocks(p)
@@ -257,8 +273,8 @@ native_optParMulti <- function(p, ..., entry = "optParMulti") {
 }
 
 # A regular-equivalence routine on network M (matrix, array or list of
-# matrices) from start values E; returns the n x n result.
-# An empty M is a network without relations.
+# matrices; empty for no relations) from start values E; returns the
+# n x n result.
 native_regular <- function(routine, M, E, iter = 1L, n = nrow(E), nRel = NULL) {
   net <- if (length(M)) native_network(M) else list(M = double(0), nRel = 0L)
   if (is.null(nRel)) nRel <- net$nRel
@@ -271,18 +287,4 @@ native_regular <- function(routine, M, E, iter = 1L, n = nrow(E), nRel = NULL) {
 native_f32 <- function(x) {
   readBin(writeBin(as.double(x), raw(), size = 4L), "double", size = 4L,
           n = length(x))
-}
-
-# The error of one candidate type on one block, as critFun measures it:
-# rows and cols are the block's units (1-based, in the order the block
-# lists them; by default every unit, and on a square network cols is the
-# list rows). `...` goes to native_problem (diag, regFun, preSpec, ...).
-native_block_error <- function(M, type, approach = "bin", rows = NULL,
-                               cols = NULL, ...) {
-  net <- native_network(M)
-  if (is.null(rows)) rows <- seq_len(net$nr)
-  if (is.null(cols)) cols <- if (net$nr == net$nc) rows else seq_len(net$nc)
-  p <- native_problem(M, list(rows = list(rows), cols = list(cols)),
-                      approach = approach, types = type, ...)
-  native_critFun(p)$candErr[1]
 }
