@@ -115,23 +115,27 @@ structured_starts <- function(net, problem, model) {
 }
 
 # A copy of a partition with `units` randomly chosen units moved to other
-# clusters of their kind, within the size limits; draws from the current
-# random-number stream.
+# clusters of their kind, or exchanged with a unit there where the size
+# limits forbid the move; draws from the current random-number stream.
 perturb_codes <- function(codes, units, problem) {
-  n <- problem$n
   k <- problem$k
   kind <- if (is.null(problem$nr)) rep(1L, k) else rep(1:2, c(problem$kr, k - problem$kr))
   size <- tabulate(codes, k)
-  for (u in sample.int(n, min(units, n))) {
+  for (u in sample.int(problem$n, min(units, problem$n))) {
     from <- codes[u]
-    if (size[from] <= max(1L, problem$min_units)) next
-    room <- which(kind == kind[from] & size < problem$max_units)
-    room <- room[room != from]
-    if (!length(room)) next
-    to <- room[sample.int(length(room), 1L)]
-    codes[u] <- to
-    size[from] <- size[from] - 1L
-    size[to] <- size[to] + 1L
+    others <- which(kind == kind[from])
+    others <- others[others != from]
+    if (!length(others)) next
+    to <- others[sample.int(length(others), 1L)]
+    if (size[from] > max(1L, problem$min_units) && size[to] < problem$max_units) {
+      codes[u] <- to
+      size[from] <- size[from] - 1L
+      size[to] <- size[to] + 1L
+    } else if (size[to] > 0) {
+      members <- which(codes == to)
+      v <- members[sample.int(length(members), 1L)]
+      codes[c(u, v)] <- c(to, from)
+    }
   }
   codes
 }

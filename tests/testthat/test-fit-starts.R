@@ -128,6 +128,15 @@ test_that("print and summary tell how the starts spread", {
   expect_true(line %in% capture.output(print(summary(fit))))
 })
 
+test_that("progress names the rounds of perturbed starts", {
+  net <- planted_network(30, 3, p = 0.1, seed = 2)
+  skip_on_os("windows")
+  lines <- rlayer_output(fit_blockmodel(net, 3, n_starts = 4, seed = 1, cores = 2,
+                                        progress = TRUE))
+  expect_match(lines[1], "^quorvane: [0-9]+ of [0-9]+ starts done, best criterion")
+  expect_true(any(grepl("^quorvane: 24 of 24 perturbed starts of round 1 done", lines)))
+})
+
 test_that("a trivial best blockmodel is warned about, a perfect or one-block one is not", {
   sparse <- fitting_sparse
   expect_warning(fit <- fit_blockmodel(sparse, 3, n_starts = 3, seed = 1, structured = FALSE),
