@@ -68,7 +68,11 @@ test_that("a worker that dies gives an error that says so and how to go on", {
                "a worker process failed .*fewer `cores` or with cores = 1")
   # A PSOCK cluster: refused from then on, with the same advice.
   cl <- parallel::makePSOCKcluster(2)
-  on.exit(try(parallel::stopCluster(cl), silent = TRUE))
+  on.exit({
+    try(parallel::stopCluster(cl), silent = TRUE)
+    # The dead worker's connection is left open by stopCluster.
+    for (node in cl) try(close(node$con), silent = TRUE)
+  })
   advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
   expect_error(quorvane:::run_starts(as.list(1:4), NULL, 1L, cl, FALSE, fun = dies), advice)
   expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
