@@ -7,6 +7,9 @@ n <- if (length(args) >= 1) args[1] else 300L
 iter <- if (length(args) >= 2) args[2] else 3L
 reps <- if (length(args) >= 3) args[3] else 3L
 invisible(loadNamespace("quorvane"))
+# The native calls are built as the tests build them.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+source(file.path(dirname(script), "..", "tests", "testthat", "helper-native.R"))
 
 network <- function(n, density, seed) {
   set.seed(seed)
@@ -25,7 +28,7 @@ routines <- c("rege_", "regeow_", "regd_", "regdow_")
 time_one <- function(routine, M) {
   E <- if (startsWith(routine, "rege")) matrix(1, n, n) else matrix(0, n, n)
   times <- replicate(reps, system.time(
-    .C(routine, M, E = E, n, 1L, iter, NAOK = TRUE, PACKAGE = "quorvaneOld")
+    native_call(routine, list(M = M, E = E, n = n, nRel = 1L, iter = iter))
   )[["elapsed"]])
   median(times)
 }

@@ -11,12 +11,13 @@
 # at old_n units when given; skipped cells print "-". The growth exponent is
 # fitted to the new seconds per pass over n.
 suppressPackageStartupMessages(library(quorvane))
+# The native calls are built as the tests build them.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+source(file.path(dirname(script), "..", "tests", "testthat", "helper-native.R"))
 
 args <- commandArgs(trailingOnly = TRUE)
 max_old_n <- if (length(args)) as.numeric(args[1]) else 300
 old_n <- if (length(args) > 1) as.numeric(args[2]) else NA
-codes <- c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
-           rre = 6L, avg = 7L, dnc = 8L)
 
 # The network of a row: binary with density 0.3 or mean degree 5, or
 # valued with integer ties 0 to 5 at density 0.3.
@@ -34,21 +35,14 @@ network <- function(n, kind) {
 search <- function(entry, M, k, blocks, approach, prespec) {
   n <- nrow(M)
   set.seed(1)
-  codes_start <- sample(rep_len(seq_len(k), n)) - 1L
-  size <- tabulate(codes_start + 1L, k)
-  arr <- integer(n * k)
-  for (c in seq_len(k)) arr[(c - 1L) * n + seq_len(size[c])] <- which(codes_start == c - 1L) - 1L
-  Q <- k * k
-  m <- length(blocks)
-  seconds <- system.time(r <- .C(entry, as.double(M), n, n, 1L, 0L, 0L, 0L, k, k,
-    size = size, size, arr = arr, arr, approach, m, rep(m, Q),
-    rep(unname(codes[blocks]), Q), bestType = integer(Q), bestErr = double(Q),
-    candErr = double(Q * m), crit = 0, 1L, trialClu = c(0L, 0L), c(0L, 0L),
-    0L, integer(Q * m), 0L, integer(Q * m), rep(prespec, Q * m), 1L, 0L, n, 0L,
-    nBest = 0L, nPasses = 0L, rep(1, Q * m), rep(1L, k * k),
-    PACKAGE = "quorvaneOld"))[["elapsed"]]
-  list(seconds = seconds, out = r[c("size", "arr", "bestType", "bestErr", "candErr",
-                                    "crit", "trialClu", "nBest", "nPasses")],
+  start <- sample(rep_len(seq_len(k), n))
+  p <- native_problem(M, lapply(seq_len(k), function(c) which(start == c)),
+                      approach = approach, types = blocks, preSpec = prespec, fill = 0L)
+  args <- native_optPar_args(p, incremental = 1L, trialClu = c(0L, 0L),
+                             changedColClu = c(0L, 0L), minUnits = 1L, maxUnits = n)
+  seconds <- system.time(r <- native_call(entry, args))[["elapsed"]]
+  list(seconds = seconds, out = r[c("rowCluSize", "rowParArr", "bestType", "bestErr",
+                                    "candErr", "crit", "trialClu", "nBest", "nPasses")],
        seed = .Random.seed)
 }
 
