@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "host.h"
@@ -228,10 +230,18 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
     const char* failure = host::tryRun([&] {
         ScratchScope scope;
         const Problem problem = makeProblem();
+        // The summaries take memory of their own (up to a few copies of the
+        // network); without it the search is evaluated cell by cell.
+        std::unique_ptr<SummaryEvaluation> summaries;
         if (choice == TrialEvaluation::fastestExact &&
             SummaryEvaluation::exact(problem)) {
-            SummaryEvaluation evaluation(problem);
-            search(problem, evaluation);
+            try {
+                summaries = std::make_unique<SummaryEvaluation>(problem);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (summaries) {
+            search(problem, *summaries);
         } else {
             CellwiseEvaluation evaluation(problem);
             search(problem, evaluation);
