@@ -84,7 +84,6 @@ double integerMagnitude(const double* M, Index cells) {
 
 }  // namespace
 
-
 // The summaries of one relation: the sums of its values and, as needed,
 // the sums of its shortfalls from the p of complete blocks and the maxima
 // of its lines.
