@@ -6,9 +6,9 @@
 \title{Print, summarise and tabulate a blockmodel}
 \description{
   Methods for the objects returned by \code{\link{evaluate_blockmodel}} and
-  \code{\link{fit_blockmodel}}. \code{print} shows the criterion and the
-  image, the chosen block type of every block, as a labelled table per
-  relation. \code{summary} adds the members of every cluster, the block
+  \code{\link{fit_blockmodel}}. \code{print} shows the criterion, the
+  threshold of binary ties when it is not 0, and the image, the chosen
+  block type of every block, as a labelled table per relation. \code{summary} adds the members of every cluster, the block
   errors and the block densities (binary approach) or mean values (valued
   and homogeneity approaches). \code{as.data.frame} gives all of this as a
   table with one row per block and relation.
