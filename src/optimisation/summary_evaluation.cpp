@@ -31,6 +31,7 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
 
 enum Summary { maximum = 0, sum, mean };
 constexpr double limit = 4503599627370496.0;  // 2^52
+constexpr std::size_t maxShortfallCopies = 4;  // n x n doubles each
 
 bool isInteger(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
@@ -404,8 +405,8 @@ private:
 // the same operations, line by line in the same order where its terms need
 // not be integers. That covers the binary approach; under the valued
 // approach the sums of shortfalls pos(p - value) of complete blocks need an
-// integer p (their sums stay below 2^52 too), and the line maxima at most
-// 64 distinct values. Everything else (the homogeneity approach, other
+// integer p (their sums stay below 2^52 too) and at most four distinct p
+// per relation, and the line maxima at most 64 distinct values. Everything else (the homogeneity approach, other
 // values or p, a starting partition that lists a unit twice or outside the
 // network, codes outside their tables) is evaluated cell by cell.
 bool SummaryEvaluation::exact(const Problem& problem) {
@@ -447,6 +448,9 @@ bool SummaryEvaluation::exact(const Problem& problem) {
     for (int r = 0; r < net.nRel; ++r) {
         const double* M = net.M + r * cells;
         if (!(integerMagnitude(M, cells) <= limit)) return false;
+        // Each tie value keeps a copy of the relation's shortfalls; beyond a
+        // few of them the memory is not worth it.
+        if (needs[r].shortfalls.size() > maxShortfallCopies) return false;
         for (const double p : needs[r].shortfalls) {
             if (!isInteger(p) || std::fabs(p) > limit) return false;
             double gaps = 0.0;

@@ -71,6 +71,11 @@ test_that("searches from summaries equal cell-by-cell searches on valued network
   for (seed in 151:170) {
     expect_same_searches(summary_case(seed, approach = 2L), paste("seed", seed))
   }
+  # More distinct integer tie values than are worth a copy each.
+  for (seed in 171:190) {
+    s <- summary_case(seed, approach = 2L, tie_values = 0:7)
+    expect_same_searches(s, paste("seed", seed))
+  }
 })
 
 test_that("searches from summaries equal cell-by-cell searches on larger networks", {
