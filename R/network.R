@@ -40,19 +40,63 @@ igraph_two_mode <- function(g, arg) {
   TRUE
 }
 
-# A matrix from an igraph object, through igraph's own exporters.
+# Values of the ties an edge attribute (or an edge-list column) holds.
+tie_values <- function(values, source, arg, expected = "") {
+  if (!(is.numeric(values) || is.logical(values))) {
+    stop_arg(arg, sprintf("has tie values (%s) that are not numbers", source), expected)
+  }
+  as.double(values)
+}
+
+# A matrix of tie values from the row and column indices of the ties;
+# repeated ties add up. Ties of undirected edges count both ways, loops once.
+tie_matrix <- function(from, to, values, nr, nc, dimnames = NULL, undirected = FALSE) {
+  if (undirected) {
+    back <- from != to
+    ends <- list(c(from, to[back]), c(to, from[back]))
+    from <- ends[[1]]
+    to <- ends[[2]]
+    values <- c(values, values[back])
+  }
+  m <- matrix(0, nr, nc, dimnames = dimnames)
+  sums <- tapply(values, from + nr * (to - 1), sum)
+  m[as.numeric(names(sums))] <- sums
+  m
+}
+
+# A matrix from an igraph object, values of repeated edges added up. A
+# one-mode undirected edge is a tie both ways (a loop once); a two-mode
+# edge runs from its unit of type FALSE to its unit of type TRUE.
 igraph_matrix <- function(g, arg, attr) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
   attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
+  values <- if (is.null(attr)) rep(1, igraph::ecount(g)) else {
+    tie_values(igraph::edge_attr(g, attr), sprintf("edge attribute \"%s\"", attr), arg)
+  }
+  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  names <- igraph::vertex_attr(g, "name")
+  n <- igraph::vcount(g)
   if (igraph_two_mode(g, arg)) {
     type <- igraph::vertex_attr(g, "type")
-    check_cells(c(sum(!type), sum(type)), arg)
-    return(igraph::as_incidence_matrix(g, attr = attr, names = TRUE, sparse = FALSE))
+    rows <- which(!type)
+    cols <- which(type)
+    check_cells(c(length(rows), length(cols)), arg)
+    index <- integer(n)
+    index[rows] <- seq_along(rows)
+    index[cols] <- seq_along(cols)
+    flip <- type[ends[, 1]]
+    from <- ifelse(flip, ends[, 2], ends[, 1])
+    to <- ifelse(flip, ends[, 1], ends[, 2])
+    # Units without names are known by their vertex numbers.
+    if (is.null(names)) names <- as.character(seq_len(n))
+    return(tie_matrix(index[from], index[to], values, length(rows), length(cols),
+                      list(names[rows], names[cols])))
   }
-  check_cells(rep(igraph::vcount(g), 2), arg)
-  igraph::as_adjacency_matrix(g, attr = attr, names = TRUE, sparse = FALSE)
+  check_cells(c(n, n), arg)
+  tie_matrix(ends[, 1], ends[, 2], values, n, n, if (!is.null(names)) list(names, names),
+             undirected = !igraph::is_directed(g))
 }
 
 # Whether a network object is two-mode.
@@ -60,16 +104,29 @@ network_two_mode <- function(x) {
   isTRUE(network::is.bipartite(x))
 }
 
-# A matrix from a network object, through network's own exporter.
+# A matrix from a network object, from its edge list: values of repeated
+# edges add up, an undirected edge is a tie both ways (a loop once), and a
+# two-mode edge runs from its unit of the first mode to the second.
 network_matrix <- function(x, arg, attr) {
   if (!requireNamespace("network", quietly = TRUE)) {
     stop_arg(arg, "is a network object but the network package is not installed")
   }
   attrname <- value_attribute(attr, network::list.edge.attributes(x), arg)
   n <- network::network.size(x)
-  first <- network::get.network.attribute(x, "bipartite")
-  check_cells(if (network_two_mode(x)) c(first, n - first) else c(n, n), arg)
-  network::as.matrix.network(x, matrix.type = "adjacency", attrname = attrname)
+  names <- as.character(network::network.vertex.names(x))
+  e <- network::as.matrix.network(x, matrix.type = "edgelist", attrname = attrname)
+  values <- if (is.null(attrname)) rep(1, nrow(e)) else {
+    tie_values(e[, 3], sprintf("edge attribute \"%s\"", attrname), arg)
+  }
+  if (network_two_mode(x)) {
+    first <- network::get.network.attribute(x, "bipartite")
+    check_cells(c(first, n - first), arg)
+    return(tie_matrix(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]) - first, values, first,
+                      n - first, list(names[seq_len(first)], names[-seq_len(first)])))
+  }
+  check_cells(c(n, n), arg)
+  tie_matrix(e[, 1], e[, 2], values, n, n, list(names, names),
+             undirected = !network::is.directed(x))
 }
 
 # The units of edge lists: every endpoint, in order of first appearance,
@@ -103,18 +160,13 @@ edge_list_matrix <- function(e, arg, attr, units = NULL) {
     }
   }
   if (is.null(units)) units <- edge_list_units(list(e))
-  x <- if (is.null(value)) rep(1, nrow(e)) else e[[value]]
-  if (!(is.numeric(x) || is.logical(x))) {
-    stop_arg(arg, sprintf("has tie values (column \"%s\") that are not numbers", value),
-             expected)
+  x <- if (is.null(value)) rep(1, nrow(e)) else {
+    tie_values(e[[value]], sprintf("column \"%s\"", value), arg, expected)
   }
   n <- length(units)
   check_cells(c(n, n), arg)
-  m <- matrix(0, n, n, dimnames = list(units, units))
-  cell <- match(as.character(e[[1]]), units) + n * (match(as.character(e[[2]]), units) - 1)
-  sums <- tapply(as.double(x), cell, sum)
-  m[as.numeric(names(sums))] <- sums
-  m
+  tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
+             x, n, n, list(units, units))
 }
 
 # One relation as a numeric matrix, checked.

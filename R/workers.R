@@ -68,13 +68,57 @@ forked_apply <- function(tasks, fun, problem, cores, size, report) {
 
 # ---- clusters -------------------------------------------------------------
 
+parallel_internal <- function(name) utils::getFromNamespace(name, "parallel")
+
+# Connections on which an interrupt cut a message halfway. The worker then
+# waits for the rest of it, or the next read starts in its middle, so any
+# later conversation would hang or misread; such clusters are refused.
+cut_connections <- new.env(parent = emptyenv())
+cut_connections$ids <- list()
+
+connection_id <- function(node) attr(node$con, "conn_id")
+
+is_cut <- function(node) {
+  id <- connection_id(node)
+  !is.null(id) && any(vapply(cut_connections$ids, identical, logical(1), id))
+}
+
+# Runs one send or receive on `node`; an interrupt before it is complete
+# marks the connection as cut, and goes on as usual.
+on_wire <- function(node, expr) {
+  withCallingHandlers(expr, interrupt = function(i) {
+    id <- connection_id(node)
+    if (!is.null(id)) cut_connections$ids <- c(cut_connections$ids, list(id))
+  })
+}
+
+socket_nodes <- function(nodes) {
+  all(vapply(nodes, function(node) inherits(node$con, "sockconn"), logical(1)))
+}
+
 # parallel's own sending and receiving of calls on cluster connections.
 cluster_send <- function(node, fun, args, tag) {
-  utils::getFromNamespace("sendCall", "parallel")(node, fun, args, tag = tag)
+  on_wire(node, parallel_internal("sendCall")(node, fun, args, tag = tag))
 }
-cluster_receive <- function(node) utils::getFromNamespace("recvResult", "parallel")(node)
+
+# The next result from one of the nodes: list(value, node, tag). Waiting for
+# a message to begin can be interrupted without harm; reading it is on the
+# wire. Nodes without sockets are left to parallel's own receiving.
 cluster_receive_any <- function(cluster) {
-  utils::getFromNamespace("recvOneResult", "parallel")(cluster)
+  if (!socket_nodes(cluster)) return(parallel_internal("recvOneResult")(cluster))
+  cons <- lapply(cluster, function(node) node$con)
+  repeat {
+    ready <- socketSelect(cons)
+    if (any(ready)) break
+  }
+  i <- which(ready)[1]
+  d <- on_wire(cluster[[i]], parallel_internal("recvData")(cluster[[i]]))
+  list(value = d$value, node = i, tag = d$tag)
+}
+
+cluster_receive <- function(node) {
+  if (!socket_nodes(list(node))) return(parallel_internal("recvResult")(node))
+  cluster_receive_any(list(node))$value
 }
 
 # Calls on clusters are numbered, so that each carries a token of its own.
@@ -102,6 +146,11 @@ talk <- function(expr) {
 # Each worker answers a call sent now after every call sent to it before,
 # so reading up to that answer leaves its connection empty.
 drain_cluster <- function(cluster) {
+  cut <- which(vapply(cluster, is_cut, logical(1)))
+  if (length(cut)) {
+    worker_failed(sprintf(paste("an interrupt cut a message to or from worker %d halfway,",
+                                "so its connection can no longer be read"), cut[1]))
+  }
   token <- new_token()
   talk({
     for (node in cluster) cluster_send(node, base::identity, list(token), tag = token)

@@ -24,8 +24,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     sending and the receiving unit of every tie, with the tie values in the
     column \code{attr} names, else in a column \code{"weight"}, else in a
     single third column (1 without one); the units are the endpoints in
-    order of first appearance, senders first, and values of repeated edges
-    add up. An \code{igraph} graph is two-mode when its vertex attribute
+    order of first appearance, senders first. In edge lists, \code{igraph}
+    and \code{network} objects the values of repeated edges add up, and an
+    undirected edge is a tie both ways. An \code{igraph} graph is two-mode when its vertex attribute
     \code{type} puts the two ends of every edge in different modes; a
     \code{type} that does not is refused. Dimnames (vertex names) are the
     unit labels, the names of the list or of the third dimension the

@@ -80,8 +80,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     one start at a time. A fit first waits for the workers to finish what an
     earlier, interrupted fit gave them and discards those results, so the
     cluster can be used again after an interrupt or a failed start. A worker
-    that died makes the cluster unusable: the error says so, and a new
-    cluster is needed.}
+    that died, or an interrupt that cut a message to or from a worker
+    halfway (it came while a start was being sent, say), makes the cluster
+    unusable: the error says so, and a new cluster is needed.}
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}

@@ -1,0 +1,61 @@
+# Faults found by trying the package as a new user would: each case shows
+# the input that went wrong.
+
+tie_values_read <- function(x) {
+  unname(evaluate_blockmodel(x, list(rows = 1:2, cols = 1:2), approach = "val")$network[, , 1])
+}
+
+test_that("repeated edges add up in every form of network, as in edge lists", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  directed <- igraph::make_graph(c(1, 2, 1, 2, 2, 1), directed = TRUE)
+  igraph::E(directed)$weight <- c(2, 3, 4)
+  undirected <- igraph::make_graph(c(1, 1, 1, 2, 1, 2), directed = FALSE)
+  igraph::E(undirected)$weight <- c(5, 7, 1)
+  # Two-mode: rows are the units of type FALSE, whatever the edge direction.
+  bipartite <- igraph::make_graph(c(3, 1, 1, 4, 3, 1), n = 4, directed = TRUE)
+  igraph::V(bipartite)$type <- c(FALSE, FALSE, TRUE, TRUE)
+  igraph::E(bipartite)$weight <- c(2, 3, 4)
+  multi <- network::network.initialize(2, directed = TRUE, multiple = TRUE)
+  multi <- network::add.edges(multi, c(1, 1, 2), c(2, 2, 1))
+  network::set.edge.attribute(multi, "weight", c(2, 3, 4))
+  cases <- list(
+    list(directed, matrix(c(0, 4, 5, 0), 2)),
+    list(igraph::as_data_frame(directed), matrix(c(0, 4, 5, 0), 2)),
+    list(undirected, matrix(c(5, 8, 8, 0), 2)),
+    list(bipartite, matrix(c(6, 0, 3, 0), 2)),
+    list(multi, matrix(c(0, 4, 5, 0), 2)))
+  for (case in cases) {
+    expect_identical(tie_values_read(case[[1]]), case[[2]])
+  }
+})
+
+test_that("an edge attribute that holds no numbers is refused by name", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  g <- igraph::make_graph(c(1, 2, 2, 1))
+  igraph::E(g)$kind <- c("friend", "foe")
+  n <- network::network(matrix(c(0, 1, 1, 0), 2))
+  network::set.edge.attribute(n, "kind", c("friend", "foe"))
+  for (x in list(g, n)) {
+    expect_error(evaluate_blockmodel(x, 1:2, approach = "val", attr = "kind"),
+                 "`network` has tie values \\(edge attribute \"kind\"\\) that are not numbers")
+  }
+})
+
+test_that("an interrupt that cuts a message to a worker leaves a refused cluster, not a hang", {
+  skip_on_os("windows")
+  skip_on_cran()
+  # The worker sleeps, so the large second message fills the connection and
+  # the interrupt arrives while it is being written.
+  setup <- paste("cl <- parallel::makePSOCKcluster(1);",
+                 "big <- runif(5e6); small <- planted_network(12, 2, seed = 1)")
+  cut <- paste("quorvane:::cluster_send(cl[[1]], Sys.sleep, list(3), tag = 1);",
+               "quorvane:::cluster_send(cl[[1]], identity, list(big), tag = 2)")
+  then <- paste("tryCatch(fit_blockmodel(small, 2, n_starts = 2, seed = 1, cluster = cl,",
+                "progress = FALSE), error = conditionMessage)")
+  out <- interrupted_in_child(cut, setup, then, after = 1)
+  expect_identical(out[c(1, 3)], c("interrupted", "alive"))
+  expect_match(out[2], paste("`cluster` cannot run the starts: an interrupt cut a message",
+                             "to or from worker 1 halfway.*parallel::stopCluster"))
+})
