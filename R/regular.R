@@ -25,19 +25,22 @@ value_limit <- function(distance, n, nRel, start) {
   if (distance) sqrt(1e10 / (nRel * max(8, 2 * w))) else single_max / (8 * n * nRel * w)
 }
 
-# Tie values at or above the limit are divided by a power of two. Every
-# quantity of the routines then scales exactly (halving is exact in double
-# and single precision while values stay normal), and both similarities and
-# distances are ratios of such quantities, so the results are those of the
-# network at any scale within the range. The smallest values must stay
-# well inside the normal range of single precision after the division.
+# Tie values at or above the limit are divided by a power of two, and
+# networks whose smallest non-zero values would underflow in single
+# precision are multiplied by one. Every quantity of the routines then
+# scales exactly (a power of two is exact in double and single precision
+# while values stay normal), and both similarities and distances are ratios
+# of such quantities, so the results are those of the network at any scale
+# within the range.
 within_single_range <- function(M, limit, distance, arg = "network") {
   top <- max(abs(M))
-  if (top < limit) return(M)
-  s <- ceiling(log2(top / limit))
-  while (top * 2^-s >= limit) s <- s + 1
+  if (top == 0) return(M)
   low <- if (distance) sqrt(single_min) * 2^12 else single_min * 2^24
   smallest <- min(abs(M[M != 0]))
+  if (top < limit && smallest >= low) return(M)
+  s <- if (top >= limit) ceiling(log2(top / limit)) else floor(log2(smallest / low))
+  while (top * 2^-s >= limit) s <- s + 1
+  while (smallest * 2^-s < low && top * 2^-(s - 1) < limit) s <- s - 1
   if (smallest * 2^-s < low) {
     stop_arg(arg, sprintf(paste0(
       "has tie values from %s to %s, more than single precision holds: values ",
@@ -46,8 +49,10 @@ within_single_range <- function(M, limit, distance, arg = "network") {
       format(limit / low, digits = 3)))
   }
   message(sprintf(paste0(
-    "quorvane: tie values divided by 2^%d to stay below %s, where single precision ",
-    "holds them; the %s do not change under this scaling"), s, format(limit, digits = 3),
+    "quorvane: tie values %s 2^%d to stay %s, where single precision holds them; ",
+    "the %s do not change under this scaling"),
+    if (s > 0) "divided by" else "multiplied by", abs(s),
+    if (s > 0) paste("below", format(limit, digits = 3)) else paste("above", format(low, digits = 3)),
     if (distance) "distances" else "similarities"))
   M * 2^-s
 }

@@ -56,10 +56,13 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
   differences that must stay below \eqn{10^{10}}{1e10}, so their largest
   tie value is \eqn{\sqrt{10^{10} / (r \max(8, 2w))}}{sqrt(1e10 / (r max(8, 2 w)))},
   about 35000 for one relation. Larger values are divided by a power of
-  two, with a message: this scaling is exact and leaves every similarity
-  and distance unchanged. A network whose largest value is so many times
-  its smallest non-zero value that the smallest would leave the range of
-  single precision after the division is refused.
+  two, and networks whose smallest non-zero values are so small that they
+  would vanish in single precision (below about \eqn{2 \times 10^{-31}}{2e-31}
+  for similarities, \eqn{4 \times 10^{-16}}{4e-16} for distances, whose
+  squares must stay representable) are multiplied by one, with a message:
+  this scaling is exact and leaves every similarity and distance unchanged.
+  A network whose largest value is so many times its smallest non-zero
+  value that no power of two brings both into that range is refused.
 }
 \references{
   White, D. R. and Reitz, K. P. (1983). Graph and semigroup homomorphisms

@@ -59,3 +59,30 @@ test_that("an interrupt that cuts a message to a worker leaves a refused cluster
   expect_match(out[2], paste("`cluster` cannot run the starts: an interrupt cut a message",
                              "to or from worker 1 halfway.*parallel::stopCluster"))
 })
+
+test_that("tiny tie values give the similarities and distances of the network at any scale", {
+  set.seed(3)
+  m <- matrix(rbinom(64, 1, 0.4) * runif(64, 1, 3), 8)
+  diag(m) <- 0
+  variants <- list(
+    distance = regular_distance,
+    distance_normalised = function(x) regular_distance(x, normalise = TRUE),
+    similarity = regular_similarity,
+    similarity_one_way = function(x) regular_similarity(x, one_way = TRUE))
+  for (name in names(variants)) {
+    f <- variants[[name]]
+    ref <- f(m)
+    # Powers of two: exactly the same; other scales: the same up to rounding.
+    for (scale in c(2^-100, 2^-160)) {
+      expect_identical(suppressMessages(f(m * scale)), ref, label = paste(name, scale))
+    }
+    for (scale in c(1e-25, 1e-45)) {
+      expect_equal(suppressMessages(f(m * scale)), ref, tolerance = 1e-6,
+                   label = paste(name, scale))
+    }
+  }
+  expect_message(regular_distance(m * 1e-30), "multiplied by 2\\^[0-9]+ to stay above 4.44e-16")
+  # Values too far apart for any scaling are refused, also below the limit.
+  expect_error(regular_distance(replace(m, 2, 1e-27) * 1e3),
+               "`network` has tie values from 1e-24 to .*more than single precision holds")
+})
