@@ -130,9 +130,6 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
 
   Doreian, P., Batagelj, V. and Ferligoj, A. (2005). \emph{Generalized
   Blockmodeling}. Cambridge University Press.
-
-  Žiberna, A. (2007). Generalized blockmodeling of valued networks.
-  \emph{Social Networks}, 29, 105--126.
 }
 \seealso{\code{\link{fit_blockmodel}} to search for the best partition.}
 \examples{

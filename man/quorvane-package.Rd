@@ -73,9 +73,6 @@
 
   Doreian, P., Batagelj, V. and Ferligoj, A. (2005). \emph{Generalized
   Blockmodeling}. Cambridge University Press.
-
-  Žiberna, A. (2007). Generalized blockmodeling of valued networks.
-  \emph{Social Networks}, 29, 105--126.
 }
 \seealso{
   \code{\link{evaluate_blockmodel}}, \code{\link{fit_blockmodel}},
