@@ -8,6 +8,24 @@ fit_range <- function(fits, ks, call) {
 
 getCall.quorvane_fit_range <- function(x, ...) attr(x, "call")
 
+# The fit of one k by name ("3", "2x3") or by position; a k that was not
+# fitted is named in the error, with the ones that were.
+`[[.quorvane_fit_range` <- function(x, i, ...) {
+  fits <- unclass(x)
+  one <- length(i) == 1 && !is.na(i)
+  found <- one && (if (is.character(i)) i %in% names(fits) else i >= 1 && i <= length(fits))
+  if (!found) {
+    asked <- if (!one) "select one fit" else if (is.character(i)) {
+      sprintf("no fit of k = %s", i)
+    } else sprintf("no fit at position %s", format(i))
+    last <- length(fits)
+    stop(sprintf("%s; the range holds the fits of k = %s: x[[\"%s\"]] to x[[\"%s\"]], or x[[1]] to x[[%d]]",
+                 asked, paste(names(fits), collapse = ", "), names(fits)[1], names(fits)[last], last),
+         call. = FALSE)
+  }
+  fits[[i]]
+}
+
 as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FALSE, ...) {
   fits <- unclass(x)
   count <- function(what) vapply(fits, function(f) as.integer(f[[what]]), integer(1))

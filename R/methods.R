@@ -1,14 +1,17 @@
 # Printing and summaries of blockmodels and fits.
 
+# "1 unit", "2 units".
+counted <- function(n, what) paste(n, if (n == 1) what else paste0(what, "s"))
+
 describe_blockmodel <- function(x) {
   d <- dim(x$network)
   k <- dim(x$image)
-  rel <- if (d[3] == 1) "1 relation" else paste(d[3], "relations")
+  rel <- counted(d[3], "relation")
   if (x$two_mode) {
     sprintf("Two-mode blockmodel: %d x %d units in %d x %d clusters, %s",
             d[1], d[2], k[1], k[2], rel)
   } else {
-    sprintf("Blockmodel: %d units in %d clusters, %s", d[1], k[1], rel)
+    sprintf("Blockmodel: %s in %s, %s", counted(d[1], "unit"), counted(k[1], "cluster"), rel)
   }
 }
 

@@ -86,3 +86,21 @@ test_that("tiny tie values give the similarities and distances of the network at
   expect_error(regular_distance(replace(m, 2, 1e-27) * 1e3),
                "`network` has tie values from 1e-24 to .*more than single precision holds")
 })
+
+test_that("print counts units, clusters and relations in good English", {
+  cases <- list(
+    list(evaluate_blockmodel(matrix(1, 1, 1), 1), "Blockmodel: 1 unit in 1 cluster, 1 relation"),
+    list(evaluate_blockmodel(matrix(1, 3, 3), c(1, 1, 1)), "Blockmodel: 3 units in 1 cluster, 1 relation"),
+    list(evaluate_blockmodel(array(1, c(2, 2, 2)), 1:2), "Blockmodel: 2 units in 2 clusters, 2 relations"))
+  for (case in cases) expect_identical(capture.output(print(case[[1]]))[1], case[[2]])
+})
+
+test_that("the fit of a k that a range does not hold is an error that lists the fitted k", {
+  fits <- fit_blockmodel(planted_network(20, 2, seed = 1), 2:4, n_starts = 2, seed = 1)
+  expect_identical(fits[["3"]], fits[[2]])
+  held <- "the range holds the fits of k = 2, 3, 4: x\\[\\[\"2\"\\]\\] to x\\[\\[\"4\"\\]\\], or x\\[\\[1\\]\\] to x\\[\\[3\\]\\]"
+  cases <- list(list("9", "no fit of k = 9"), list(9, "no fit at position 9"),
+                list(0, "no fit at position 0"), list(NA, "select one fit"),
+                list(c("2", "3"), "select one fit"))
+  for (case in cases) expect_error(fits[[case[[1]]]], paste0("^", case[[2]], "; ", held, "$"))
+})
