@@ -1,7 +1,6 @@
 // First-improvement local search: the neighbours of the current partition
 // are tried in random order and the first strictly better one is taken.
 #include "optimisation.h"
-#include "optimisation/arguments.h"
 #include "optimisation/search.h"
 
 using namespace quorvane;
@@ -52,33 +51,15 @@ void firstImprovement(const Problem& problem, Evaluation& evaluation,
               const int* maxUnits, const int* /*unused33*/, int* nBest,       \
               int* nPasses, const double* candWeight,                         \
               const int* moveAllowed) {                                       \
-        arguments::checkSearch(#name, {{nr, nc, nRel, relDiag, nColClu, nRowClu,   \
-                                        rowCluSize, colCluSize, rowParArr,   \
-                                        colParArr, relApproach, maxCand,     \
-                                        nCand, candType, jointTypes,         \
-                                        candRegFun, relHomFun,               \
-                                        candUsePreSpecVal},                  \
-                                       isTwoMode, nullptr});                 \
-        runSearch(                                                            \
-            #name, isTwoMode,                                                 \
-            "Optimization of two-mode networks is not yet supported\n",       \
-            choice,                                                           \
-            [&] {                                                             \
-                return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
-                                   nRowClu, relApproach, maxCand, nCand,      \
-                                   candType, rowCluSize, rowParArr,           \
-                                   incremental, trialClu,                     \
-                                   jointTypes, candRegFun, relHomFun,         \
-                                   candUsePreSpecVal, candPreSpecVal,         \
-                                   minUnits, maxUnits, candWeight,            \
-                                   moveAllowed);                              \
-            },                                                                \
-            [&](const Problem& problem, auto& evaluation) {                   \
+        QUORVANE_RUN_OPTIMISER(                                               \
+            name, "Optimization of two-mode networks is not yet supported\n", \
+            choice, nullptr,                                                  \
+            ([&](const Problem& problem, auto& evaluation) {                  \
                 firstImprovement(problem, evaluation,                         \
                                  {rowCluSize, rowParArr, bestType, bestErr,   \
                                   candErr, crit},                             \
                                  colCluSize, colParArr, nBest, nPasses);      \
-            });                                                               \
+            }));                                                              \
     }
 
 extern "C" {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "optimisation.h"
-#include "optimisation/arguments.h"
 #include "optimisation/search.h"
 
 using namespace quorvane;
@@ -99,35 +98,18 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
               const double* candWeight, const int* moveAllowed,               \
               const int* maxBest, const int* /*unused41*/,                    \
               int* bestParVecs) {                                             \
-        arguments::checkSearch(#name, {{nr, nc, nRel, relDiag, nColClu, nRowClu,   \
-                                        rowCluSize, colCluSize, rowParArr,   \
-                                        colParArr, relApproach, maxCand,     \
-                                        nCand, candType, jointTypes,         \
-                                        candRegFun, relHomFun,               \
-                                        candUsePreSpecVal},                  \
-                                       isTwoMode, maxBest});                 \
-        runSearch(                                                            \
-            #name, isTwoMode,                                                 \
+        QUORVANE_RUN_OPTIMISER(                                               \
+            name,                                                             \
             "Optimization of two-mode networks is corrently supported "       \
             "through one-mode networks.\n",                                   \
-            choice,                                                           \
-            [&] {                                                             \
-                return makeProblem(M, nr, nc, nRel, relDiag, nColClu,         \
-                                   nRowClu, relApproach, maxCand, nCand,      \
-                                   candType, rowCluSize, rowParArr,           \
-                                   incremental, trialClu,                     \
-                                   jointTypes, candRegFun, relHomFun,         \
-                                   candUsePreSpecVal, candPreSpecVal,         \
-                                   minUnits, maxUnits, candWeight,            \
-                                   moveAllowed);                              \
-            },                                                                \
-            [&](const Problem& problem, auto& evaluation) {                   \
+            choice, maxBest,                                                  \
+            ([&](const Problem& problem, auto& evaluation) {                  \
                 bestNeighbour(problem, evaluation,                            \
                               {rowCluSize, rowParArr, bestType, bestErr,      \
                                candErr, crit},                                \
                               colCluSize, colParArr, parVec, nBest, nPasses,  \
                               *maxBest, bestParVecs);                         \
-            });                                                               \
+            }));                                                              \
     }
 
 extern "C" {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host.h"
+#include "optimisation/arguments.h"
 #include "optimisation/cellwise_evaluation.h"
 #include "optimisation/problem.h"
 #include "optimisation/summary_evaluation.h"
@@ -252,3 +253,26 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
 }
 
 }  // namespace quorvane::search
+
+// The body shared by the optimisers' entry points, whose parameters carry
+// the criterion's names: checks the arguments, then runs body(problem,
+// evaluation) on the problem they describe (see runSearch). maxBest is
+// null for optPar; body must be parenthesised.
+#define QUORVANE_RUN_OPTIMISER(name, refusal, choice, maxBest, body)          \
+    quorvane::arguments::checkSearch(                                        \
+        #name, {{nr, nc, nRel, relDiag, nColClu, nRowClu, rowCluSize,       \
+                 colCluSize, rowParArr, colParArr, relApproach, maxCand,    \
+                 nCand, candType, jointTypes, candRegFun, relHomFun,        \
+                 candUsePreSpecVal},                                        \
+                isTwoMode, maxBest});                                       \
+    quorvane::search::runSearch(                                             \
+        #name, isTwoMode, refusal, choice,                                   \
+        [&] {                                                                \
+            return quorvane::search::makeProblem(                            \
+                M, nr, nc, nRel, relDiag, nColClu, nRowClu, relApproach,     \
+                maxCand, nCand, candType, rowCluSize, rowParArr,             \
+                incremental, trialClu, jointTypes, candRegFun, relHomFun,    \
+                candUsePreSpecVal, candPreSpecVal, minUnits, maxUnits,       \
+                candWeight, moveAllowed);                                    \
+        },                                                                   \
+        body)
