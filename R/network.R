@@ -191,6 +191,9 @@ relation_matrix <- function(m, arg, attr = NULL, units = NULL) {
   m
 }
 
+# Whether a relation has edge attributes or value columns for `attr`.
+has_attributes <- function(x) inherits(x, c("igraph", "network")) || is.data.frame(x)
+
 # A plain list of relations (igraph and network objects are lists too).
 is_relation_list <- function(x) {
   is.list(x) && !is.data.frame(x) && !inherits(x, c("igraph", "network"))
@@ -240,6 +243,12 @@ default_relations <- function(n) paste0("R", seq_len(n))
 as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) {
   if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
     stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
+  }
+  if (!is.null(attr) && !any(vapply(if (is_relation_list(network)) network else list(network),
+                                    has_attributes, logical(1)))) {
+    stop_arg("attr", sprintf(paste0("names an edge attribute, but `%s` is %s, which has none; ",
+                                    "`attr` applies to igraph and network objects and edge lists"),
+                             arg, describe_object(network)))
   }
   two_mode <- two_mode || is_two_mode_source(network)
   if (is.array(network) && length(dim(network)) == 3) {

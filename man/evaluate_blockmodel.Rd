@@ -59,7 +59,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     values of any sign.}
   \item{attr}{the edge attribute of \code{igraph} and \code{network}
     objects (or the column of an edge list) that holds the tie values; by
-    default \code{"weight"} when there is one, else every tie has value 1.}
+    default \code{"weight"} when there is one, else every tie has value 1.
+    Matrices and arrays have no edge attributes: \code{attr} with them is
+    an error.}
   \item{threshold}{under the binary approach a value is a tie when it is
     greater than \code{threshold}, and no tie otherwise; one number or one
     per relation. The criterion is computed on these ties (1 and 0), while

@@ -104,3 +104,14 @@ test_that("the fit of a k that a range does not hold is an error that lists the 
                 list(c("2", "3"), "select one fit"))
   for (case in cases) expect_error(fits[[case[[1]]]], paste0("^", case[[2]], "; ", held, "$"))
 })
+
+test_that("attr given with networks that have no edge attributes is refused", {
+  m <- matrix(c(0, 2, 1, 0), 2)
+  for (x in list(m, array(m, c(2, 2, 2)), list(m, m))) {
+    expect_error(evaluate_blockmodel(x, 1:2, attr = "weight"),
+                 "`attr` names an edge attribute, but `network` is")
+  }
+  # An edge list among the relations takes it.
+  e <- data.frame(from = 1:2, to = 2:1, weight = c(2, 1))
+  expect_no_error(evaluate_blockmodel(list(e, e), 1:2, approach = "val", attr = "weight"))
+})
