@@ -34,14 +34,19 @@ density_title <- function(approach) {
   ifelse(approach == "bin", "Block densities", "Block means")
 }
 
+# Blocks of an image of dimension d, one row per block and relation:
+# relations in turn, each read row by row.
+block_index <- function(d) {
+  expand.grid(col = seq_len(d[2]), row = seq_len(d[1]), rel = seq_len(d[3]))
+}
+
 as.data.frame.quorvane_blockmodel <- function(x, row.names = NULL, optional = FALSE, ...) {
   d <- dim(x$image)
   clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters, cols = x$clusters)
   sizes <- if (x$two_mode) {
     list(tabulate(x$partition$rows, d[1]), tabulate(x$partition$cols, d[2]))
   } else rep(list(tabulate(x$partition, d[1])), 2)
-  # One row per block and relation: relations in turn, each read row by row.
-  at <- expand.grid(col = seq_len(d[2]), row = seq_len(d[1]), rel = seq_len(d[3]))
+  at <- block_index(d)
   cell <- cbind(at$row, at$col, at$rel)
   out <- data.frame(row_cluster = clusters$rows[at$row],
                     col_cluster = clusters$cols[at$col],

@@ -60,12 +60,8 @@ print.quorvane_fit_range <- function(x, ...) {
   invisible(x)
 }
 
-plot.quorvane_fit_range <- function(x, xlab = "number of clusters", ylab = "criterion",
+plot.quorvane_fit_range <- function(x, xlab = NULL, ylab = "criterion",
                                     main = "Criterion by number of clusters", ...) {
-  tab <- as.data.frame(x)
-  at <- if (is.numeric(tab$k)) tab$k else seq_along(tab$k)
-  graphics::plot(at, tab$crit, type = "b", xaxt = "n", xlab = xlab, ylab = ylab,
-                 main = main, ...)
-  graphics::axis(1, at = at, labels = tab$k)
+  k_lines(as.data.frame(x), list(crit = "crit"), xlab = xlab, ylab = ylab, main = main, ...)
   invisible(x)
 }

@@ -65,25 +65,58 @@ summary.quorvane_blockmodel <- function(object, ...) {
                  errors = object$errors, densities = object$densities,
                  approach = object$settings$approach,
                  n_reached = object$n_reached, n_starts = object$n_starts,
-                 spread = object$spread),
+                 spread = object$spread,
+                 stability = if (length(object$best_partitions) > 1) {
+                   parts <- best_or_near(object, 0)
+                   list(units = data.frame(unit = unlist(lapply(sizes_units(object), names)),
+                                           stability = unlist(unit_shares(object, parts),
+                                                              use.names = FALSE)),
+                        partitions = length(parts))
+                 }),
             class = "summary.quorvane_blockmodel")
 }
 
-print.summary.quorvane_blockmodel <- function(x, ...) {
+# The units of every mode, named, in one list.
+sizes_units <- function(x) if (x$two_mode) x$partition else list(rows = x$partition)
+
+# Members after `head`, wrapped to `width` with later lines indented, cut
+# after `lines` lines with a count of the members left out.
+wrap_members <- function(head, members, width, lines) {
+  indent <- strrep(" ", min(nchar(head) + 1L, 8L))
+  out <- character(0)
+  line <- head
+  fresh <- TRUE
+  for (i in seq_along(members)) {
+    if (!fresh && nchar(line) + 1L + nchar(members[i]) > width) {
+      out <- c(out, line)
+      if (length(out) == lines)
+        return(c(out, sprintf("%s... and %d more", indent, length(members) - i + 1L)))
+      line <- paste0(indent, members[i])
+    } else {
+      line <- paste(line, members[i])
+    }
+    fresh <- FALSE
+  }
+  c(out, line)
+}
+
+print.summary.quorvane_blockmodel <- function(x, lines = 3, width = getOption("width"), ...) {
+  lines <- check_count(lines, "lines")
   cat(x$description, "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
   if (!is.null(x$threshold)) cat(x$threshold, "\n", sep = "")
   if (!is.null(x$n_starts)) {
     cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
     if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
+    if (!is.null(x$stability))
+      cat(stability_text(x$stability$units, x$stability$partitions, TRUE, width), "\n", sep = "")
   }
   show_members <- function(p, sizes, what) {
     cat("\n", what, ":\n", sep = "")
     # By position: labels of distinct clusters may print alike.
     for (i in seq_along(sizes)) {
-      members <- names(p)[p == i]
-      cat(sprintf("  %s (%d): %s\n", names(sizes)[i], sizes[[i]],
-                  paste(members, collapse = " ")))
+      head <- sprintf("  %s (%d):", names(sizes)[i], sizes[[i]])
+      cat(wrap_members(head, names(p)[p == i], width, lines), sep = "\n")
     }
   }
   if (is.list(x$sizes)) {

@@ -19,31 +19,30 @@ graphical_pars <- function(pars) {
   pars
 }
 
+# Above this many units on a side the matrix is drawn one cell per block.
+aggregate_above <- 100L
+
 plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
                                      types = TRUE, main = NULL,
                                      line_col = "#0072B2", layout = TRUE,
-                                     values = c("linear", "log"), cap = NULL, ...) {
+                                     values = c("linear", "log"), cap = NULL,
+                                     aggregate = NULL, seen = TRUE, legend = TRUE, ...) {
   check_colour(line_col, "line_col")
   pars <- graphical_pars(list(...))
   if (!is.character(values) || !length(values) || !(values[1] %in% c("linear", "log")))
     stop_arg("values", "must be \"linear\" or \"log\"")
   scale <- values[1]
   if (!is.null(cap)) check_positive(cap, "cap")
-  net <- x$network
-  if (length(dim(net)) == 2L)
-    net <- array(net, c(dim(net), 1L), c(dimnames(net), list(NULL)))
+  check_flag(seen, "seen")
+  check_flag(legend, "legend")
+  net <- as_cube(x$network)
   d <- dim(net)
-  image <- x$image
-  if (length(dim(image)) == 2L)
-    image <- array(image, c(dim(image), 1L), c(dimnames(image), list(NULL)))
+  if (is.null(aggregate)) aggregate <- max(d[1:2]) > aggregate_above
+  check_flag(aggregate, "aggregate")
+  image <- as_cube(x$image)
   parts <- if (isTRUE(x$two_mode)) x$partition
            else list(rows = x$partition, cols = x$partition)
   k <- dim(image)[1:2]
-  rows <- order(parts$rows)
-  cols <- order(parts$cols)
-  # Cluster boundaries in the reordered matrix, empty clusters included.
-  cuts <- list(c(0, cumsum(tabulate(parts$rows, k[1]))),
-               c(0, cumsum(tabulate(parts$cols, k[2]))))
 
   rel_names <- dimnames(net)[[3L]]
   if (is.null(relations)) relations <- seq_len(d[3L])
@@ -51,13 +50,47 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   if (!is.numeric(relations) || !length(relations) || anyNA(relations) ||
       any(relations != round(relations) | relations < 1L | relations > d[3L]))
     stop_arg("relations", "must name or number relations of the network")
-  if (is.null(labels)) labels <- max(d[1:2]) <= 40L
-  check_flag(labels, "labels")
   check_flag(types, "types")
   check_flag(layout, "layout")
-  unit_names <- dimnames(net)[1:2]
-  for (m in 1:2)
-    if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
+
+  # Binary relations as the fit saw them: ties above the threshold.
+  bin <- if (is.null(x$settings$approach)) rep(FALSE, d[3L]) else x$settings$approach == "bin"
+  # The blocks are shaded as the fit measured them.
+  if ((seen || aggregate) && any(bin)) net <- model_network(net, x$settings)
+  if (aggregate) {
+    # One cell per block: its density (binary) or mean, on a fixed 0..1
+    # scale for binary relations; clusters with their sizes on the margins.
+    dens <- x$densities
+    if (is.null(dens)) dens <- block_densities(net, parts$rows, k[1L], parts$cols, k[2L],
+                                                rep("plain", d[3L]), FALSE)
+    cells_of <- function(rel) matrix(dens[, , rel], k[1L], k[2L])
+    size <- list(tabulate(parts$rows, k[1L]), tabulate(parts$cols, k[2L]))
+    clusters <- if (isTRUE(x$two_mode)) x$clusters else list(x$clusters, x$clusters)
+    if (is.null(clusters[[1L]])) clusters <- lapply(k, seq_len)
+    unit_names <- lapply(1:2, function(m) sprintf("%s (%d)", clusters[[m]], size[[m]]))
+    rows <- seq_len(k[1L])
+    cols <- seq_len(k[2L])
+    cuts <- lapply(k, function(n) 0:n)
+    n_cells <- k
+  } else {
+    # Units in the order of their clusters, within a cluster by degree.
+    degree <- function(m) rowSums(matrix(abs(net), dim(net)[m]), na.rm = TRUE)
+    deg <- list(degree(1L), rowSums(matrix(abs(aperm(net, c(2, 1, 3))), d[2L]), na.rm = TRUE))
+    if (!isTRUE(x$two_mode)) deg <- rep(list(deg[[1L]] + deg[[2L]]), 2)
+    rows <- order(parts$rows, -deg[[1L]], seq_len(d[1L]))
+    cols <- order(parts$cols, -deg[[2L]], seq_len(d[2L]))
+    cells_of <- function(rel) matrix(net[rows, cols, rel], d[1L], d[2L])
+    unit_names <- dimnames(net)[1:2]
+    for (m in 1:2)
+      if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
+    unit_names <- list(unit_names[[1L]][rows], unit_names[[2L]][cols])
+    # Cluster boundaries in the reordered matrix, empty clusters included.
+    cuts <- list(c(0, cumsum(tabulate(parts$rows, k[1]))),
+                 c(0, cumsum(tabulate(parts$cols, k[2]))))
+    n_cells <- d[1:2]
+  }
+  if (is.null(labels)) labels <- max(n_cells) <= 40L
+  check_flag(labels, "labels")
 
   panels <- grDevices::n2mfrow(length(relations))
   din <- graphics::par("din")
@@ -74,9 +107,9 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   if (!is.null(pars$cex)) pars$cex <- graphics::par("cex") * pars$cex
   if (length(pars)) graphics::par(pars)
   # Square cells as large as the figure allows, with margins that hold the
-  # unit labels in a size that fits a cell.
+  # unit labels in a size that fits a cell, and the legend on the right.
   fin <- graphics::par("fin")
-  cell <- function(margin) min((fin - margin) / rev(d[1:2]))
+  cell <- function(margin) min((fin - margin) / rev(n_cells))
   char_in <- graphics::strheight("M", "inches") / grow
   lab_cex <- 0
   lab_in <- 0.05
@@ -86,10 +119,10 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
                                      cex = lab_cex)) + 0.1
   }
   # Margins in inches: left, top (labels and title), right, bottom.
-  gap <- c(lab_in + 0.1, lab_in + 0.5, 0.15, 0.45)
+  gap <- c(lab_in + 0.1, lab_in + 0.5, if (legend) 0.9 else 0.15, 0.45)
   side <- max(cell(c(gap[1L] + gap[3L], gap[2L] + gap[4L])), 0.001)
   lab_cex <- min(lab_cex, 0.8 * side / char_in)
-  pin <- rev(d[1:2]) * side
+  pin <- rev(n_cells) * side
   # The matrix with its margins, centred in the figure.
   spare <- (fin - pin - c(gap[1L] + gap[3L], gap[2L] + gap[4L])) / 2
   left <- spare[1L] + gap[1L]
@@ -97,23 +130,32 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   plt <- c(left, left + pin[1L], bottom, bottom + pin[2L]) / rep(fin, each = 2)
 
   for (rel in relations) {
-    cells <- net[rows, cols, rel]
-    dim(cells) <- d[1:2]
+    cells <- cells_of(rel)
     title <- panel_title(main, rel_names, rel)
-    sub <- sprintf("criterion %s", format(signif(x$crit, 6)))
-    if (!is.null(x$errors) && d[3L] > 1L)
-      sub <- sprintf("error %s, %s", format(signif(sum(x$errors[, , rel]), 6)),
-                     sub)
-    shades <- shade_values(cells, scale, cap)
-    if (nzchar(shades$note)) sub <- paste0(sub, "; ", shades$note)
+    sub <- c(if (!is.null(x$errors) && d[3L] > 1L)
+               sprintf("error %s", format(signif(sum(x$errors[, , rel]), 6))),
+             if (!is.null(x$crit)) sprintf("criterion %s", format(signif(x$crit, 6))))
+    # Ties (and densities) of binary relations on a fixed scale of 0 to 1.
+    ties <- bin[rel] && (seen || aggregate)
+    rel_scale <- if (ties) "linear" else scale
+    top <- if (ties) 1 else cap
+    shades <- shade_values(cells, rel_scale, top)
+    note <- shades$note
+    if (aggregate) note <- sub("NaN in blue", "blocks without cells in blue", note)
+    notes <- c(if (aggregate) paste("blocks shaded by", if (bin[rel]) "density" else "mean"),
+               if (ties && !aggregate && x$settings$threshold[rel] != 0)
+                 sprintf("ties: values > %s", format(x$settings$threshold[rel])),
+               if (nzchar(note)) note)
+    sub <- c(paste(sub, collapse = ", "), notes)
+    sub <- paste(sub[nzchar(sub)], collapse = "; ")
 
     graphics::par(plt = plt)
     graphics::plot.new()
-    graphics::plot.window(xlim = c(0, d[2L]), ylim = c(d[1L], 0),
+    graphics::plot.window(xlim = c(0, n_cells[2L]), ylim = c(n_cells[1L], 0),
                           xaxs = "i", yaxs = "i")
-    graphics::rasterImage(shades$raster, 0, d[1L], d[2L], 0,
+    graphics::rasterImage(shades$raster, 0, n_cells[1L], n_cells[2L], 0,
                           interpolate = FALSE)
-    if (max(d[1:2]) <= 60L) {
+    if (!aggregate && max(d[1:2]) <= 60L) {
       # Faint cell borders while cells are large enough to tell apart.
       graphics::segments(0:d[2L], 0, 0:d[2L], d[1L], col = "grey85",
                          lwd = 0.5)
@@ -125,13 +167,13 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     inner <- lapply(cuts, function(b) b[-c(1L, length(b))])
     for (style in list(list("white", 4), list(line_col, 2))) {
       if (length(inner[[2L]]))
-        graphics::segments(inner[[2L]], 0, inner[[2L]], d[1L], col = style[[1L]],
+        graphics::segments(inner[[2L]], 0, inner[[2L]], n_cells[1L], col = style[[1L]],
                            lwd = style[[2L]])
       if (length(inner[[1L]]))
-        graphics::segments(0, inner[[1L]], d[2L], inner[[1L]], col = style[[1L]],
+        graphics::segments(0, inner[[1L]], n_cells[2L], inner[[1L]], col = style[[1L]],
                            lwd = style[[2L]])
     }
-    graphics::rect(0, d[1L], d[2L], 0, border = "black")
+    graphics::rect(0, n_cells[1L], n_cells[2L], 0, border = "black")
     if (types) {
       hidden <- label_blocks(matrix(image[, , rel], k[1L], k[2L]), cuts, grow)$hidden
       if (hidden) sub <- paste0(sub, sprintf("; %d small block%s unlabelled", hidden,
@@ -139,15 +181,44 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     }
     if (labels) {
       offset <- 0.05 * diff(graphics::par("usr")[1:2]) / pin[1L]
-      graphics::text(-offset, seq_len(d[1L]) - 0.5, unit_names[[1L]][rows],
+      graphics::text(-offset, seq_len(n_cells[1L]) - 0.5, unit_names[[1L]],
                      adj = c(1, 0.5), cex = lab_cex, xpd = NA)
-      graphics::text(seq_len(d[2L]) - 0.5, -offset, unit_names[[2L]][cols],
+      graphics::text(seq_len(n_cells[2L]) - 0.5, -offset, unit_names[[2L]],
                      adj = c(0, 0.5), srt = 90, cex = lab_cex, xpd = NA)
     }
+    if (legend) shade_legend(cells, rel_scale, top, n_cells, pin)
     graphics::title(sub = sub, line = 1, cex.sub = 0.8 * graphics::par("cex.sub"))
     graphics::title(main = title, line = lab_in / graphics::par("csi") + 0.3)
   }
   invisible(x)
+}
+
+# A matrix as an array of one relation; arrays stay as they are.
+as_cube <- function(a) {
+  if (length(dim(a)) == 3L) return(a)
+  array(a, c(dim(a), 1L), c(dimnames(a), list(NULL)))
+}
+
+# A grey-scale key right of the matrix: five shades from 0 to the largest
+# absolute value (or `top`), spaced as shade_values spaces them.
+shade_legend <- function(values, scale, top, n_cells, pin) {
+  size <- abs(values[is.finite(values)])
+  hi <- if (!is.null(top)) top else if (length(size)) max(size) else 1
+  if (hi == 0) hi <- 1
+  lo <- if (scale == "log" && any(size > 0)) min(size[size > 0], hi) else 0
+  at <- if (scale == "log" && lo > 0) c(0, exp(seq(log(lo), log(hi), length.out = 4)))
+        else seq(0, hi, length.out = 5)
+  key <- shade_values(matrix(at, 1), scale, hi)$raster
+  # Placed in user units: a strip of 0.2 inch, 0.15 inch right of the matrix.
+  per_in <- n_cells[2L] / pin[1L]
+  x0 <- n_cells[2L] + 0.15 * per_in
+  x1 <- x0 + 0.2 * per_in
+  h <- min(n_cells[1L], 2.5 * n_cells[1L] / pin[2L])
+  y <- seq(h, 0, length.out = 6)
+  graphics::rect(x0, y[-1L], x1, y[-6L], col = as.vector(key), border = "grey50", xpd = NA)
+  graphics::text(x1 + 0.05 * per_in, (y[-1L] + y[-6L]) / 2, format(signif(at, 2)),
+                 adj = c(0, 0.5), cex = 0.7, xpd = NA)
+  invisible(at)
 }
 
 # Title of the panel of relation `rel`: `main`, then the relation's name
@@ -243,4 +314,45 @@ label_blocks <- function(types, cuts, grow = 1) {
   }
   list(drawn = data.frame(type = written, cex = sizes, boxes, row.names = NULL),
        hidden = hidden)
+}
+
+# Values against the number of clusters, from a table with a column k (and
+# rows, cols for two-mode fits): `ys` names the columns to draw, each a line.
+# A two-mode range draws one line per number of row clusters against the
+# number of column clusters. `band` optionally names two columns between
+# which a grey band is shaded. Returns the lines drawn: rows (NA for
+# one-mode), x and the column drawn.
+k_lines <- function(tab, ys, band = NULL, xlab = NULL, ylab = "criterion", main = NULL,
+                    col = NULL, pch = NULL, lty = NULL, ...) {
+  two_mode <- !is.null(tab$rows)
+  if (is.null(xlab))
+    xlab <- if (two_mode) "number of column clusters" else "number of clusters"
+  x <- if (two_mode) tab$cols else tab$k
+  group <- if (two_mode) tab$rows else rep(NA_integer_, nrow(tab))
+  groups <- unique(group)
+  if (is.null(col)) col <- if (length(groups) > 1L) grDevices::hcl.colors(length(groups), "Dark 3")
+                           else "black"
+  col <- rep_len(col, length(groups))
+  values <- unlist(c(tab[unlist(ys)], if (!is.null(band)) tab[unlist(band)]))
+  graphics::plot(range(x), range(values[is.finite(values)]), type = "n", xaxt = "n",
+                 xlab = xlab, ylab = ylab, main = main, ...)
+  graphics::axis(1, at = sort(unique(x)))
+  drawn <- NULL
+  for (g in seq_along(groups)) {
+    at <- which(if (is.na(groups[g])) is.na(group) else group %in% groups[g])
+    at <- at[order(x[at])]
+    if (!is.null(band))
+      graphics::polygon(c(x[at], rev(x[at])), c(tab[[band[[1]]]][at], rev(tab[[band[[2]]]][at])),
+                        col = grDevices::adjustcolor(col[g], 0.2), border = NA)
+    for (i in seq_along(ys)) {
+      graphics::lines(x[at], tab[[ys[[i]]]][at], type = "b", col = col[g],
+                      pch = if (is.null(pch)) c(1, 16)[(i - 1) %% 2 + 1] else pch,
+                      lty = if (is.null(lty)) i else lty)
+      drawn <- rbind(drawn, data.frame(rows = groups[g], x = x[at], y = names(ys)[i]))
+    }
+  }
+  if (two_mode && length(groups) > 1L)
+    graphics::legend("topright", legend = paste(groups, "row clusters"), col = col,
+                     lty = 1, pch = 1, bty = "n", cex = 0.8)
+  invisible(drawn)
 }

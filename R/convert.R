@@ -1,0 +1,92 @@
+# Round trips: the clusters of a blockmodel into the graph objects they came
+# from, as an igraph community structure, and as a table of units.
+
+# The cluster label of every unit, per mode (one mode: rows only).
+unit_clusters <- function(x) {
+  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
+  clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters)
+  Map(function(p, cl) stats::setNames(cl[p], names(p)), parts, clusters)
+}
+
+# Positions of the fit's units among n vertices named `names` (NULL when
+# they have none): by name when the vertices are named after the units,
+# else by position.
+vertex_order <- function(units, names, n, kind) {
+  if (!is.null(names) && !anyDuplicated(names) && setequal(names, units))
+    return(match(names, units))
+  if (n != length(units))
+    stop_arg("graph", sprintf("has %d %s, the blockmodel %d units", n, kind, length(units)))
+  seq_along(units)
+}
+
+add_clusters <- function(graph, x, name = "cluster") {
+  check_blockmodel(x)
+  if (!is.character(name) || length(name) != 1 || is.na(name) || !nzchar(name))
+    stop_arg("name", "must be the name of a vertex attribute")
+  labels <- unit_clusters(x)
+  if (inherits(graph, "igraph")) {
+    need_package("igraph", "add_clusters() on an igraph graph")
+    names <- igraph::vertex_attr(graph, "name")
+    modes <- if (x$two_mode) {
+      if (!igraph_two_mode(graph, "graph"))
+        stop_arg("graph", "must be two-mode (vertex attribute `type`) for a two-mode blockmodel")
+      list(rows = which(!igraph::vertex_attr(graph, "type")),
+           cols = which(igraph::vertex_attr(graph, "type")))
+    } else list(rows = seq_len(igraph::vcount(graph)))
+  } else if (inherits(graph, "network")) {
+    need_package("network", "add_clusters() on a network object")
+    names <- as.character(network::network.vertex.names(graph))
+    n <- network::network.size(graph)
+    modes <- if (x$two_mode) {
+      if (!network_two_mode(graph))
+        stop_arg("graph", "must be bipartite for a two-mode blockmodel")
+      first <- network::get.network.attribute(graph, "bipartite")
+      list(rows = seq_len(first), cols = seq_len(n)[-seq_len(first)])
+    } else list(rows = seq_len(n))
+  } else {
+    stop_arg("graph", "must be an igraph or network object, not ", describe_object(graph))
+  }
+  value <- rep(NA, sum(lengths(modes)))
+  for (m in names(modes)) {
+    v <- modes[[m]]
+    at <- vertex_order(names(labels[[m]]), names[v], length(v),
+                       if (x$two_mode) paste("vertices of", m) else "vertices")
+    value[v] <- labels[[m]][at]
+  }
+  if (inherits(graph, "igraph")) {
+    igraph::set_vertex_attr(graph, name, value = value)
+  } else {
+    network::set.vertex.attribute(graph, name, value)
+    graph
+  }
+}
+
+as_communities <- function(x) {
+  check_blockmodel(x)
+  need_package("igraph", "as_communities()")
+  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
+  # Column clusters of a two-mode blockmodel follow the row clusters.
+  offset <- c(0, cumsum(lengths(if (x$two_mode) x$clusters else list(x$clusters))))
+  membership <- unlist(Map(`+`, lapply(parts, unname), offset[seq_along(parts)]),
+                       use.names = FALSE)
+  comm <- igraph::make_clusters(NULL, membership, algorithm = "blockmodel", modularity = FALSE)
+  comm$names <- unlist(lapply(parts, names), use.names = FALSE)
+  comm
+}
+
+unit_table <- function(x) {
+  check_blockmodel(x)
+  labels <- unit_clusters(x)
+  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
+  share <- if (inherits(x, "quorvane_fit")) unit_shares(x, best_or_near(x, 0))
+  out <- do.call(rbind, lapply(names(labels), function(m) {
+    tab <- data.frame(unit = names(labels[[m]]), stringsAsFactors = FALSE)
+    if (x$two_mode) tab$mode <- m
+    tab$cluster <- unname(labels[[m]])
+    tab$position <- unname(parts[[m]])
+    if (!is.null(share)) tab$share <- share[[m]]
+    tab
+  }))
+  rownames(out) <- NULL
+  out
+}
