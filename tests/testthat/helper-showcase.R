@@ -32,3 +32,28 @@ showcase_is_png <- function(file, min_size = 2000) {
 showcase_skip_without_png <- function() {
   testthat::skip_if_not(capabilities("png"), "no PNG device")
 }
+
+# What a plot drew: one row per low-level graphics call recorded on a null
+# device (raster, text, lines, ...), with the call's arguments.
+showcase_drawn <- function(expr) {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  grDevices::dev.control("enable")
+  value <- force(expr)
+  calls <- grDevices::recordPlot()[[1]]
+  name <- vapply(calls, function(e) {
+    f <- e[[2]][[1]]
+    if (is.list(f) && !is.null(f$name)) f$name else ""
+  }, character(1))
+  list(value = value, name = name, args = lapply(calls, function(e) as.list(e[[2]])[-1]))
+}
+
+# The rasters a plot drew, as colour matrices.
+showcase_rasters <- function(drawn) {
+  lapply(drawn$args[drawn$name == "C_raster"], function(a) as.matrix(a[[1]]))
+}
+
+# Every string a plot wrote.
+showcase_texts <- function(drawn) {
+  unlist(lapply(drawn$args[drawn$name == "C_text"], function(a) as.character(a[[2]])))
+}
