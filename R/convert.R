@@ -66,7 +66,7 @@ as_communities <- function(x) {
   need_package("igraph", "as_communities()")
   parts <- if (x$two_mode) x$partition else list(rows = x$partition)
   # Column clusters of a two-mode blockmodel follow the row clusters.
-  offset <- c(0, cumsum(lengths(if (x$two_mode) x$clusters else list(x$clusters))))
+  offset <- c(0L, cumsum(lengths(if (x$two_mode) x$clusters else list(x$clusters))))
   membership <- unlist(Map(`+`, lapply(parts, unname), offset[seq_along(parts)]),
                        use.names = FALSE)
   comm <- igraph::make_clusters(NULL, membership, algorithm = "blockmodel", modularity = FALSE)
