@@ -152,6 +152,7 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   out$observed <- observed
   out$mean <- unname(mean)
   out$sd <- unname(sd)
+  out$difference <- unname(mean) - observed
   out$gap <- unname(gap)
   out$p <- (1 + colSums(random <= rep(observed, each = n))) / (n + 1)
   structure(list(table = out, random = random, swapped = colMeans(swapped), n = n,
@@ -172,9 +173,10 @@ print.quorvane_random_baseline <- function(x, ...) {
   shown <- data.frame(k = tab$k, observed = tab$observed,
                       random = sprintf("%s (sd %s)", format(round(tab$mean, 1), nsmall = 1),
                                        format(round(tab$sd, 2), nsmall = 2)),
-                      gap = round(tab$gap, 2), p = signif(tab$p, 2))
+                      difference = round(tab$difference, 1), gap = round(tab$gap, 2),
+                      p = signif(tab$p, 2))
   print(shown, row.names = FALSE, right = TRUE)
-  cat("gap: how many standard deviations the criterion lies below the randomised ones\n")
+  cat("difference: how far the criterion lies below the randomised mean; gap: in standard deviations\n")
   low <- x$swapped < 0.05
   if (any(low))
     cat(sprintf("Few ties could move (%s of the swaps) in %s: the randomised networks are close to the network\n",

@@ -1,25 +1,29 @@
 \name{plot.quorvane_blockmodel}
 \alias{plot.quorvane_blockmodel}
+\alias{autoplot.quorvane_blockmodel}
 \title{Plot a blockmodel}
 \description{
   Draws the matrix of the network with its units reordered by cluster, lines
   between the clusters, tie values shaded and the chosen block type written
-  in every block. A network of several relations gets one panel per
+  in every block; above 100 units on a side, one cell per block. A network of several relations gets one panel per
   relation; in a two-mode network rows and columns are ordered by their own
   partitions.
 }
 \usage{
 \method{plot}{quorvane_blockmodel}(x, relations = NULL, labels = NULL, types = TRUE,
      main = NULL, line_col = "#0072B2", layout = TRUE,
-     values = c("linear", "log"), cap = NULL, ...)
+     values = c("linear", "log"), cap = NULL, aggregate = NULL, seen = TRUE,
+     legend = TRUE, ...)
+\method{autoplot}{quorvane_blockmodel}(object, aggregate = NULL, seen = TRUE, ...)
 }
 \arguments{
-  \item{x}{a blockmodel, as returned by \code{\link{evaluate_blockmodel}} or
+  \item{x, object}{a blockmodel, as returned by \code{\link{evaluate_blockmodel}} or
     \code{\link{fit_blockmodel}}.}
   \item{relations}{the relations to draw, by number or name; all by
     default.}
-  \item{labels}{whether to write unit labels beside the rows and above the
-    columns; by default when there are at most 40 units on each side.}
+  \item{labels}{whether to write unit labels (cluster labels with their
+    sizes when aggregated) beside the rows and above the columns; by default
+    when there are at most 40 on each side.}
   \item{types}{whether to write the chosen block type in every block. The
     label fits its block, but is never smaller than a legible size. Blocks
     far too small for a legible label, and small blocks whose labels would
@@ -39,6 +43,16 @@
   \item{cap}{\code{NULL}, or a positive number: absolute values above it
     all take the darkest shade, so that a few large values do not wash out
     the rest.}
+  \item{aggregate}{\code{TRUE} draws one cell per block, shaded by its
+    density (binary relations) or mean value, with the clusters and their
+    sizes on the margins; \code{FALSE} draws every unit; \code{NULL} (the
+    default) aggregates when a side has more than 100 units, where single
+    cells blur and small blocks vanish.}
+  \item{seen}{if \code{TRUE} (the default), relations of the binary approach
+    are shaded as the fit saw them: a tie (black) where the value is above
+    \code{threshold}, white elsewhere. \code{FALSE} shades the values
+    themselves (summed multiple edges, say).}
+  \item{legend}{whether to draw the grey-scale key right of the matrix.}
   \item{\dots}{graphical parameters (see \code{\link[graphics]{par}}) used
     while drawing, such as \code{cex}, \code{family}, \code{cex.main},
     \code{col.main} or \code{font.main}. As for \code{plot}, \code{cex}
@@ -56,6 +70,11 @@
   the criterion of the blockmodel and, with several relations, the part of
   it that the relation contributes, and notes on the shading.
 
+  Within a cluster, units are ordered by their degree (the sum of the
+  absolute values of their ties, as shaded, over all relations; in and out
+  for one-mode networks), so that the dense parts of a block gather in its
+  corner.
+
   Reading the plot: rows and columns are the units in the order of their
   clusters, the lines mark the clusters, and every block carries the type
   chosen for it. A good blockmodel shows blocks that look like their types:
@@ -65,8 +84,11 @@
 
   The graphical parameters that the method changes are restored on exit.
 }
-\value{\code{x}, invisibly.}
-\seealso{\code{\link{evaluate_blockmodel}}, \code{\link{fit_blockmodel}}}
+\value{\code{plot}: \code{x}, invisibly. \code{autoplot} (with the
+  \pkg{ggplot2} package): a ggplot object of the same matrix, aggregated
+  alike, with one facet per relation.}
+\seealso{\code{\link{evaluate_blockmodel}}, \code{\link{fit_blockmodel}},
+  \code{\link{plot_image_graph}}, \code{\link{stability}}}
 \examples{
 net <- planted_network(30, 3, seed = 1)
 bm <- evaluate_blockmodel(net, attr(net, "partition"))
@@ -83,5 +105,11 @@ data(florentine)
 fit <- fit_blockmodel(florentine, 3, blocks = c("nul", "reg"), n_starts = 5,
                       seed = 1)
 plot(fit)
+
+# Hundreds of units: one cell per block, or every unit on request.
+big <- planted_network(300, 4, p = 0.05, seed = 1)
+bb <- evaluate_blockmodel(big, attr(big, "partition"))
+plot(bb)
+plot(bb, aggregate = FALSE)
 }
 \keyword{hplot}

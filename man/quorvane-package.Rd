@@ -32,7 +32,15 @@
     \item{Results}{\code{print}, \code{summary}, \code{as.data.frame} and
       \code{update} work on blockmodels
       (\code{\link{print.quorvane_blockmodel}}); \code{plot} draws the
-      reordered matrix (\code{\link{plot.quorvane_blockmodel}}).}
+      reordered matrix, one cell per block on large networks
+      (\code{\link{plot.quorvane_blockmodel}}), \code{\link{plot_image_graph}}
+      the image graph.}
+    \item{Reuse and trust}{\code{\link{add_clusters}}, \code{\link{image_graph}},
+      \code{\link{as_communities}} and \code{\link{unit_table}} carry the
+      clusters back into igraph, network and data-frame work;
+      \code{\link{stability}} shows how firmly units hold their clusters
+      among near-best partitions; \code{\link{compare_random}} compares the
+      criterion of every k with fits of randomised networks.}
     \item{Data}{\code{\link{florentine}}, marriage and business ties among
       Florentine families; \code{\link{planted_network}}, random networks
       with a known blockmodel; \code{\link{quorvane_demo}}, a short

@@ -11,12 +11,14 @@
   block type of every block, as a labelled table per relation. \code{summary} adds the members of every cluster, the block
   errors and the block densities (binary approach) or mean values (valued
   and homogeneity approaches). \code{as.data.frame} gives all of this as a
-  table with one row per block and relation.
+  table with one row per block and relation. The summary of a fit with
+  several best partitions says, in brief, which units do not keep their
+  cluster in all of them (see \code{\link{stability}}).
 }
 \usage{
 \method{print}{quorvane_blockmodel}(x, ...)
 \method{summary}{quorvane_blockmodel}(object, ...)
-\method{print}{summary.quorvane_blockmodel}(x, ...)
+\method{print}{summary.quorvane_blockmodel}(x, lines = 3, width = getOption("width"), ...)
 \method{as.data.frame}{quorvane_blockmodel}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
@@ -24,6 +26,9 @@
   \item{object}{a \code{"quorvane_blockmodel"} object.}
   \item{row.names}{\code{NULL} or row names for the table.}
   \item{optional}{ignored (the column names are always set).}
+  \item{lines}{the number of lines of members shown per cluster; the rest
+    are counted (\code{... and 523 more}).}
+  \item{width}{the width to which member lists are wrapped.}
   \item{...}{ignored.}
 }
 \value{
@@ -51,4 +56,5 @@ print(x)
 summary(x)
 as.data.frame(x)
 }
+\seealso{\code{\link{unit_table}} for one row per unit, \code{\link{stability}}.}
 \keyword{print}
