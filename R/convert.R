@@ -1,10 +1,15 @@
 # Round trips: the clusters of a blockmodel into the graph objects they came
 # from, as an igraph community structure, and as a table of units.
 
-# The cluster label of every unit, per mode (one mode: rows only).
+# The partition and the cluster labels of every mode of a blockmodel, as
+# lists (one-mode: rows only).
+mode_partitions <- function(x) if (x$two_mode) x$partition else list(rows = x$partition)
+mode_clusters <- function(x) if (x$two_mode) x$clusters else list(rows = x$clusters)
+
+# The cluster label of every unit, per mode.
 unit_clusters <- function(x) {
-  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
-  clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters)
+  parts <- mode_partitions(x)
+  clusters <- mode_clusters(x)
   Map(function(p, cl) stats::setNames(cl[p], names(p)), parts, clusters)
 }
 
@@ -64,9 +69,9 @@ add_clusters <- function(graph, x, name = "cluster") {
 as_communities <- function(x) {
   check_blockmodel(x)
   need_package("igraph", "as_communities()")
-  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
+  parts <- mode_partitions(x)
   # Column clusters of a two-mode blockmodel follow the row clusters.
-  offset <- c(0L, cumsum(lengths(if (x$two_mode) x$clusters else list(x$clusters))))
+  offset <- c(0L, cumsum(lengths(mode_clusters(x))))
   membership <- unlist(Map(`+`, lapply(parts, unname), offset[seq_along(parts)]),
                        use.names = FALSE)
   comm <- igraph::make_clusters(NULL, membership, algorithm = "blockmodel", modularity = FALSE)
@@ -77,7 +82,7 @@ as_communities <- function(x) {
 unit_table <- function(x) {
   check_blockmodel(x)
   labels <- unit_clusters(x)
-  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
+  parts <- mode_partitions(x)
   share <- if (inherits(x, "quorvane_fit")) unit_shares(x, best_or_near(x, 0))
   out <- do.call(rbind, lapply(names(labels), function(m) {
     tab <- data.frame(unit = names(labels[[m]]), stringsAsFactors = FALSE)

@@ -35,8 +35,8 @@ check_blockmodel <- function(x, arg = "x") {
 
 # The clusters of a blockmodel as nodes: label, mode and number of units.
 image_nodes <- function(x) {
-  parts <- if (x$two_mode) x$partition else list(rows = x$partition)
-  clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters)
+  parts <- mode_partitions(x)
+  clusters <- mode_clusters(x)
   nodes <- do.call(rbind, lapply(names(parts), function(m) {
     data.frame(cluster = as.character(clusters[[m]]), mode = m,
                units = tabulate(parts[[m]], length(clusters[[m]])), stringsAsFactors = FALSE)

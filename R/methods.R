@@ -66,18 +66,9 @@ summary.quorvane_blockmodel <- function(object, ...) {
                  approach = object$settings$approach,
                  n_reached = object$n_reached, n_starts = object$n_starts,
                  spread = object$spread,
-                 stability = if (length(object$best_partitions) > 1) {
-                   parts <- best_or_near(object, 0)
-                   list(units = data.frame(unit = unlist(lapply(sizes_units(object), names)),
-                                           stability = unlist(unit_shares(object, parts),
-                                                              use.names = FALSE)),
-                        partitions = length(parts))
-                 }),
+                 stability = brief_stability(object)),
             class = "summary.quorvane_blockmodel")
 }
-
-# The units of every mode, named, in one list.
-sizes_units <- function(x) if (x$two_mode) x$partition else list(rows = x$partition)
 
 # Members after `head`, wrapped to `width` with later lines indented, cut
 # after `lines` lines with a count of the members left out.

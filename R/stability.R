@@ -37,7 +37,7 @@ match_clusters <- function(p, ref) {
 
 # The share of `parts` that put each unit in its cluster of the fit, per mode.
 unit_shares <- function(x, parts) {
-  ref <- if (x$two_mode) x$partition else list(rows = x$partition)
+  ref <- mode_partitions(x)
   stats::setNames(lapply(names(ref), function(m) {
     r <- as.integer(unname(ref[[m]]))
     same <- vapply(parts, function(p) {
@@ -62,7 +62,7 @@ stability <- function(x, tolerance = 0) {
   if (!is.numeric(tolerance) || length(tolerance) != 1 || !is.finite(tolerance) || tolerance < 0)
     stop_arg("tolerance", "must be a number of 0 or more")
   parts <- best_or_near(x, tolerance)
-  ref <- if (x$two_mode) x$partition else list(rows = x$partition)
+  ref <- mode_partitions(x)
   shares <- unit_shares(x, parts)
   co <- stats::setNames(lapply(names(ref), function(m) {
     coassignment(lapply(parts, `[[`, m), names(ref[[m]]))
@@ -74,6 +74,17 @@ stability <- function(x, tolerance = 0) {
                  partitions = length(parts), tolerance = tolerance, crit = x$crit,
                  fit = x[c("partition", "clusters", "two_mode")]),
             class = "quorvane_stability")
+}
+
+# What summary() says on stability: the shares of the best partitions of a
+# fit that keep every unit in its cluster, when there are several.
+brief_stability <- function(x) {
+  if (length(x$best_partitions) < 2) return(NULL)
+  parts <- best_or_near(x, 0)
+  shares <- unit_shares(x, parts)
+  list(units = data.frame(unit = unlist(lapply(shares, names), use.names = FALSE),
+                          stability = unlist(shares, use.names = FALSE)),
+       partitions = length(parts))
 }
 
 # One line on the units that are not always in their cluster.
