@@ -106,7 +106,7 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   # The randomised networks are those the fit measured: binary relations as
   # ties (1 above the threshold, so the threshold becomes 0).
   settings <- first$settings
-  seen <- model_network(first$network, settings)
+  seen <- model_network(as.array(first$network), settings)
   call[[1]] <- fit_blockmodel
   call$k <- if (!first$two_mode) tab$k
             else if (nrow(tab) == 1) c(rows = tab$rows, cols = tab$cols)

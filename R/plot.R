@@ -193,8 +193,10 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   invisible(x)
 }
 
-# A matrix as an array of one relation; arrays stay as they are.
+# A network (or image) as an array of relations: a matrix as one relation,
+# a compact network as its array.
 as_cube <- function(a) {
+  a <- as.array(a)
   if (length(dim(a)) == 3L) return(a)
   array(a, c(dim(a), 1L), c(dimnames(a), list(NULL)))
 }

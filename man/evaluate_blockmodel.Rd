@@ -115,7 +115,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     diagonal unless \code{diag = "plain"}; a block without cells is
     \code{NA}.}
   \item{network}{the network as a numeric array rows x columns x
-    relations with dimnames.}
+    relations with dimnames. A sparse network (at most a third of its cells
+    not 0) is kept by its non-zero cells instead, an object of class
+    \code{"quorvane_network"}: \code{as.array()} gives the array back bit
+    for bit, and \code{[}, \code{dim} and \code{dimnames} treat it as the
+    array.}
   \item{two_mode}{whether the network is two-mode.}
   \item{settings}{the normalised settings.}
   \item{call}{the matched call, so that \code{\link[stats]{update}} can
