@@ -5,7 +5,7 @@
 
 # The blocks of the image graph: the block table (as.data.frame) with the
 # positions of the clusters, `from` and `to`.
-image_blocks <- function(x, relations = NULL, null = FALSE) {
+image_blocks <- function(x, relations = NULL, null = FALSE, arg = "relations") {
   check_blockmodel(x)
   check_flag(null, "null")
   tab <- as.data.frame(x)
@@ -17,7 +17,7 @@ image_blocks <- function(x, relations = NULL, null = FALSE) {
     if (is.numeric(relations)) relations <- rel_names[relations]
     if (!is.character(relations) || !length(relations) || anyNA(relations) ||
         !all(relations %in% rel_names))
-      stop_arg("relations", "must name or number relations of the network")
+      stop_arg(arg, "must name or number relations of the network")
     tab <- tab[tab$relation %in% relations, , drop = FALSE]
   }
   keep <- !is.na(tab$type) & tab$type != "dnc" & (null | tab$type != "nul")
@@ -73,7 +73,7 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, main = NULL,
   check_colour(line_col, "line_col")
   rel_names <- dimnames(x$image)[[3]]
   if (length(relation) != 1) stop_arg("relation", "must name or number one relation")
-  blocks <- image_blocks(x, relation, null)
+  blocks <- image_blocks(x, relation, null, "relation")
   rel <- if (is.numeric(relation)) rel_names[relation] else relation
   nodes <- image_nodes(x)
   n <- nrow(nodes)

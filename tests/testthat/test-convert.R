@@ -72,6 +72,7 @@ test_that("a communities object and the image graph give back the blockmodel", {
   expect_identical(igraph::edge_attr(ig, "type"), kept$type)
   expect_identical(igraph::edge_attr(ig, "weight"), kept$density)
   expect_identical(igraph::ecount(image_graph(fit, null = TRUE)), 9)
+  expect_error(image_graph(fit, relations = "trust"), "`relations` must name or number")
   # Clusters of the image graph contract the network to the same densities.
   A <- net
   diag(A) <- NA

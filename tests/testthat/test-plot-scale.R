@@ -84,7 +84,7 @@ test_that("the image graph draws clusters and the blocks between them", {
   edges2 <- showcase_drawn(plot_image_graph(fit2, null = TRUE))$value
   expect_identical(nrow(edges2), 6L)
   expect_true(all(startsWith(edges2$from, "rows") & startsWith(edges2$to, "cols")))
-  expect_error(plot_image_graph(fit, relation = 2), "`relations` must name or number")
+  expect_error(plot_image_graph(fit, relation = 2), "`relation` must name or number")
   expect_error(plot_image_graph(list()), "`x` must be a blockmodel")
 })
 
