@@ -1,5 +1,6 @@
 # Helpers of the R-layer tests: direct native calls (through
-# helper-native.R), small networks, and capture of everything a call prints.
+# helper-native.R), small networks, capture of everything a call prints,
+# interrupts in a child process and tables of refusals.
 
 # The units of each cluster (cluster numbers p in 1..k), 1-based, in the
 # order they come in `order` (ascending by default).
