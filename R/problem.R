@@ -100,7 +100,9 @@ canonical_codes <- function(codes, problem) {
 # The criterion as evaluate_blockmodel computes it: on the network itself
 # (not the embedding), units of a cluster in ascending order.
 canonical_crit <- function(codes, problem) {
+  e <- problem$eval
+  if (!problem$two_mode) return(native_crit(e$M, e$arrays, codes, problem$k)$crit)
   p <- split_codes(codes, problem)
   k <- cluster_counts(problem)
-  native_crit(problem$eval$M, problem$eval$arrays, p$rows, k$rows, p$cols, k$cols)$crit
+  native_crit(e$M, e$arrays, p$rows, k$rows, p$cols, k$cols)$crit
 }
