@@ -1,5 +1,6 @@
 # Helpers of the R-layer tests: direct native calls (through
-# helper-native.R), small networks, and capture of everything a call prints.
+# helper-native.R), small networks, capture of everything a call prints,
+# interrupts in a child process and tables of refusals.
 
 # The units of each cluster (cluster numbers p in 1..k), 1-based, in the
 # order they come in `order` (ascending by default).
@@ -23,8 +24,12 @@ rlayer_crit <- function(M, rows, cols = rows, types = c("nul", "com"), approach 
   p <- native_problem(M, parts, approach = approach, types = types, weights = weight,
                       preSpec = pre, regFun = regFun, usePreSpec = usePre,
                       homFun = homFun, diag = diag, isTwoMode = 0L, fill = 0L)
-  native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
+  rlayer_evaluate(p)
 }
+
+# critFun on problem p with outputs that start at 0, as the package's own
+# calls start them.
+rlayer_evaluate <- function(p) native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
 
 # The native problem of a model given block by block: cand(j, i, r) the
 # candidate types of row cluster j, column cluster i and relation r;
@@ -47,10 +52,7 @@ rlayer_problem <- function(M, rows, cols, kr, kc, cand, approach, diag = 0L, reg
 }
 
 # critFun on the problem of rlayer_problem (same arguments).
-rlayer_crit_by_block <- function(...) {
-  p <- rlayer_problem(...)
-  native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
-}
+rlayer_crit_by_block <- function(...) rlayer_evaluate(rlayer_problem(...))
 
 # Image and errors of a direct call as arrays [row cluster, column cluster,
 # relation], block-relations being ordered relation fastest, then row cluster.

@@ -259,11 +259,38 @@ test_that("the embedded two-mode criterion equals the direct one bit for bit", {
         p <- c(native_network(M), a[setdiff(names(a), "nRel")],
                list(isTwoMode = 0L, nColClu = kc, nRowClu = kr, rowCluSize = r$size,
                     colCluSize = c$size, rowParArr = r$arr, colParArr = c$arr))
-        native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)$crit
+        rlayer_evaluate(p)$crit
       }
       expect_identical(call(embedded, emb, 5L, 5L, ep, ep), call(A, direct, 2L, 3L, rp, cp))
     }
   }
+})
+
+test_that("the two-mode embedding splits and joins codes, and random codes keep to each kind", {
+  net <- quorvane:::as_network(matrix(0, 5, 7), two_mode = TRUE)
+  k <- c(rows = 2L, cols = 3L)
+  model <- quorvane:::build_model(net, 2L, 3L, list(blocks = c("nul", "com"), approach = "bin",
+                                                    threshold = 0, diag = "plain",
+                                                    weights = NULL, prespec = 1,
+                                                    summary = "max", deviation = "ss",
+                                                    centre = "own", joint = FALSE))
+  opts <- list(method = "first", incremental = TRUE, min_units = 2L, max_units = 3L,
+               max_best = 1L)
+  problem <- quorvane:::search_problem(net, k, model, net$M, opts)
+  expect_identical(problem[c("two_mode", "n", "k")], list(two_mode = TRUE, n = 12L, k = 5L))
+  rows <- c(2L, 1L, 1L, 2L, 2L); cols <- c(3L, 1L, 2L, 2L, 1L, 3L, 3L)
+  codes <- quorvane:::join_codes(rows, cols, problem)
+  expect_identical(codes, c(rows, 2L + cols))
+  expect_identical(quorvane:::split_codes(codes, problem), list(rows = rows, cols = cols))
+  expect_identical(quorvane:::cluster_kinds(problem), c(1L, 1L, 2L, 2L, 2L))
+  for (i in 1:20) {
+    p <- quorvane:::split_codes(quorvane:::random_codes(problem), problem)
+    expect_true(all(tabulate(p$rows, 2) %in% 2:3) && all(tabulate(p$cols, 3) %in% 2:3))
+  }
+  # A one-mode partition is its own row and column partition.
+  one <- list(two_mode = FALSE, n = 5L, k = 2L, nr = 5L, kr = 2L)
+  expect_identical(quorvane:::split_codes(rows, one), list(rows = rows, cols = rows))
+  expect_identical(quorvane:::join_codes(rows, NULL, one), rows)
 })
 
 test_that("two-mode fits return row and column partitions with the direct criterion", {
@@ -311,14 +338,17 @@ test_that("row and column codes that coincide keep their own numbers of clusters
                   length(args$rowCluSize) == args$nRowClu &&
                   length(args$nCand) == args$nRowClu * args$nColClu * args$nRel)
   }
-  trace("native_call", where = asNamespace("quorvane"), print = FALSE,
-        tracer = bquote(if (entry == "critFun") .(record)(args)))
-  on.exit(untrace("native_call", where = asNamespace("quorvane")))
+  untraced <- function() {
+    suppressMessages(untrace("native_call", where = asNamespace("quorvane")))
+  }
+  suppressMessages(trace("native_call", where = asNamespace("quorvane"), print = FALSE,
+                         tracer = bquote(if (entry == "critFun") .(record)(args))))
+  on.exit(untraced())
   fit <- fit_blockmodel(list(m1, m2), k = c(rows = 2, cols = 1), approach = "hom",
                         centre = c("prespec", "larger"), prespec = c(0, 0.5),
                         blocks = c("rfn", "reg"), n_starts = 5, structured = FALSE,
                         min_units = 0, seed = 9, method = "several")
-  untrace("native_call", where = asNamespace("quorvane"))
+  untraced()
   on.exit()
   expect_true(length(calls) > 0 && all(calls))
   one <- unname(rep(1L, 4))
