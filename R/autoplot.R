@@ -34,7 +34,8 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE, 
     ggplot2::scale_y_reverse() +
     ggplot2::coord_equal() +
     ggplot2::labs(x = NULL, y = NULL,
-                  subtitle = if (!is.null(x$crit)) sprintf("criterion %s", format(signif(x$crit, 6))))
+                  subtitle = if (!is.null(x$crit))
+                    sprintf("criterion %s", format(signif(x$crit, 6))))
   if (aggregate) {
     plot <- plot + ggplot2::geom_label(ggplot2::aes(label = .data$type), size = 3,
                                        na.rm = TRUE)

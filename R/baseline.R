@@ -176,10 +176,12 @@ print.quorvane_random_baseline <- function(x, ...) {
                       difference = round(tab$difference, 1), gap = round(tab$gap, 2),
                       p = signif(tab$p, 2))
   print(shown, row.names = FALSE, right = TRUE)
-  cat("difference: how far the criterion lies below the randomised mean; gap: in standard deviations\n")
+  cat("difference: how far the criterion lies below the randomised mean;",
+      "gap: in standard deviations\n")
   low <- x$swapped < 0.05
   if (any(low))
-    cat(sprintf("Few ties could move (%s of the swaps) in %s: the randomised networks are close to the network\n",
+    cat(sprintf(paste("Few ties could move (%s of the swaps) in %s: the randomised networks",
+                      "are close to the network\n"),
                 paste(sprintf("%.0f%%", 100 * x$swapped[low]), collapse = ", "),
                 paste(x$relations[low], collapse = ", ")))
   invisible(x)

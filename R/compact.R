@@ -28,7 +28,8 @@ dimnames.quorvane_network <- function(x) x$dimnames
 `[.quorvane_network` <- function(x, ...) as.array(x)[...]
 
 print.quorvane_network <- function(x, ...) {
-  cat(sprintf("Network of %s, %s; %s of %s cells not 0, kept compactly (as.array() gives the array)\n",
+  cat(sprintf(paste("Network of %s, %s; %s of %s cells not 0, kept compactly",
+                    "(as.array() gives the array)\n"),
               paste(x$dim[1:2], collapse = " x "), counted(x$dim[3], "relation"),
               format(length(x$at), big.mark = ","), format(prod(x$dim), big.mark = ",")))
   invisible(x)

@@ -135,7 +135,8 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, main = NULL,
   graphics::text(pos[, 1], pos[, 2], sprintf("%s\n(%d)%s", nodes$cluster, nodes$units,
                                              ifelse(nzchar(own), paste0("\n", own), "")),
                  cex = 0.75)
-  if (is.null(main)) main <- if (length(rel_names) > 1) paste("image graph:", rel) else "image graph"
+  if (is.null(main))
+    main <- if (length(rel_names) > 1) paste("image graph:", rel) else "image graph"
   graphics::title(main = main, ...)
   invisible(data.frame(from = nodes$name[blocks$from], to = nodes$name[to],
                        type = blocks$type, density = blocks$density, lwd = lwd,

@@ -27,7 +27,8 @@ blockmodel_result <- function(net, model, part) {
   dimnames(dens) <- dn
   model$exchangeable <- NULL
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
-                 image = type, errors = err, densities = dens, network = compact_network(net$M),
+                 image = type, errors = err, densities = dens,
+                 network = compact_network(net$M),
                  two_mode = net$two_mode, settings = model),
             class = "quorvane_blockmodel")
 }

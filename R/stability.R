@@ -6,7 +6,9 @@
 # the kept best partitions, then (kept with keep_starts = TRUE) the final
 # partitions of the starts, as lists of integer codes per mode.
 best_or_near <- function(x, tolerance) {
-  as_modes <- function(p) lapply(if (is.list(p)) p else list(rows = p), function(v) as.integer(unname(v)))
+  as_modes <- function(p) {
+    lapply(if (is.list(p)) p else list(rows = p), function(v) as.integer(unname(v)))
+  }
   parts <- lapply(x$best_partitions, as_modes)
   if (tolerance > 0) {
     if (is.null(x$starts))
@@ -99,7 +101,8 @@ stability_text <- function(units, partitions, best = TRUE, width = getOption("wi
   text <- paste0(what, sprintf("%d of %d units not always in their cluster: ",
                                nrow(unsure), nrow(units)),
                  paste(sprintf("%s %.2f", shown$unit, shown$stability), collapse = ", "),
-                 if (nrow(unsure) > nrow(shown)) sprintf(", ... (%d more)", nrow(unsure) - nrow(shown)))
+                 if (nrow(unsure) > nrow(shown))
+                   sprintf(", ... (%d more)", nrow(unsure) - nrow(shown)))
   paste(strwrap(text, width = width, exdent = 2), collapse = "\n")
 }
 

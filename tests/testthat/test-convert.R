@@ -86,8 +86,8 @@ test_that("the table of units holds every unit with its cluster", {
   bm <- evaluate_blockmodel(net, rep(c("a", "b", "c"), 10))
   tab <- unit_table(bm)
   expect_identical(names(tab), c("unit", "cluster", "position"))
-  expect_identical(stats::setNames(tab$cluster, tab$unit), stats::setNames(rep(c("a", "b", "c"), 10),
-                                                                           rownames(net)))
+  expect_identical(stats::setNames(tab$cluster, tab$unit),
+                   stats::setNames(rep(c("a", "b", "c"), 10), rownames(net)))
   fit <- fit_blockmodel(net, 3, n_starts = 5, seed = 1, progress = FALSE)
   tab <- unit_table(fit)
   expect_identical(stats::setNames(tab$position, tab$unit), fit$partition)

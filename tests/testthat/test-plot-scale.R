@@ -72,7 +72,8 @@ test_that("the image graph draws clusters and the blocks between them", {
   blocks <- as.data.frame(fit)
   expect_identical(nrow(edges), sum(blocks$type == "com"))
   expect_identical(sum(drawn$name == "C_arrows"), sum(!edges$loop))
-  expect_identical(sum(edges$loop), sum(blocks$type == "com" & blocks$row_cluster == blocks$col_cluster))
+  own <- blocks$row_cluster == blocks$col_cluster
+  expect_identical(sum(edges$loop), sum(blocks$type == "com" & own))
   # Thicker lines for denser blocks.
   expect_false(is.unsorted(edges$lwd[order(edges$density)]))
   with_null <- showcase_drawn(plot_image_graph(fit, null = TRUE))$value
