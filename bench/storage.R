@@ -1,6 +1,6 @@
 # Memory of fits: a range of k on a sparse network, with the network kept
 # compactly (new) and as a dense array in every fit (old), side by side.
-# Usage: R_LIBS=<lib> Rscript bench/memory.R [units]
+# Usage: R_LIBS=<lib> Rscript bench/storage.R [units]
 library(quorvane)
 args <- commandArgs(trailingOnly = TRUE)
 n <- if (length(args)) as.integer(args[1]) else 1461L
