@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "block_errors/binary_rules.h"
+#include "block_errors/homogeneity_rules.h"
 #include "block_errors/valued_rules.h"
 #include "optimisation/block_sums.h"
 #include "optimisation/line_maxima.h"
@@ -30,28 +31,90 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
 }
 
 enum Summary { maximum = 0, sum, mean };
+enum Centre { own = 0, prespecified, zero, larger };
 constexpr double limit = 4503599627370496.0;  // 2^52
+constexpr int maxExponent = 32;                // grids down to 2^-32
 constexpr std::size_t maxShortfallCopies = 4;  // n x n doubles each
 
 bool isInteger(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
+// The smallest e from `from` on (up to maxExponent) with v * 2^e an
+// integer: v lies on the grid of the multiples of 2^-e. -1 when there is
+// none (v not finite or finer than the finest grid).
+int exponentOf(double v, int from = 0) {
+    if (!std::isfinite(v)) return -1;
+    for (int e = from; e <= maxExponent; ++e)
+        if (isInteger(std::ldexp(v, e))) return e;
+    return -1;
+}
+
+// The grid of a relation: every value a multiple of 2^-exponent (-1: no
+// grid), and in units of 2^-exponent the sum of the absolute values and the
+// sum of the squares; beside them the largest value. The unit sums are sums
+// of integers: exact while below 2^53, and at least 2^52 when the exact sum
+// is, so that a comparison with 2^52 is sound.
+struct Grid {
+    int exponent = 0;
+    double magnitude = 0.0;
+    double squares = 0.0;
+    double largest = -std::numeric_limits<double>::infinity();
+
+    Grid(const double* M, Index cells) {
+        for (Index c = 0; c < cells && exponent >= 0; ++c) {
+            exponent = exponentOf(M[c], exponent);
+            largest = std::max(largest, M[c]);
+        }
+        if (exponent < 0) return;
+        for (Index c = 0; c < cells; ++c) {
+            const double units = std::ldexp(std::fabs(M[c]), exponent);
+            magnitude += units;
+            squares += units * units;
+        }
+    }
+    // x in units of 2^-e, where e (at least exponent) is the grid of x.
+    double inUnits(double x, int e) const { return std::ldexp(std::fabs(x), e); }
+};
+
 // What the summaries of one relation must hold for its candidates.
 struct Needs {
-    bool lines = false;            // binary: counts of non-null lines
-    bool maxima = false;           // valued: largest value of every line
+    bool lines = false;              // binary: counts of non-null lines
+    bool maxima = false;             // valued: largest value of every line
     std::vector<double> shortfalls;  // valued: the p of complete blocks
+    // Homogeneity (sums of squares): the sums of the squared values; the
+    // square of a sum (ss about a block's own mean); the p of ssP and ssPmin,
+    // and those of ssPmin apart; and whether a candidate is not covered.
+    bool squares = false;
+    bool ownCentre = false;
+    std::vector<double> centres, largerCentres;
+    bool uncovered = false;
 
-    void add(int approach, int type, int regFun, double p) {
+    static void addOnce(std::vector<double>& list, double p) {
+        if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+    }
+
+    void add(int approach, int diagMode, int type, int regFun, int centre,
+             double p) {
         const bool lineType =
             type == cfn || type == rfn || type == reg || type == cre || type == rre;
-        if (approach == bin) {
+        if (approach == hom) {
+            if (type == dnc) return;
+            if (lineType) {
+                uncovered = true;
+                return;
+            }
+            squares = true;
+            // A diagonal apart is measured about its own mean.
+            if (diagMode == 1) ownCentre = true;
+            if (type == nul || centre == zero) return;
+            if (centre == own) ownCentre = true;
+            else addOnce(centres, p);
+            if (centre == larger) addOnce(largerCentres, p);
+        } else if (approach == bin) {
             lines = lines || lineType;
         } else if (type == cfn || type == rfn || (lineType && regFun == maximum)) {
             maxima = true;
-        } else if (type == com &&
-                   std::find(shortfalls.begin(), shortfalls.end(), p) ==
-                       shortfalls.end()) {
-            shortfalls.push_back(p);
+        } else if (type == com) {
+            addOnce(shortfalls, p);
         }
     }
 };
@@ -65,34 +128,30 @@ std::vector<Needs> needsOf(const Problem& problem) {
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
         forEachSlot(cand, q, [&](Index s) {
-            needs[r].add(cand.relApproach[r], cand.candType[s],
-                         cand.candRegFun[s], cand.candPreSpecVal[s]);
+            needs[r].add(cand.relApproach[r], cand.relDiag[r], cand.candType[s],
+                         cand.candRegFun[s], cand.candUsePreSpecVal[s],
+                         cand.candPreSpecVal[s]);
         });
     }
     return needs;
 }
 
-// The sum of the absolute values of n x n cells, or infinity when a value
-// is not a finite integer.
-double integerMagnitude(const double* M, Index cells) {
-    double magnitude = 0.0;
-    for (Index c = 0; c < cells; ++c) {
-        if (!isInteger(M[c])) return std::numeric_limits<double>::infinity();
-        magnitude += std::fabs(M[c]);
-    }
-    return magnitude;
+// The squares of n x n cells.
+std::vector<double> squared(const double* M, Index cells) {
+    std::vector<double> squares(static_cast<std::size_t>(cells));
+    for (Index c = 0; c < cells; ++c) squares[c] = M[c] * M[c];
+    return squares;
 }
 
 }  // namespace
 
 // The summaries of one relation: the sums of its values and, as needed,
-// the sums of its shortfalls from the p of complete blocks and the maxima
-// of its lines.
+// the sums of its shortfalls from the p of complete blocks, the sums of its
+// squares and the maxima of its lines.
 class SummaryEvaluation::Relation {
 public:
     Relation(const double* M, int n, int k, int approach, const Needs& needs)
-        : approach(approach),
-          magnitude(integerMagnitude(M, static_cast<Index>(n) * n)),
+        : approach(approach), grid(M, static_cast<Index>(n) * n),
           values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls) {
         const Index cells = static_cast<Index>(n) * n;
         shortfallCells_.reserve(shortfallP_.size());
@@ -103,22 +162,23 @@ public:
             shortfallCells_.push_back(std::move(gaps));
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
+        if (needs.squares) {
+            squareCells_ = squared(M, cells);
+            squares_ = std::make_unique<BlockSums>(squareCells_.data(), n, k, false);
+        }
         if (needs.maxima) maxima_ = std::make_unique<LineMaxima>(M, n, k);
     }
 
     void rebuild(const int* cluster) {
-        values_.rebuild(cluster);
-        for (BlockSums& g : shortfalls_) g.rebuild(cluster);
+        forEachSums([&](BlockSums& sums) { sums.rebuild(cluster); });
         if (maxima_) maxima_->rebuild(cluster);
     }
     void trial(const Trial& t, const int* trialCluster) {
         trial_ = t;
-        values_.trial(t, trialCluster);
-        for (BlockSums& g : shortfalls_) g.trial(t, trialCluster);
+        forEachSums([&](BlockSums& sums) { sums.trial(t, trialCluster); });
     }
     void accept(const Trial& t) {
-        values_.accept(t);
-        for (BlockSums& g : shortfalls_) g.accept(t);
+        forEachSums([&](BlockSums& sums) { sums.accept(t); });
         if (maxima_) maxima_->accept(t);
     }
 
@@ -127,18 +187,28 @@ public:
         return shortfalls_[std::find(shortfallP_.begin(), shortfallP_.end(), p) -
                            shortfallP_.begin()];
     }
+    const BlockSums& squares() const { return *squares_; }
     const LineMaxima& maxima() const { return *maxima_; }
     int rowMaxLevel(Index z, int i) const { return maxima_->rowMaxLevel(z, i, trial_); }
     int colMaxLevel(Index y, int j) const { return maxima_->colMaxLevel(y, j, trial_); }
 
     const int approach;
-    const double magnitude;  // the sum of the absolute values
+    const Grid grid;
 
 private:
+    template <class Visit>
+    void forEachSums(Visit&& visit) {
+        visit(values_);
+        for (BlockSums& g : shortfalls_) visit(g);
+        if (squares_) visit(*squares_);
+    }
+
     BlockSums values_;
     std::vector<double> shortfallP_;
     std::vector<std::vector<double>> shortfallCells_;  // pos(p - value)
     std::vector<BlockSums> shortfalls_;
+    std::vector<double> squareCells_;  // value * value
+    std::unique_ptr<BlockSums> squares_;
     std::unique_ptr<LineMaxima> maxima_;
     Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
@@ -186,8 +256,11 @@ public:
 
     double operator()(int, Index s, int mode) const {
         const int type = cand_.candType[s];
-        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (type == dnc) return 0.0;
+        if (rel_->approach == hom)
+            return homogeneityError(type, cand_.candUsePreSpecVal[s],
+                                    cand_.candPreSpecVal[s], mode);
+        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (rel_->approach == bin) return binaryError(type, mode);
         return valuedError(type, cand_.candRegFun[s], cand_.candPreSpecVal[s], mode);
     }
@@ -222,6 +295,45 @@ private:
             return binary::lineRegular(H, W, v.nonNullCols(j_, i_));
         default:  // rre
             return binary::lineRegular(W, H, v.nonNullRows(j_, i_));
+        }
+    }
+
+    // The sums of squares of a block of the null, complete or average type
+    // (average is complete here), from its sum s, the sum q of its squares
+    // and its cell count, as the cell-by-cell functions measure it: the
+    // cells about zero (null) or about the candidate's centre; on a diagonal
+    // block in the diagonal modes only the off-diagonal cells, plus under
+    // diag the diagonal about its own mean.
+    double homogeneityError(int type, int centre, double p, int mode) const {
+        const BlockSums& v = rel_->values();
+        const BlockSums& squares = rel_->squares();
+        double s = v.total(j_, i_), q = squares.total(j_, i_);
+        int count = H_ * W_;
+        if (mode != 0) {
+            if (H_ == 1) return 0.0;
+            s -= v.diagonal(j_);
+            q -= squares.diagonal(j_);
+            count = (W_ - 1) * H_;
+        }
+        const double off = type == nul ? q : squaresAbout(centre, s, q, count, p);
+        if (mode != 1) return off;
+        return off + homogeneity::squaresAboutMean(v.diagonal(j_),
+                                                   squares.diagonal(j_), H_);
+    }
+
+    // ss, ssP, ss0 or ssPmin of count values with sum s and sum of squares
+    // q. About p, the sum of (v - p)^2 is q - 2ps + count p^2, which exact
+    // arithmetic gives (see SummaryEvaluation::exact); ssPmin is only used
+    // where its centre is always p.
+    static double squaresAbout(int centre, double s, double q, int count,
+                               double p) {
+        switch (centre) {
+        case own:
+            return homogeneity::squaresAboutMean(s, q, count);
+        case zero:
+            return q;
+        default:  // prespecified, larger
+            return (q - 2.0 * p * s) + static_cast<double>(count) * (p * p);
         }
     }
 
@@ -320,12 +432,17 @@ private:
         using valued::pos;
         const int H = H_, W = W_;
         if (H <= 0 || W <= 0) return 0.0;
-        // Integer summaries and p make every charge an integer, and the
-        // total stays below 2^53: any order of addition gives the same sum,
-        // so the rows can be taken in order of their summaries.
+        // Summaries (maxima or sums) and p on one grid make every charge a
+        // multiple of its unit, and the total stays below 2^52 units: any
+        // order of addition gives the same sum, so the rows can be taken in
+        // order of their summaries.
+        const Grid& grid = rel_->grid;
+        const int e = exponentOf(p, grid.exponent);
         const double nn = static_cast<double>(n_) * n_;
-        const bool integral = regFun != mean && isInteger(p) &&
-                              nn * (std::fabs(p) + rel_->magnitude) <= limit;
+        const bool integral =
+            regFun != mean && e >= 0 &&
+            nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
+                limit;
         if (integral && regFun == maximum) return regularByLevels(p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
@@ -396,19 +513,39 @@ private:
 }  // namespace
 
 // The summaries give the same bits as the cell-by-cell functions where
-// every value of the network is a finite integer and the absolute values of
-// each relation add up to at most 2^52: then every sum of cells, formed in
-// any order and by any additions and subtractions, is an integer below 2^53
-// in magnitude and therefore exact, so block totals, line sums, diagonal
-// sums, line maxima and the signs of the line sums are the numbers the
-// cell-by-cell functions compute, and every error is formed from them with
-// the same operations, line by line in the same order where its terms need
-// not be integers. That covers the binary approach; under the valued
-// approach the sums of shortfalls pos(p - value) of complete blocks need an
-// integer p (their sums stay below 2^52 too) and at most four distinct p
-// per relation, and the line maxima at most 64 distinct values. Everything else (the homogeneity approach, other
-// values or p, a starting partition that lists a unit twice or outside the
-// network, codes outside their tables) is evaluated cell by cell.
+// the values of each relation lie on one grid, all multiples of one 2^-e
+// (integers: e = 0; halves and quarters: e = 1 or 2), and their absolute
+// values add up to at most 2^52 units 2^-e. Then every sum of cells, formed
+// in any order and by any additions and subtractions, is an integer number
+// of units below 2^53, which a double holds exactly: block totals, line
+// sums, diagonal sums, line maxima and the signs of the line sums are the
+// numbers the cell-by-cell functions compute, and every error is formed
+// from them with the same operations, line by line in the same order where
+// its terms need not lie on the grid. That covers the binary approach.
+//
+// Valued: the sums of shortfalls pos(p - value) of complete blocks need p on
+// a grid (the finer of p's and the values' is that of the shortfalls) with
+// their sums within 2^52 of its units, and at most four distinct p per
+// relation; the line maxima at most 64 distinct values.
+//
+// Homogeneity with sums of squares, the null, complete and average types:
+// ss0 of cells is their sum of squares q, and with the squares within 2^52
+// units 2^-2e every square and every sum of squares is exact as well. ss is
+// q - (s * s) / count, formed by the measure in one pass from the exact s
+// and q: the same operations on the same numbers once s * s is exact, which
+// the squared sum of the absolute values within 2^52 units 2^-2e ensures.
+// ssP about p on a grid is the exact sum of exact terms (v - p)^2 when q +
+// 2|p| sum|v| + n^2 p^2 stays within 2^52 units of the finer grid squared,
+// and so is q - 2ps + count p^2 with every intermediate. ssPmin takes p as
+// its centre when the mean does not exceed p, for every block when p is at
+// least the largest value (the rounded mean never exceeds the largest
+// value), and is then ssP. The diagonal under diag is measured by ss, which
+// needs the bound of ss.
+//
+// Everything else (the homogeneity line types and absolute deviations,
+// values or p off a grid or beyond the bounds, ssPmin with a smaller p, a
+// starting partition that lists a unit twice or outside the network, codes
+// outside their tables) is evaluated cell by cell.
 bool SummaryEvaluation::exact(const Problem& problem) {
     const Network& net = problem.network;
     const Candidates& cand = problem.candidates;
@@ -430,7 +567,10 @@ bool SummaryEvaluation::exact(const Problem& problem) {
     }
 
     for (int r = 0; r < net.nRel; ++r) {
-        if (cand.relApproach[r] != bin && cand.relApproach[r] != val) return false;
+        const int approach = cand.relApproach[r];
+        if (approach != bin && approach != val &&
+            !(approach == hom && cand.relHomFun[r] == 0))
+            return false;
         if (cand.relDiag[r] < 0 || cand.relDiag[r] > 2) return false;
     }
     const Index blockRels = static_cast<Index>(k) * k * net.nRel;
@@ -438,27 +578,48 @@ bool SummaryEvaluation::exact(const Problem& problem) {
         bool known = true;
         forEachSlot(cand, q, [&](Index s) {
             known = known && cand.candType[s] >= 0 && cand.candType[s] < nTypes &&
-                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2;
+                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2 &&
+                    cand.candUsePreSpecVal[s] >= 0 && cand.candUsePreSpecVal[s] <= 3;
         });
         if (!known) return false;
     }
 
     const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n) * n;
+    const double nn = static_cast<double>(cells);
     for (int r = 0; r < net.nRel; ++r) {
         const double* M = net.M + r * cells;
-        if (!(integerMagnitude(M, cells) <= limit)) return false;
+        const Needs& need = needs[r];
+        const Grid grid(M, cells);
+        if (grid.exponent < 0 || !(grid.magnitude <= limit)) return false;
         // Each tie value keeps a copy of the relation's shortfalls; beyond a
         // few of them the memory is not worth it.
-        if (needs[r].shortfalls.size() > maxShortfallCopies) return false;
-        for (const double p : needs[r].shortfalls) {
-            if (!isInteger(p) || std::fabs(p) > limit) return false;
+        if (need.shortfalls.size() > maxShortfallCopies) return false;
+        for (const double p : need.shortfalls) {
+            const int e = exponentOf(p, grid.exponent);
+            if (e < 0 || grid.inUnits(p, e) > limit) return false;
             double gaps = 0.0;
             for (Index c = 0; c < cells; ++c) gaps += valued::pos(p - M[c]);
-            if (!(gaps <= limit)) return false;
+            if (!(std::ldexp(gaps, e) <= limit)) return false;
         }
-        if (needs[r].maxima && LineMaxima::levels(M, n).empty() && cells > 0)
+        if (need.maxima && LineMaxima::levels(M, n).empty() && cells > 0)
             return false;
+
+        if (need.uncovered) return false;
+        if (need.squares && !(grid.squares <= limit)) return false;
+        if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
+        for (const double p : need.centres) {
+            const int e = exponentOf(p, grid.exponent);
+            if (e < 0) return false;
+            const double P = grid.inUnits(p, e);
+            const int finer = e - grid.exponent;
+            const double bound = std::ldexp(grid.squares, 2 * finer) +
+                                 2.0 * P * std::ldexp(grid.magnitude, finer) +
+                                 nn * (P * P);
+            if (!(bound <= limit)) return false;
+        }
+        for (const double p : need.largerCentres)
+            if (!(p >= grid.largest)) return false;
     }
     return true;
 }
