@@ -2,8 +2,9 @@
 # random problems from corners the other search tests leave out: up to three
 # relations and five clusters, units listed out of order or not at all,
 # joint choices over slots never evaluated, integers near the largest exact
-# sums, 64 and 65 distinct values, signed zeros, extreme weights, sparse
-# networks with loops and homogeneity sums of squares near their bounds. Every output and the random stream must agree bit
+# sums (of integers and of quarters), 64 and 65 distinct values, signed
+# zeros, extreme weights, sparse networks with loops and homogeneity sums
+# of squares near their bounds. Every output and the random stream must agree bit
 # for bit (signed zeros included).
 
 # Each family sets what its cases stress; the rest is drawn per seed.
@@ -25,7 +26,11 @@ differential_families <- list(
   squaresLarge = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L),
                       scale = "squaresNear", centres = c(0L, 2L)),
   squaresOver  = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L),
-                      scale = "squaresOver"))
+                      scale = "squaresOver"),
+  # Halves and quarters: on their grid, near its bound and beyond.
+  halves    = list(values = c(0, 0.5, 1, 1.5, -2.25), preSpec = c(0, 0.5, 1.25, 2)),
+  quarters  = list(scale = "near", grid = 0.25),
+  quartersOver = list(scale = "over", grid = 0.25))
 
 differential_case <- function(family, seed) {
   set.seed(seed)
@@ -45,6 +50,7 @@ differential_case <- function(family, seed) {
     unit <- floor(bound / (n * n * nRel * if (near) 4 else 1 / 4))
     M[] <- pick(c(-3, -1, 0, 1, 3), length(M)) * unit + pick(-1:1, length(M))
   }
+  if (!is.null(f$grid)) M[] <- M * f$grid
   if (!is.null(f$degree)) {
     M[] <- M * (runif(length(M)) < f$degree / n)
     for (r in seq_len(nRel)) diag(M[, , r]) <- pick(values, n)

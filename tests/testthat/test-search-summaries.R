@@ -65,14 +65,15 @@ test_that("searches from summaries equal cell-by-cell searches on binary network
 })
 
 test_that("searches from summaries equal cell-by-cell searches on valued networks", {
-  # Integer tie values keep the summaries of complete blocks in use; a
-  # tie value of 0.5 in a complete block sends the search cell by cell.
+  # Tie values on a grid keep the summaries of complete blocks in use; a
+  # tie value of 0.1 in a complete block sends the search cell by cell.
   for (seed in 1:150) {
     s <- summary_case(seed, approach = c(2L, 2L, 1L), tie_values = c(0, 1, 2, 3))
     expect_same_searches(s, paste("seed", seed))
   }
   for (seed in 151:170) {
-    expect_same_searches(summary_case(seed, approach = 2L), paste("seed", seed))
+    s <- summary_case(seed, approach = 2L, tie_values = c(0, 0.1, 1, 2))
+    expect_same_searches(s, paste("seed", seed))
   }
   # More distinct integer tie values than are worth a copy each.
   for (seed in 171:190) {
@@ -103,6 +104,20 @@ test_that("searches from summaries equal cell-by-cell searches on homogeneity ne
     expect_same_searches(s, paste("seed", seed))
     s <- summary_case(seed, approach = 0L, homFun = 0:1, centres = 0:3)
     expect_same_searches(s, paste("seed", seed))
+  }
+})
+
+test_that("searches from summaries equal cell-by-cell searches on networks of halves and quarters", {
+  # Values and tie values that are multiples of 1/2, 1/4 or 1/8 (tie values
+  # on a finer grid than the values too) under every approach.
+  units <- c(0.5, 0.25, 0.125)
+  for (seed in 1:120) {
+    unit <- units[seed %% 3 + 1]
+    approach <- list(1L, 2L, c(2L, 1L), 0L)[[seed %% 4 + 1]]
+    types <- if (identical(approach, 0L)) c(0L, 1L, 7L, 8L) else 0:8
+    s <- summary_case(seed, approach = approach, unit = unit, types = types,
+                      tie_values = c(0, 0.25, 0.5, 1.75, 2, 3), centres = 0:2)
+    expect_same_searches(s, paste("seed", seed, "unit", unit))
   }
 })
 
