@@ -121,7 +121,7 @@ public:
                 trialUnitColSums_[p * k_ + t.from[q]] -= m(t.unit[q], u);
             }
         }
-        forEachChangedBlock([&](int j, int i) {
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
             double s = totals_[at(j, i)];
             for (int p = 0; p < t.count; ++p) {
                 if (t.to[p] == j) s += trialUnitRowSums_[p * k_ + i];
@@ -163,7 +163,7 @@ public:
                 colSums_[z * k_ + to] += fromU;
             }
         }
-        forEachChangedBlock([&](int j, int i) {
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
             totals_[at(j, i)] = trialTotals_[at(j, i)];
             if (lines_) {
                 nonNullRows_[at(j, i)] = trialNonNullRows_[at(j, i)];
@@ -224,15 +224,6 @@ public:
 
 private:
 
-    // The blocks whose row or column cluster is one of the trial's two.
-    template <class Visit>
-    void forEachChangedBlock(Visit&& visit) const {
-        for (const int j : {a_, b_})
-            for (int i = 0; i < k_; ++i) visit(j, i);
-        for (const int i : {a_, b_})
-            for (int j = 0; j < k_; ++j)
-                if (j != a_ && j != b_) visit(j, i);
-    }
 
     // Non-null rows and columns of the changed blocks. Lines into other
     // clusters than the trial's two change only for the trial's units. The

@@ -133,4 +133,15 @@ struct Trial {
     int to[2];
 };
 
+// visit(j, i) for each block of k clusters whose row or column cluster is
+// a or b, the two clusters of a trial, once each.
+template <class Visit>
+void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
+    for (const int j : {a, b})
+        for (int i = 0; i < k; ++i) visit(j, i);
+    for (const int i : {a, b})
+        for (int j = 0; j < k; ++j)
+            if (j != a && j != b) visit(j, i);
+}
+
 }  // namespace quorvane::search

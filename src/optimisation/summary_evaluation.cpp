@@ -11,7 +11,7 @@
 #include "block_errors/homogeneity_rules.h"
 #include "block_errors/valued_rules.h"
 #include "optimisation/block_sums.h"
-#include "optimisation/line_maxima.h"
+#include "optimisation/level_counts.h"
 #include "scratch.h"
 
 namespace quorvane::search {
@@ -58,11 +58,13 @@ struct Grid {
     double magnitude = 0.0;
     double squares = 0.0;
     double largest = -std::numeric_limits<double>::infinity();
+    double largestAbs = 0.0;
 
     Grid(const double* M, Index cells) {
         for (Index c = 0; c < cells && exponent >= 0; ++c) {
             exponent = exponentOf(M[c], exponent);
             largest = std::max(largest, M[c]);
+            largestAbs = std::max(largestAbs, std::fabs(M[c]));
         }
         if (exponent < 0) return;
         for (Index c = 0; c < cells; ++c) {
@@ -80,10 +82,12 @@ struct Needs {
     bool lines = false;              // binary: counts of non-null lines
     bool maxima = false;             // valued: largest value of every line
     std::vector<double> shortfalls;  // valued: the p of complete blocks
-    // Homogeneity (sums of squares): the sums of the squared values; the
-    // square of a sum (ss about a block's own mean); the p of ssP and ssPmin,
-    // and those of ssPmin apart; and whether a candidate is not covered.
-    bool squares = false;
+    // Homogeneity: the block sums of the deviation measure (squares or
+    // value counts); the centre of a block's own values (ss: the square of
+    // a sum); the p of the measures about p and about the larger of p and
+    // the own centre, and the latter apart; and whether a candidate is not
+    // covered.
+    bool deviations = false;
     bool ownCentre = false;
     std::vector<double> centres, largerCentres;
     bool uncovered = false;
@@ -102,7 +106,7 @@ struct Needs {
                 uncovered = true;
                 return;
             }
-            squares = true;
+            deviations = true;
             // A diagonal apart is measured about its own mean.
             if (diagMode == 1) ownCentre = true;
             if (type == nul || centre == zero) return;
@@ -150,8 +154,9 @@ std::vector<double> squared(const double* M, Index cells) {
 // squares and the maxima of its lines.
 class SummaryEvaluation::Relation {
 public:
-    Relation(const double* M, int n, int k, int approach, const Needs& needs)
-        : approach(approach), grid(M, static_cast<Index>(n) * n),
+    Relation(const double* M, int n, int k, int approach, int homFun,
+             const Needs& needs)
+        : approach(approach), homFun(homFun), grid(M, static_cast<Index>(n) * n),
           values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls) {
         const Index cells = static_cast<Index>(n) * n;
         shortfallCells_.reserve(shortfallP_.size());
@@ -162,24 +167,28 @@ public:
             shortfallCells_.push_back(std::move(gaps));
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
-        if (needs.squares) {
+        const bool squares = needs.deviations && homFun == 0;
+        const bool blockLevels = needs.deviations && homFun == 1;
+        if (squares) {
             squareCells_ = squared(M, cells);
             squares_ = std::make_unique<BlockSums>(squareCells_.data(), n, k, false);
         }
-        if (needs.maxima) maxima_ = std::make_unique<LineMaxima>(M, n, k);
+        if (needs.maxima || blockLevels)
+            levels_ = std::make_unique<LevelCounts>(M, n, k, blockLevels);
     }
 
     void rebuild(const int* cluster) {
         forEachSums([&](BlockSums& sums) { sums.rebuild(cluster); });
-        if (maxima_) maxima_->rebuild(cluster);
+        if (levels_) levels_->rebuild(cluster);
     }
     void trial(const Trial& t, const int* trialCluster) {
         trial_ = t;
         forEachSums([&](BlockSums& sums) { sums.trial(t, trialCluster); });
+        if (levels_) levels_->trial(t);
     }
     void accept(const Trial& t) {
         forEachSums([&](BlockSums& sums) { sums.accept(t); });
-        if (maxima_) maxima_->accept(t);
+        if (levels_) levels_->accept(t);
     }
 
     const BlockSums& values() const { return values_; }
@@ -188,11 +197,12 @@ public:
                            shortfallP_.begin()];
     }
     const BlockSums& squares() const { return *squares_; }
-    const LineMaxima& maxima() const { return *maxima_; }
-    int rowMaxLevel(Index z, int i) const { return maxima_->rowMaxLevel(z, i, trial_); }
-    int colMaxLevel(Index y, int j) const { return maxima_->colMaxLevel(y, j, trial_); }
+    const LevelCounts& levels() const { return *levels_; }
+    int rowMaxLevel(Index z, int i) const { return levels_->rowMaxLevel(z, i, trial_); }
+    int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y, j, trial_); }
 
     const int approach;
+    const int homFun;
     const Grid grid;
 
 private:
@@ -209,7 +219,7 @@ private:
     std::vector<BlockSums> shortfalls_;
     std::vector<double> squareCells_;  // value * value
     std::unique_ptr<BlockSums> squares_;
-    std::unique_ptr<LineMaxima> maxima_;
+    std::unique_ptr<LevelCounts> levels_;
     Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
@@ -305,6 +315,7 @@ private:
     // block in the diagonal modes only the off-diagonal cells, plus under
     // diag the diagonal about its own mean.
     double homogeneityError(int type, int centre, double p, int mode) const {
+        if (rel_->homFun == 1) return absoluteError(type, centre, p, mode);
         const BlockSums& v = rel_->values();
         const BlockSums& squares = rel_->squares();
         double s = v.total(j_, i_), q = squares.total(j_, i_);
@@ -335,6 +346,65 @@ private:
         default:  // prespecified, larger
             return (q - 2.0 * p * s) + static_cast<double>(count) * (p * p);
         }
+    }
+
+    // The absolute deviations of a block of the null, complete or average
+    // type from the counts of its values, as homogeneityError measures the
+    // squares.
+    double absoluteError(int type, int centre, double p, int mode) const {
+        const LevelCounts& levels = rel_->levels();
+        const int V = levels.levelCount();
+        const int* block = levels.blockCounts(j_, i_);
+        if (mode != 0 && H_ == 1) return 0.0;
+        int off[LevelCounts::maxLevels];
+        std::copy_n(block, V, off);
+        if (mode != 0) {
+            const int* diagonal = levels.diagonalCounts(j_);
+            for (int l = 0; l < V; ++l) off[l] -= diagonal[l];
+        }
+        const double error =
+            absoluteAbout(type == nul ? static_cast<int>(zero) : centre, off, p);
+        if (mode != 1) return error;
+        return error + absoluteAbout(own, levels.diagonalCounts(j_), 0.0);
+    }
+
+    // ad, adP, ad0 or adPmin of the values counted per level. Every term is
+    // exact (see SummaryEvaluation::exact), so the sum is the same in any
+    // order; the median of the sorted values is found from the counts.
+    double absoluteAbout(int centre, const int* count, double p) const {
+        const LevelCounts& levels = rel_->levels();
+        const int V = levels.levelCount();
+        double c = centre == prespecified ? p : 0.0;
+        if (centre == own || centre == larger) {
+            long long total = 0;
+            for (int l = 0; l < V; ++l) total += count[l];
+            if (total == 0) return 0.0;
+            const double median = medianOf(count, total);
+            c = centre == larger && p > median ? p : median;
+        }
+        double sum = 0.0;
+        for (int l = 0; l < V; ++l) {
+            if (count[l] == 0) continue;
+            const double v = levels.value(l);
+            sum += static_cast<double>(count[l]) * (v > c ? v - c : c - v);
+        }
+        return sum;
+    }
+
+    // The median of total > 0 values counted per level, as the measures
+    // take it from the sorted values.
+    double medianOf(const int* count, long long total) const {
+        const LevelCounts& levels = rel_->levels();
+        const long long h = total / 2;
+        // The sorted value at position at.
+        auto sorted = [&](long long at) {
+            int l = 0;
+            for (long long seen = count[0]; seen <= at; seen += count[++l]) {
+            }
+            return levels.value(l);
+        };
+        if (total % 2 == 1) return sorted(h);
+        return (sorted(h - 1) + sorted(h)) * 0.5;
     }
 
     // Also the average type of the binary approach.
@@ -393,7 +463,7 @@ private:
 
     template <class Lines>
     double max(Index unit) const {
-        return rel_->maxima().value(Lines::maxLevel(*rel_, unit, j_, i_));
+        return rel_->levels().value(Lines::maxLevel(*rel_, unit, j_, i_));
     }
 
     // The summary regFun of one line of length cells.
@@ -478,7 +548,7 @@ private:
     // level of their maximum instead of sorted.
     double regularByLevels(double p) const {
         using valued::pos;
-        const LineMaxima& maxima = rel_->maxima();
+        const LevelCounts& maxima = rel_->levels();
         const int V = maxima.levelCount();
         double* gap = ScratchScope::doubles(ScratchScope::rowSummaries, 2 * V);
         double* weakerGaps = gap + V;  // rows at or below a level: their gaps
@@ -546,6 +616,32 @@ private:
 // values or p off a grid or beyond the bounds, ssPmin with a smaller p, a
 // starting partition that lists a unit twice or outside the network, codes
 // outside their tables) is evaluated cell by cell.
+namespace {
+
+// Absolute deviations from the counts of at most 64 distinct values: each
+// term |v - c| about a centre c (0, p on its grid, or a median, which lies
+// on the grid of half the values' unit) is exact when the sum of |v| + |c|
+// over all cells stays within 2^52 units of the finer grid, and so is
+// every partial sum and every count times a term.
+bool absoluteDeviationsExact(const Grid& grid, const Needs& need, const double* M,
+                             int n) {
+    const double nn = static_cast<double>(n) * n;
+    if (nn > 0 && LevelCounts::levels(M, n).empty()) return false;
+    auto within = [&](double p, int e) {
+        return std::ldexp(grid.magnitude, e - grid.exponent) +
+                   nn * (grid.inUnits(p, e) + grid.inUnits(grid.largestAbs, e)) <=
+               limit;
+    };
+    if (!within(0.0, grid.exponent + 1)) return false;
+    for (const double p : need.centres) {
+        const int e = exponentOf(p, grid.exponent + 1);
+        if (e < 0 || !within(p, e)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SummaryEvaluation::exact(const Problem& problem) {
     const Network& net = problem.network;
     const Candidates& cand = problem.candidates;
@@ -568,9 +664,8 @@ bool SummaryEvaluation::exact(const Problem& problem) {
 
     for (int r = 0; r < net.nRel; ++r) {
         const int approach = cand.relApproach[r];
-        if (approach != bin && approach != val &&
-            !(approach == hom && cand.relHomFun[r] == 0))
-            return false;
+        if (approach != bin && approach != val && approach != hom) return false;
+        if (cand.relHomFun[r] < 0 || cand.relHomFun[r] > 1) return false;
         if (cand.relDiag[r] < 0 || cand.relDiag[r] > 2) return false;
     }
     const Index blockRels = static_cast<Index>(k) * k * net.nRel;
@@ -602,11 +697,15 @@ bool SummaryEvaluation::exact(const Problem& problem) {
             for (Index c = 0; c < cells; ++c) gaps += valued::pos(p - M[c]);
             if (!(std::ldexp(gaps, e) <= limit)) return false;
         }
-        if (need.maxima && LineMaxima::levels(M, n).empty() && cells > 0)
+        if (need.maxima && LevelCounts::levels(M, n).empty() && cells > 0)
             return false;
 
         if (need.uncovered) return false;
-        if (need.squares && !(grid.squares <= limit)) return false;
+        if (need.deviations && cand.relHomFun[r] == 1) {
+            if (!absoluteDeviationsExact(grid, need, M, n)) return false;
+            continue;
+        }
+        if (need.deviations && !(grid.squares <= limit)) return false;
         if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
         for (const double p : need.centres) {
             const int e = exponentOf(p, grid.exponent);
@@ -632,7 +731,8 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
     const Index cells = static_cast<Index>(n_) * n_;
     for (int r = 0; r < net.nRel; ++r) {
         relations_.push_back(std::make_unique<Relation>(
-            net.M + r * cells, n_, k_, problem.candidates.relApproach[r], needs[r]));
+            net.M + r * cells, n_, k_, problem.candidates.relApproach[r],
+            problem.candidates.relHomFun[r], needs[r]));
     }
 }
 

@@ -27,6 +27,15 @@ differential_families <- list(
                       scale = "squaresNear", centres = c(0L, 2L)),
   squaresOver  = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L),
                       scale = "squaresOver"),
+  # Absolute deviations: from the counts of 64 distinct values, not of 65,
+  # and near the bound of their sums.
+  absolute  = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L, 8L)),
+  absolute64 = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                    values = 0:63, preSpec = c(0, 31.5, 70)),
+  absolute65 = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                    values = 0:64),
+  absoluteLarge = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                       scale = "near"),
   # Halves and quarters: on their grid, near its bound and beyond.
   halves    = list(values = c(0, 0.5, 1, 1.5, -2.25), preSpec = c(0, 0.5, 1.25, 2)),
   quarters  = list(scale = "near", grid = 0.25),

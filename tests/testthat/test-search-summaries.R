@@ -83,22 +83,26 @@ test_that("searches from summaries equal cell-by-cell searches on valued network
 })
 
 test_that("searches from summaries equal cell-by-cell searches on homogeneity networks", {
-  # Sums of squares of null, complete and average blocks about their own
-  # mean, zero and tie values on the values' grid or finer, in every
-  # diagonal mode; ssPmin about tie values above every value.
-  for (seed in 1:150) {
+  # Sums of squares and absolute deviations of null, complete and average
+  # blocks about their own centre, zero and tie values on the values' grid
+  # or finer, in every diagonal mode; ssPmin about tie values above every
+  # value, adPmin about any.
+  for (seed in 1:200) {
     s <- summary_case(seed, approach = c(0L, 0L, 1L), types = c(0L, 1L, 7L, 8L),
-                      tie_values = c(0, 1, 2, -1, 0.5, 1.25), centres = 0:2)
+                      tie_values = c(0, 1, 2, -1, 0.5, 1.25), centres = 0:2,
+                      homFun = 0:1)
     expect_same_searches(s, paste("seed", seed))
   }
-  for (seed in 151:200) {
+  for (seed in 201:250) {
     s <- summary_case(seed, approach = 0L, types = c(0L, 1L, 7L),
                       tie_values = c(5, 6, 7.5), centres = c(3L, 3L, 0:2))
     expect_same_searches(s, paste("seed", seed))
+    s <- summary_case(seed, approach = 0L, types = c(0L, 1L, 7L), homFun = 1L,
+                      tie_values = c(-1, 0, 1, 2.5, 6), centres = c(3L, 3L, 0:2))
+    expect_same_searches(s, paste("seed", seed))
   }
-  # Cell by cell: ssPmin about tie values below some value, the line types
-  # and absolute deviations.
-  for (seed in 201:230) {
+  # Cell by cell: ssPmin about tie values below some value, the line types.
+  for (seed in 251:280) {
     s <- summary_case(seed, approach = 0L, types = c(0L, 1L, 7L),
                       tie_values = c(0, 1), centres = 3L)
     expect_same_searches(s, paste("seed", seed))
@@ -141,7 +145,12 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
     # Homogeneity: sums of squares about the own mean and a tie value.
     list(n = 40, k = 4, cand = c(0L, 1L), approach = 0L, diag = 1L),
     list(n = 30, k = 3, cand = c(0L, 7L, 1L), approach = 0L, diag = 2L,
-         preSpec = 1, centre = 1L, nRel = 2L))
+         preSpec = 1, centre = 1L, nRel = 2L),
+    # Absolute deviations about the median, and about the larger of it
+    # and a tie value.
+    list(n = 40, k = 4, cand = c(0L, 1L), approach = 0L, homFun = 1L, diag = 1L),
+    list(n = 30, k = 3, cand = c(0L, 1L), approach = 0L, homFun = 1L, preSpec = 1,
+         centre = 3L))
   for (case in cases) {
     set.seed(case$n + case$k)
     nRel <- if (is.null(case$nRel)) 1L else case$nRel
@@ -156,6 +165,7 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
                      cand = case$cand, approach = rep(approach, nRel),
                      regFun = if (is.null(case$regFun)) 0L else case$regFun,
                      diag = if (is.null(case$diag)) 0L else case$diag,
+                     homFun = if (is.null(case$homFun)) 0L else case$homFun,
                      preSpec = if (is.null(case$preSpec)) 0.4 else case$preSpec)
     if (!is.null(case$centre)) p$candUsePreSpecVal[] <- case$centre
     for (incremental in 0:1) {
@@ -212,8 +222,14 @@ test_that("networks the summaries cannot represent exactly are searched cell by 
     homogeneity_tenth = hom(tenth),
     homogeneity_squares = hom(squares),
     homogeneity_squared_sum = hom(squared_sum, diag = 1L),
-    homogeneity_tie_tenth = hom(M, preSpec = 0.1))
+    homogeneity_tie_tenth = hom(M, preSpec = 0.1),
+    # Absolute deviations: a tenth, 65 distinct values, sums beyond 2^52.
+    absolute_tenth = hom(tenth, homFun = 1L),
+    absolute_levels = hom(array(sample(c(0:64, 0:15)), c(9, 9, 1)), homFun = 1L),
+    absolute_huge = hom(M * 2^50, homFun = 1L, diag = 1L),
+    absolute_tie_tenth = hom(M, preSpec = 0.1, homFun = 1L))
   problems$homogeneity_tie_tenth$candUsePreSpecVal[] <- 1L
+  problems$absolute_tie_tenth$candUsePreSpecVal[] <- 3L
   for (name in names(problems)) {
     p <- problems[[name]]
     a <- native_args("optPar", native_optPar_args(p, incremental = 1L))
