@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "block_errors.h"
 #include "block_errors/binary_rules.h"
 #include "block_errors/homogeneity_rules.h"
 #include "block_errors/valued_rules.h"
@@ -82,15 +83,16 @@ struct Needs {
     bool lines = false;              // binary: counts of non-null lines
     bool maxima = false;             // valued: largest value of every line
     std::vector<double> shortfalls;  // valued: the p of complete blocks
-    // Homogeneity: the block sums of the deviation measure (squares or
-    // value counts); the centre of a block's own values (ss: the square of
-    // a sum); the p of the measures about p and about the larger of p and
-    // the own centre, and the latter apart; and whether a candidate is not
-    // covered.
+    // Homogeneity, null, complete and average blocks: the block sums of
+    // the deviation measure (squares or value counts); the centre of a
+    // block's own values (ss: the square of a sum); the p of the measures
+    // about p and about the larger of p and the own centre, and the latter
+    // apart. Functional blocks: the cells' deviations from zero per block
+    // (and the maxima of the lines, as under the valued approach).
     bool deviations = false;
     bool ownCentre = false;
     std::vector<double> centres, largerCentres;
-    bool uncovered = false;
+    bool zeroDeviations = false;
 
     static void addOnce(std::vector<double>& list, double p) {
         if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
@@ -103,7 +105,9 @@ struct Needs {
         if (approach == hom) {
             if (type == dnc) return;
             if (lineType) {
-                uncovered = true;
+                const bool functional = type == cfn || type == rfn;
+                zeroDeviations = zeroDeviations || functional;
+                maxima = maxima || functional || regFun == maximum;
                 return;
             }
             deviations = true;
@@ -140,11 +144,16 @@ std::vector<Needs> needsOf(const Problem& problem) {
     return needs;
 }
 
-// The squares of n x n cells.
+// The squares and the absolute values of n x n cells.
 std::vector<double> squared(const double* M, Index cells) {
     std::vector<double> squares(static_cast<std::size_t>(cells));
     for (Index c = 0; c < cells; ++c) squares[c] = M[c] * M[c];
     return squares;
+}
+std::vector<double> absolute(const double* M, Index cells) {
+    std::vector<double> values(static_cast<std::size_t>(cells));
+    for (Index c = 0; c < cells; ++c) values[c] = std::fabs(M[c]);
+    return values;
 }
 
 }  // namespace
@@ -167,11 +176,12 @@ public:
             shortfallCells_.push_back(std::move(gaps));
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
-        const bool squares = needs.deviations && homFun == 0;
+        // Under sums of squares the deviations from zero are the squares.
         const bool blockLevels = needs.deviations && homFun == 1;
-        if (squares) {
-            squareCells_ = squared(M, cells);
-            squares_ = std::make_unique<BlockSums>(squareCells_.data(), n, k, false);
+        if ((needs.deviations && homFun == 0) || needs.zeroDeviations) {
+            zeroDeviationCells_ = homFun == 0 ? squared(M, cells) : absolute(M, cells);
+            zeroDeviations_ = std::make_unique<BlockSums>(zeroDeviationCells_.data(),
+                                                          n, k, false);
         }
         if (needs.maxima || blockLevels)
             levels_ = std::make_unique<LevelCounts>(M, n, k, blockLevels);
@@ -196,7 +206,8 @@ public:
         return shortfalls_[std::find(shortfallP_.begin(), shortfallP_.end(), p) -
                            shortfallP_.begin()];
     }
-    const BlockSums& squares() const { return *squares_; }
+    // Of every cell v * v (sums of squares) or |v| (absolute deviations).
+    const BlockSums& zeroDeviations() const { return *zeroDeviations_; }
     const LevelCounts& levels() const { return *levels_; }
     int rowMaxLevel(Index z, int i) const { return levels_->rowMaxLevel(z, i, trial_); }
     int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y, j, trial_); }
@@ -210,15 +221,15 @@ private:
     void forEachSums(Visit&& visit) {
         visit(values_);
         for (BlockSums& g : shortfalls_) visit(g);
-        if (squares_) visit(*squares_);
+        if (zeroDeviations_) visit(*zeroDeviations_);
     }
 
     BlockSums values_;
     std::vector<double> shortfallP_;
     std::vector<std::vector<double>> shortfallCells_;  // pos(p - value)
     std::vector<BlockSums> shortfalls_;
-    std::vector<double> squareCells_;  // value * value
-    std::unique_ptr<BlockSums> squares_;
+    std::vector<double> zeroDeviationCells_;
+    std::unique_ptr<BlockSums> zeroDeviations_;
     std::unique_ptr<LevelCounts> levels_;
     Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
@@ -268,7 +279,8 @@ public:
         const int type = cand_.candType[s];
         if (type == dnc) return 0.0;
         if (rel_->approach == hom)
-            return homogeneityError(type, cand_.candUsePreSpecVal[s],
+            return homogeneityError(type, cand_.candRegFun[s],
+                                    cand_.candUsePreSpecVal[s],
                                     cand_.candPreSpecVal[s], mode);
         if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (rel_->approach == bin) return binaryError(type, mode);
@@ -314,10 +326,13 @@ private:
     // cells about zero (null) or about the candidate's centre; on a diagonal
     // block in the diagonal modes only the off-diagonal cells, plus under
     // diag the diagonal about its own mean.
-    double homogeneityError(int type, int centre, double p, int mode) const {
+    double homogeneityError(int type, int regFun, int centre, double p,
+                            int mode) const {
+        if (type != nul && type != com && type != avg)
+            return homogeneityLines(type, regFun, centre, p);
         if (rel_->homFun == 1) return absoluteError(type, centre, p, mode);
         const BlockSums& v = rel_->values();
-        const BlockSums& squares = rel_->squares();
+        const BlockSums& squares = rel_->zeroDeviations();
         double s = v.total(j_, i_), q = squares.total(j_, i_);
         int count = H_ * W_;
         if (mode != 0) {
@@ -346,6 +361,51 @@ private:
         default:  // prespecified, larger
             return (q - 2.0 * p * s) + static_cast<double>(count) * (p * p);
         }
+    }
+
+    // The regular and functional types: the cell-by-cell functions' own
+    // deviation measures applied to the summaries of the lines, which the
+    // maintained summaries give as the same numbers in the same order.
+    double homogeneityLines(int type, int regFun, int centre, double p) const {
+        const DeviationFn selected = phom[rel_->homFun][centre];
+        const int H = H_, W = W_;
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
+        double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
+        switch (type) {
+        case rre:
+            for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
+            return static_cast<double>(W) * selected(rowStat, H, p);
+        case cre:
+            for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
+            return static_cast<double>(H) * selected(colStat, W, p);
+        case reg: {
+            for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
+            for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
+            const double byRows = static_cast<double>(W) * selected(rowStat, H, p);
+            const double byCols = static_cast<double>(H) * selected(colStat, W, p);
+            return byRows > byCols ? byRows : byCols;
+        }
+        case rfn:
+            for (int a = 0; a < H; ++a) rowStat[a] = max<RowLines>(rows[a]);
+            return functionalSpread(selected, rowStat, H, W, p);
+        default:  // cfn
+            for (int b = 0; b < W; ++b) colStat[b] = max<ColumnLines>(cols[b]);
+            return functionalSpread(selected, colStat, W, H, p);
+        }
+    }
+
+    // The spread of count line maxima, each standing for length cells, plus
+    // the deviation from zero of the cells other than the maxima; the
+    // maxima reach the second measure as the first left them.
+    double functionalSpread(DeviationFn selected, double* maxima, int count,
+                            int length, double p) const {
+        const DeviationFn zeroDev = phom[rel_->homFun][zero];
+        const double spread = selected(maxima, count, p);
+        const double cellsFromZero = rel_->zeroDeviations().total(j_, i_);
+        const double maximaFromZero = zeroDev(maxima, count, 0.0);
+        return static_cast<double>(length) * spread + (cellsFromZero - maximaFromZero);
     }
 
     // The absolute deviations of a block of the null, complete or average
@@ -596,7 +656,8 @@ private:
 // Valued: the sums of shortfalls pos(p - value) of complete blocks need p on
 // a grid (the finer of p's and the values' is that of the shortfalls) with
 // their sums within 2^52 of its units, and at most four distinct p per
-// relation; the line maxima at most 64 distinct values.
+// relation; the line maxima (also of the homogeneity line types) at most 64
+// distinct values.
 //
 // Homogeneity with sums of squares, the null, complete and average types:
 // ss0 of cells is their sum of squares q, and with the squares within 2^52
@@ -610,12 +671,18 @@ private:
 // its centre when the mean does not exceed p, for every block when p is at
 // least the largest value (the rounded mean never exceeds the largest
 // value), and is then ssP. The diagonal under diag is measured by ss, which
-// needs the bound of ss.
+// needs the bound of ss. Absolute deviations: see absoluteDeviationsExact.
 //
-// Everything else (the homogeneity line types and absolute deviations,
-// values or p off a grid or beyond the bounds, ssPmin with a smaller p, a
-// starting partition that lists a unit twice or outside the network, codes
-// outside their tables) is evaluated cell by cell.
+// Homogeneity regular, row-, column-regular and functional types: the line
+// summaries are exact (maxima; sums, and means as the sums divided by the
+// same count), so the deviation measures of the cell-by-cell functions,
+// applied to them in the same order, give the same bits; the functional
+// types add the cells' deviations from zero, exact sums of v * v (within
+// the bound of the squares) or of |v|.
+//
+// Everything else (values or p off a grid or beyond the bounds, ssPmin with
+// a smaller p, a starting partition that lists a unit twice or outside the
+// network, codes outside their tables) is evaluated cell by cell.
 namespace {
 
 // Absolute deviations from the counts of at most 64 distinct values: each
@@ -700,12 +767,13 @@ bool SummaryEvaluation::exact(const Problem& problem) {
         if (need.maxima && LevelCounts::levels(M, n).empty() && cells > 0)
             return false;
 
-        if (need.uncovered) return false;
         if (need.deviations && cand.relHomFun[r] == 1) {
             if (!absoluteDeviationsExact(grid, need, M, n)) return false;
             continue;
         }
-        if (need.deviations && !(grid.squares <= limit)) return false;
+        if ((need.deviations || need.zeroDeviations) && cand.relHomFun[r] == 0 &&
+            !(grid.squares <= limit))
+            return false;
         if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
         for (const double p : need.centres) {
             const int e = exponentOf(p, grid.exponent);

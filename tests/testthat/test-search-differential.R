@@ -36,6 +36,10 @@ differential_families <- list(
                     values = 0:64),
   absoluteLarge = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
                        scale = "near"),
+  # Homogeneity regular and functional types from line summaries, with
+  # up to 64 distinct values for their maxima.
+  homLines  = list(approach = 0L, types = c(2:6, 0L)),
+  homLines64 = list(approach = 0L, types = 2:6, values = 0:63),
   # Halves and quarters: on their grid, near its bound and beyond.
   halves    = list(values = c(0, 0.5, 1, 1.5, -2.25), preSpec = c(0, 0.5, 1.25, 2)),
   quarters  = list(scale = "near", grid = 0.25),

@@ -101,12 +101,16 @@ test_that("searches from summaries equal cell-by-cell searches on homogeneity ne
                       tie_values = c(-1, 0, 1, 2.5, 6), centres = c(3L, 3L, 0:2))
     expect_same_searches(s, paste("seed", seed))
   }
-  # Cell by cell: ssPmin about tie values below some value, the line types.
-  for (seed in 251:280) {
+  # The regular and functional types with every summary and centre.
+  for (seed in 251:400) {
+    s <- summary_case(seed, approach = c(0L, 0L, 2L), homFun = 0:1, centres = 0:3,
+                      types = c(2:6, 8L, 0:1), tie_values = c(0, 1, 2.5, 7))
+    expect_same_searches(s, paste("seed", seed))
+  }
+  # Cell by cell: ssPmin about tie values below some value.
+  for (seed in 401:420) {
     s <- summary_case(seed, approach = 0L, types = c(0L, 1L, 7L),
                       tie_values = c(0, 1), centres = 3L)
-    expect_same_searches(s, paste("seed", seed))
-    s <- summary_case(seed, approach = 0L, homFun = 0:1, centres = 0:3)
     expect_same_searches(s, paste("seed", seed))
   }
 })
@@ -150,7 +154,13 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
     # and a tie value.
     list(n = 40, k = 4, cand = c(0L, 1L), approach = 0L, homFun = 1L, diag = 1L),
     list(n = 30, k = 3, cand = c(0L, 1L), approach = 0L, homFun = 1L, preSpec = 1,
-         centre = 3L))
+         centre = 3L),
+    # Regular and functional types from line summaries.
+    list(n = 30, k = 3, cand = c(4L, 5L, 6L), approach = 0L, regFun = 1L),
+    list(n = 30, k = 3, cand = c(0L, 5L, 6L, 2L, 3L), approach = 0L, homFun = 1L,
+         regFun = 1L, diag = 1L),
+    list(n = 25, k = 3, cand = c(0L, 4L, 1L), approach = 0L, regFun = 2L,
+         preSpec = 1, centre = 1L))
   for (case in cases) {
     set.seed(case$n + case$k)
     nRel <- if (is.null(case$nRel)) 1L else case$nRel
@@ -226,6 +236,7 @@ test_that("networks the summaries cannot represent exactly are searched cell by 
     # Absolute deviations: a tenth, 65 distinct values, sums beyond 2^52.
     absolute_tenth = hom(tenth, homFun = 1L),
     absolute_levels = hom(array(sample(c(0:64, 0:15)), c(9, 9, 1)), homFun = 1L),
+    maxima_levels = hom(array(sample(c(0:64, 0:15)), c(9, 9, 1)), cand = c(2L, 4L)),
     absolute_huge = hom(M * 2^50, homFun = 1L, diag = 1L),
     absolute_tie_tenth = hom(M, preSpec = 0.1, homFun = 1L))
   problems$homogeneity_tie_tenth$candUsePreSpecVal[] <- 1L
