@@ -103,20 +103,14 @@ struct Problem {
 };
 
 // The problem of an optimiser call, from the entry point's arguments.
-inline Problem makeProblem(
-    const double* M, const int* nr, const int* nc, const int* nRel,
-    const int* relDiag, const int* nColClu, const int* nRowClu,
-    const int* relApproach, const int* maxCand, const int* nCand,
-    const int* candType, const int* rowCluSize, const int* rowParArr,
-    const int* incremental, int* trialClu,
-    const int* jointTypes, const int* candRegFun, const int* relHomFun,
-    const int* candUsePreSpecVal, const double* candPreSpecVal,
-    const int* minUnits, const int* maxUnits, const double* candWeight,
-    const int* moveAllowed) {
+inline Problem makeProblem(const double* M, const int* nr, const int* nc,
+                           const int* nRel, const int* nColClu, const int* nRowClu,
+                           const Candidates& candidates, const int* rowCluSize,
+                           const int* rowParArr, const int* incremental,
+                           int* trialClu, const int* minUnits,
+                           const int* maxUnits, const int* moveAllowed) {
     return {{M, *nr, *nc, *nRel},
-            {relDiag, relApproach, *maxCand, nCand, candType, *jointTypes != 0,
-             candRegFun, relHomFun, candUsePreSpecVal, candPreSpecVal,
-             candWeight},
+            candidates,
             *nRowClu,
             *nColClu,
             *incremental != 0,
