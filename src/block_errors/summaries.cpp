@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "block_errors.h"
+#include "block_errors/homogeneity_rules.h"
 #include "block_errors/lines.h"
 
 namespace {
@@ -69,7 +70,7 @@ double ss(double* values, int count, double) {
         s += values[i];
         q += values[i] * values[i];
     }
-    return q - (s * s) / static_cast<double>(count);
+    return quorvane::homogeneity::squaresAboutMean(s, q, count);
 }
 
 double ssP(double* values, int count, double preSpecVal) {

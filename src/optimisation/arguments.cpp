@@ -62,24 +62,25 @@ bool listedUnits(Message& m, const char* sizeName, const char* arrName,
 }
 
 bool criterionValid(Message& m, const Criterion& a) {
+    const Candidates& cand = a.candidates;
     if (!atLeast(m, "nr", *a.nr, 0) || !atLeast(m, "nc", *a.nc, 0) ||
         !atLeast(m, "nRel", *a.nRel, 0) || !atLeast(m, "nRowClu", *a.nRowClu, 0) ||
-        !atLeast(m, "nColClu", *a.nColClu, 0) || !atLeast(m, "maxCand", *a.maxCand, 0)) {
+        !atLeast(m, "nColClu", *a.nColClu, 0) || !atLeast(m, "maxCand", cand.maxCand, 0)) {
         return false;
     }
     const int nRel = *a.nRel;
     const long long blockRels =
         static_cast<long long>(*a.nRowClu) * *a.nColClu * nRel;
-    const bool joint = *a.jointTypes != 0;
-    if (joint && blockRels > 0 && *a.maxCand < 1) {
+    const bool joint = cand.joint;
+    if (joint && blockRels > 0 && cand.maxCand < 1) {
         return fail(m, "maxCand is %d; a joint choice (jointTypes) needs at least 1",
-                    *a.maxCand);
+                    cand.maxCand);
     }
-    if (!allIn(m, "relApproach", a.relApproach, 0, nRel, 0, 2,
+    if (!allIn(m, "relApproach", cand.relApproach, 0, nRel, 0, 2,
                "approaches (0 hom, 1 bin, 2 val)") ||
-        !allIn(m, "relDiag", a.relDiag, 0, nRel, 0, 2,
+        !allIn(m, "relDiag", cand.relDiag, 0, nRel, 0, 2,
                "diagonal modes (0 plain, 1 diag, 2 ignore)") ||
-        !allIn(m, "relHomFun", a.relHomFun, 0, nRel, 0, 1,
+        !allIn(m, "relHomFun", cand.relHomFun, 0, nRel, 0, 1,
                "deviation measures (0 sums of squares, 1 absolute deviations)")) {
         return false;
     }
@@ -89,26 +90,26 @@ bool criterionValid(Message& m, const Criterion& a) {
                      *a.nColClu, *a.nc)) {
         return false;
     }
-    const int slots = *a.maxCand;
-    if (!allIn(m, "nCand", a.nCand, 0, blockRels, 0, slots, "candidate counts")) {
+    const int slots = cand.maxCand;
+    if (!allIn(m, "nCand", cand.nCand, 0, blockRels, 0, slots, "candidate counts")) {
         return false;
     }
     for (long long q = 0; q < blockRels; ++q) {
         const long long first = q * slots;
-        const long long evaluated = first + a.nCand[q];
+        const long long evaluated = first + cand.nCand[q];
         // A joint choice reads the type of every position.
         const long long typed = joint ? first + slots : evaluated;
-        if (!allIn(m, "candType", a.candType, first, typed, 0, 8, "block types") ||
-            !allIn(m, "candRegFun", a.candRegFun, first, evaluated, 0, 2,
+        if (!allIn(m, "candType", cand.candType, first, typed, 0, 8, "block types") ||
+            !allIn(m, "candRegFun", cand.candRegFun, first, evaluated, 0, 2,
                    "summaries (0 max, 1 sum, 2 mean)") ||
-            !allIn(m, "candUsePreSpecVal", a.candUsePreSpecVal, first, evaluated, 0, 3,
+            !allIn(m, "candUsePreSpecVal", cand.candUsePreSpecVal, first, evaluated, 0, 3,
                    "centres (0 own, 1 pre-specified, 2 zero, 3 larger)")) {
             return false;
         }
     }
     // A block-relation without candidates keeps the type of slot 0.
     if (blockRels > 0 && slots > 0 &&
-        !allIn(m, "candType", a.candType, 0, 1, 0, 8, "block types")) {
+        !allIn(m, "candType", cand.candType, 0, 1, 0, 8, "block types")) {
         return false;
     }
     return true;

@@ -4,28 +4,23 @@
 // read outside a table or an array.
 #pragma once
 
+#include "optimisation/criterion.h"
+
 namespace quorvane::arguments {
 
-// The arguments of critFun that are read as codes, counts or unit numbers.
+// The arguments of critFun that are read as codes, counts or unit numbers:
+// the sizes, both partitions and the candidate table.
 struct Criterion {
     const int* nr;
     const int* nc;
     const int* nRel;
-    const int* relDiag;
     const int* nColClu;
     const int* nRowClu;
     const int* rowCluSize;
     const int* colCluSize;
     const int* rowParArr;
     const int* colParArr;
-    const int* relApproach;
-    const int* maxCand;
-    const int* nCand;
-    const int* candType;
-    const int* jointTypes;
-    const int* candRegFun;
-    const int* relHomFun;
-    const int* candUsePreSpecVal;
+    Candidates candidates;
 };
 
 // The optimisers read the criterion's arguments and use one partition of

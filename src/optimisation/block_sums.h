@@ -50,27 +50,27 @@ public:
     using Index = std::ptrdiff_t;
 
     BlockSums(const double* M, int n, int k, bool lines)
-        : M_(M), n_(n), k_(k), lines_(lines), R_(cells()), C_(cells()),
-          S_(blocks()), S2_(blocks()), D_(k), D2_(k), rowEx_(2 * k),
-          colEx_(2 * k) {
+        : M_(M), n_(n), k_(k), lines_(lines), rowSums_(cells()), colSums_(cells()),
+          totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k), trialUnitRowSums_(2 * k),
+          trialUnitColSums_(2 * k) {
         if (lines_) {
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
             colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
             marked_.assign(static_cast<std::size_t>(n), 0);
-            Mt_.resize(static_cast<std::size_t>(n) * n);
+            transposed_.resize(static_cast<std::size_t>(n) * n);
             for (Index y = 0; y < n; ++y)
-                for (Index x = 0; x < n; ++x) Mt_[x * n + y] = M_[y * n + x];
-            pr_.resize(blocks());
-            pc_.resize(blocks());
-            pr2_.resize(blocks());
-            pc2_.resize(blocks());
+                for (Index x = 0; x < n; ++x) transposed_[x * n + y] = M_[y * n + x];
+            nonNullRows_.resize(blocks());
+            nonNullCols_.resize(blocks());
+            trialNonNullRows_.resize(blocks());
+            trialNonNullCols_.resize(blocks());
         }
     }
 
     // Summaries of the partition in cluster (-1: the unit is listed nowhere).
     void rebuild(const int* cluster) {
-        std::fill(R_.begin(), R_.end(), 0.0);
-        std::fill(C_.begin(), C_.end(), 0.0);
+        std::fill(rowSums_.begin(), rowSums_.end(), 0.0);
+        std::fill(colSums_.begin(), colSums_.end(), 0.0);
         for (Index y = 0; y < n_; ++y) {
             const int cy = cluster[y];
             if (cy < 0) continue;
@@ -78,28 +78,28 @@ public:
                 const int cx = cluster[x];
                 if (cx < 0) continue;
                 const double v = m(x, y);
-                R_[x * k_ + cy] += v;
-                C_[y * k_ + cx] += v;
+                rowSums_[x * k_ + cy] += v;
+                colSums_[y * k_ + cx] += v;
             }
         }
-        std::fill(S_.begin(), S_.end(), 0.0);
-        std::fill(D_.begin(), D_.end(), 0.0);
+        std::fill(totals_.begin(), totals_.end(), 0.0);
+        std::fill(diagonals_.begin(), diagonals_.end(), 0.0);
         for (Index x = 0; x < n_; ++x) {
             const int c = cluster[x];
             if (c < 0) continue;
-            for (int i = 0; i < k_; ++i) S_[at(c, i)] += R_[x * k_ + i];
-            D_[c] += m(x, x);
+            for (int i = 0; i < k_; ++i) totals_[at(c, i)] += rowSums_[x * k_ + i];
+            diagonals_[c] += m(x, x);
         }
         forget();
         if (!lines_) return;
-        std::fill(pr_.begin(), pr_.end(), 0);
-        std::fill(pc_.begin(), pc_.end(), 0);
+        std::fill(nonNullRows_.begin(), nonNullRows_.end(), 0);
+        std::fill(nonNullCols_.begin(), nonNullCols_.end(), 0);
         for (Index z = 0; z < n_; ++z) {
             const int c = cluster[z];
             if (c < 0) continue;
             for (int i = 0; i < k_; ++i) {
-                pr_[at(c, i)] += R_[z * k_ + i] > 0;
-                pc_[at(i, c)] += C_[z * k_ + i] > 0;
+                nonNullRows_[at(c, i)] += rowSums_[z * k_ + i] > 0;
+                nonNullCols_[at(i, c)] += colSums_[z * k_ + i] > 0;
             }
         }
     }
@@ -114,20 +114,20 @@ public:
         // without the cells between the trial's units.
         for (int p = 0; p < t.count; ++p) {
             const int u = t.unit[p];
-            std::copy_n(&R_[u * static_cast<Index>(k_)], k_, &rowEx_[p * k_]);
-            std::copy_n(&C_[u * static_cast<Index>(k_)], k_, &colEx_[p * k_]);
+            std::copy_n(&rowSums_[u * static_cast<Index>(k_)], k_, &trialUnitRowSums_[p * k_]);
+            std::copy_n(&colSums_[u * static_cast<Index>(k_)], k_, &trialUnitColSums_[p * k_]);
             for (int q = 0; q < t.count; ++q) {
-                rowEx_[p * k_ + t.from[q]] -= m(u, t.unit[q]);
-                colEx_[p * k_ + t.from[q]] -= m(t.unit[q], u);
+                trialUnitRowSums_[p * k_ + t.from[q]] -= m(u, t.unit[q]);
+                trialUnitColSums_[p * k_ + t.from[q]] -= m(t.unit[q], u);
             }
         }
-        forEachChangedBlock([&](int j, int i) {
-            double s = S_[at(j, i)];
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            double s = totals_[at(j, i)];
             for (int p = 0; p < t.count; ++p) {
-                if (t.to[p] == j) s += rowEx_[p * k_ + i];
-                if (t.from[p] == j) s -= rowEx_[p * k_ + i];
-                if (t.to[p] == i) s += colEx_[p * k_ + j];
-                if (t.from[p] == i) s -= colEx_[p * k_ + j];
+                if (t.to[p] == j) s += trialUnitRowSums_[p * k_ + i];
+                if (t.from[p] == j) s -= trialUnitRowSums_[p * k_ + i];
+                if (t.to[p] == i) s += trialUnitColSums_[p * k_ + j];
+                if (t.from[p] == i) s -= trialUnitColSums_[p * k_ + j];
             }
             for (int p = 0; p < t.count; ++p) {
                 for (int q = 0; q < t.count; ++q) {
@@ -136,16 +136,16 @@ public:
                     if (t.from[p] == j && t.from[q] == i) s -= v;
                 }
             }
-            S2_[at(j, i)] = s;
+            trialTotals_[at(j, i)] = s;
         });
         for (const int c : {a_, b_}) {
-            double d = D_[c];
+            double d = diagonals_[c];
             for (int p = 0; p < t.count; ++p) {
                 const double v = m(t.unit[p], t.unit[p]);
                 if (t.to[p] == c) d += v;
                 if (t.from[p] == c) d -= v;
             }
-            D2_[c] = d;
+            trialDiagonals_[c] = d;
         }
         if (lines_) trialLines(t, trialCluster);
     }
@@ -157,45 +157,45 @@ public:
             const int from = t.from[p], to = t.to[p];
             for (Index z = 0; z < n_; ++z) {
                 const double toU = m(z, u), fromU = m(u, z);
-                R_[z * k_ + from] -= toU;
-                R_[z * k_ + to] += toU;
-                C_[z * k_ + from] -= fromU;
-                C_[z * k_ + to] += fromU;
+                rowSums_[z * k_ + from] -= toU;
+                rowSums_[z * k_ + to] += toU;
+                colSums_[z * k_ + from] -= fromU;
+                colSums_[z * k_ + to] += fromU;
             }
         }
-        forEachChangedBlock([&](int j, int i) {
-            S_[at(j, i)] = S2_[at(j, i)];
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            totals_[at(j, i)] = trialTotals_[at(j, i)];
             if (lines_) {
-                pr_[at(j, i)] = pr2_[at(j, i)];
-                pc_[at(j, i)] = pc2_[at(j, i)];
+                nonNullRows_[at(j, i)] = trialNonNullRows_[at(j, i)];
+                nonNullCols_[at(j, i)] = trialNonNullCols_[at(j, i)];
             }
         });
-        D_[a_] = D2_[a_];
-        D_[b_] = D2_[b_];
+        diagonals_[a_] = trialDiagonals_[a_];
+        diagonals_[b_] = trialDiagonals_[b_];
         forget();
     }
 
     // Of a block with the last trial applied.
     double total(int j, int i) const {
-        return (changed(j, i) ? S2_ : S_)[at(j, i)];
+        return (changed(j, i) ? trialTotals_ : totals_)[at(j, i)];
     }
-    double diagonal(int c) const { return (changed(c, c) ? D2_ : D_)[c]; }
+    double diagonal(int c) const { return (changed(c, c) ? trialDiagonals_ : diagonals_)[c]; }
     int nonNullRows(int j, int i) const {
-        return (changed(j, i) ? pr2_ : pr_)[at(j, i)];
+        return (changed(j, i) ? trialNonNullRows_ : nonNullRows_)[at(j, i)];
     }
     int nonNullCols(int j, int i) const {
-        return (changed(j, i) ? pc2_ : pc_)[at(j, i)];
+        return (changed(j, i) ? trialNonNullCols_ : nonNullCols_)[at(j, i)];
     }
     // Row z into cluster i and column y from cluster j.
     double rowSum(Index z, int i) const {
-        double s = R_[z * k_ + i];
+        double s = rowSums_[z * k_ + i];
         if (i == a_ || i == b_)
             for (int p = 0; p < t_.count; ++p)
                 s += coefficient(p, i) * m(z, t_.unit[p]);
         return s;
     }
     double colSum(Index y, int j) const {
-        double s = C_[y * k_ + j];
+        double s = colSums_[y * k_ + j];
         if (j == a_ || j == b_)
             for (int p = 0; p < t_.count; ++p)
                 s += coefficient(p, j) * m(t_.unit[p], y);
@@ -224,15 +224,6 @@ public:
 
 private:
 
-    // The blocks whose row or column cluster is one of the trial's two.
-    template <class Visit>
-    void forEachChangedBlock(Visit&& visit) const {
-        for (const int j : {a_, b_})
-            for (int i = 0; i < k_; ++i) visit(j, i);
-        for (const int i : {a_, b_})
-            for (int j = 0; j < k_; ++j)
-                if (j != a_ && j != b_) visit(j, i);
-    }
 
     // Non-null rows and columns of the changed blocks. Lines into other
     // clusters than the trial's two change only for the trial's units. The
@@ -252,18 +243,18 @@ private:
         for (int o = 0; o < k_; ++o) {
             if (o == a || o == b) continue;
             for (const int c : {a, b}) {
-                int rows = pr_[at(c, o)], cols = pc_[at(o, c)];
+                int rows = nonNullRows_[at(c, o)], cols = nonNullCols_[at(o, c)];
                 for (int p = 0; p < t.count; ++p) {
                     const Index u = t.unit[p];
-                    const int rowNonNull = R_[u * k_ + o] > 0;
-                    const int colNonNull = C_[u * k_ + o] > 0;
+                    const int rowNonNull = rowSums_[u * k_ + o] > 0;
+                    const int colNonNull = colSums_[u * k_ + o] > 0;
                     rows += (t.to[p] == c ? rowNonNull : 0) -
                             (t.from[p] == c ? rowNonNull : 0);
                     cols += (t.to[p] == c ? colNonNull : 0) -
                             (t.from[p] == c ? colNonNull : 0);
                 }
-                pr2_[at(c, o)] = rows;
-                pc2_[at(o, c)] = cols;
+                trialNonNullRows_[at(c, o)] = rows;
+                trialNonNullCols_[at(o, c)] = cols;
             }
         }
     }
@@ -272,8 +263,8 @@ private:
     void countAfresh(const Trial& t, const int* trialCluster) {
         const int a = a_, b = b_;
         for (int c = 0; c < k_; ++c) {
-            pr2_[at(c, a)] = pr2_[at(c, b)] = 0;
-            pc2_[at(a, c)] = pc2_[at(b, c)] = 0;
+            trialNonNullRows_[at(c, a)] = trialNonNullRows_[at(c, b)] = 0;
+            trialNonNullCols_[at(a, c)] = trialNonNullCols_[at(b, c)] = 0;
         }
         // What a trial unit's column (row) adds to a and to b.
         double intoA[2], intoB[2];
@@ -283,23 +274,23 @@ private:
             intoA[p] = coefficient(p, a);
             intoB[p] = coefficient(p, b);
             col[p] = M_ + static_cast<Index>(t.unit[p]) * n_;
-            row[p] = Mt_.data() + static_cast<Index>(t.unit[p]) * n_;
+            row[p] = transposed_.data() + static_cast<Index>(t.unit[p]) * n_;
         }
         for (Index z = 0; z < n_; ++z) {
             const int c = trialCluster[z];
             if (c < 0) continue;
-            double ra = R_[z * k_ + a], rb = R_[z * k_ + b];
-            double ca = C_[z * k_ + a], cb = C_[z * k_ + b];
+            double ra = rowSums_[z * k_ + a], rb = rowSums_[z * k_ + b];
+            double ca = colSums_[z * k_ + a], cb = colSums_[z * k_ + b];
             for (int p = 0; p < t.count; ++p) {
                 ra += intoA[p] * col[p][z];
                 rb += intoB[p] * col[p][z];
                 ca += intoA[p] * row[p][z];
                 cb += intoB[p] * row[p][z];
             }
-            pr2_[at(c, a)] += ra > 0;
-            pr2_[at(c, b)] += rb > 0;
-            pc2_[at(a, c)] += ca > 0;
-            pc2_[at(b, c)] += cb > 0;
+            trialNonNullRows_[at(c, a)] += ra > 0;
+            trialNonNullRows_[at(c, b)] += rb > 0;
+            trialNonNullCols_[at(a, c)] += ca > 0;
+            trialNonNullCols_[at(b, c)] += cb > 0;
         }
     }
 
@@ -309,26 +300,26 @@ private:
         const int a = a_, b = b_;
         for (int c = 0; c < k_; ++c) {
             for (const int i : {a, b}) {
-                pr2_[at(c, i)] = pr_[at(c, i)];
-                pc2_[at(i, c)] = pc_[at(i, c)];
+                trialNonNullRows_[at(c, i)] = nonNullRows_[at(c, i)];
+                trialNonNullCols_[at(i, c)] = nonNullCols_[at(i, c)];
             }
         }
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             for (const int i : {a, b}) {
-                pr2_[at(t.from[p], i)] -= R_[u * k_ + i] > 0;
-                pr2_[at(t.to[p], i)] += rowSum(u, i) > 0;
-                pc2_[at(i, t.from[p])] -= C_[u * k_ + i] > 0;
-                pc2_[at(i, t.to[p])] += colSum(u, i) > 0;
+                trialNonNullRows_[at(t.from[p], i)] -= rowSums_[u * k_ + i] > 0;
+                trialNonNullRows_[at(t.to[p], i)] += rowSum(u, i) > 0;
+                trialNonNullCols_[at(i, t.from[p])] -= colSums_[u * k_ + i] > 0;
+                trialNonNullCols_[at(i, t.to[p])] += colSum(u, i) > 0;
             }
         }
         forEachOtherLine(t, trialCluster, rowsOf_, [&](Index z, int c) {
             for (const int i : {a, b})
-                pr2_[at(c, i)] += (rowSum(z, i) > 0) - (R_[z * k_ + i] > 0);
+                trialNonNullRows_[at(c, i)] += (rowSum(z, i) > 0) - (rowSums_[z * k_ + i] > 0);
         });
         forEachOtherLine(t, trialCluster, colsOf_, [&](Index y, int c) {
             for (const int i : {a, b})
-                pc2_[at(i, c)] += (colSum(y, i) > 0) - (C_[y * k_ + i] > 0);
+                trialNonNullCols_[at(i, c)] += (colSum(y, i) > 0) - (colSums_[y * k_ + i] > 0);
         });
     }
 
@@ -358,13 +349,19 @@ private:
     // columns y with a nonzero cell (u, y).
     Nonzero rowsOf_, colsOf_;
     std::vector<char> marked_;
-    std::vector<double> Mt_;  // the transpose: rows as contiguous vectors
-    // R_[x * k + c]: row x into cluster c; C_[y * k + c]: column y from c.
-    std::vector<double> R_, C_;
-    std::vector<double> S_, S2_;  // block totals, at(j, i)
-    std::vector<double> D_, D2_;  // diagonal sums of the clusters
-    std::vector<int> pr_, pc_, pr2_, pc2_;
-    std::vector<double> rowEx_, colEx_;
+    std::vector<double> transposed_;  // rows as contiguous vectors
+    // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
+    // column y from cluster c.
+    std::vector<double> rowSums_, colSums_;
+    // Of the current partition and, for the changed blocks and clusters,
+    // with the last trial applied: block totals at(j, i), diagonal sums of
+    // the clusters, non-null rows and columns of the blocks.
+    std::vector<double> totals_, trialTotals_;
+    std::vector<double> diagonals_, trialDiagonals_;
+    std::vector<int> nonNullRows_, nonNullCols_, trialNonNullRows_, trialNonNullCols_;
+    // Row and column sums of the trial's units into every cluster, without
+    // the cells between the trial's units; unit p from p * k.
+    std::vector<double> trialUnitRowSums_, trialUnitColSums_;
     Trial t_{0, {-1, -1}, {-1, -1}, {-1, -1}};
     int a_ = -1, b_ = -1;
 };

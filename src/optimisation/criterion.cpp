@@ -68,15 +68,12 @@ extern "C" void critFun(
     const int* relHomFun, const int* candUsePreSpecVal,
     const double* candPreSpecVal, const double* candWeight) {
     using namespace quorvane;
-    arguments::checkCriterion(
-        "critFun", {nr, nc, nRel, relDiag, nColClu, nRowClu, rowCluSize, colCluSize,
-                    rowParArr, colParArr, relApproach, maxCand, nCand, candType,
-                    jointTypes, candRegFun, relHomFun, candUsePreSpecVal});
+    const Candidates cand = candidatesOf(
+        relDiag, relApproach, maxCand, nCand, candType, jointTypes, candRegFun,
+        relHomFun, candUsePreSpecVal, candPreSpecVal, candWeight);
+    arguments::checkCriterion("critFun", {nr, nc, nRel, nColClu, nRowClu, rowCluSize,
+                                          colCluSize, rowParArr, colParArr, cand});
     host::runGuarded("critFun", [&] {
-        const Candidates cand{relDiag,    relApproach,       *maxCand,
-                              nCand,      candType,          *jointTypes != 0,
-                              candRegFun, relHomFun,         candUsePreSpecVal,
-                              candPreSpecVal, candWeight};
         Selection selection;
         if (*incremental != 0) selection = {changedRowClu, changedColClu};
         evaluateCriterion({M, *nr, *nc, *nRel}, cand,

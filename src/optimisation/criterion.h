@@ -36,6 +36,19 @@ struct Candidates {
     const double* candWeight;
 };
 
+// The candidate table of an entry point's arguments.
+inline Candidates candidatesOf(const int* relDiag, const int* relApproach,
+                               const int* maxCand, const int* nCand,
+                               const int* candType, const int* jointTypes,
+                               const int* candRegFun, const int* relHomFun,
+                               const int* candUsePreSpecVal,
+                               const double* candPreSpecVal,
+                               const double* candWeight) {
+    return {relDiag,    relApproach, *maxCand,          nCand,
+            candType,   *jointTypes != 0, candRegFun, relHomFun,
+            candUsePreSpecVal, candPreSpecVal, candWeight};
+}
+
 // One side of a partition in array form: cluster c lists its size[c] units
 // from parArr + c * stride.
 struct Clusters {

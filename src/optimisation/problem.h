@@ -92,6 +92,7 @@ struct Problem {
     int* trialClu;     // the two clusters of the current trial
     Limits limits;
     Clusters start;    // the caller's starting partition
+    bool tiesKept;     // a tied trial may become the best partition
 
     // The one side of the search's partition in array form.
     Clusters rows(const int* size, const int* parArr) const {
@@ -103,26 +104,22 @@ struct Problem {
 };
 
 // The problem of an optimiser call, from the entry point's arguments.
-inline Problem makeProblem(
-    const double* M, const int* nr, const int* nc, const int* nRel,
-    const int* relDiag, const int* nColClu, const int* nRowClu,
-    const int* relApproach, const int* maxCand, const int* nCand,
-    const int* candType, const int* rowCluSize, const int* rowParArr,
-    const int* incremental, int* trialClu,
-    const int* jointTypes, const int* candRegFun, const int* relHomFun,
-    const int* candUsePreSpecVal, const double* candPreSpecVal,
-    const int* minUnits, const int* maxUnits, const double* candWeight,
-    const int* moveAllowed) {
+inline Problem makeProblem(const double* M, const int* nr, const int* nc,
+                           const int* nRel, const int* nColClu, const int* nRowClu,
+                           const Candidates& candidates, const int* rowCluSize,
+                           const int* rowParArr, const int* incremental,
+                           int* trialClu, const int* minUnits,
+                           const int* maxUnits, const int* moveAllowed,
+                           bool tiesKept) {
     return {{M, *nr, *nc, *nRel},
-            {relDiag, relApproach, *maxCand, nCand, candType, *jointTypes != 0,
-             candRegFun, relHomFun, candUsePreSpecVal, candPreSpecVal,
-             candWeight},
+            candidates,
             *nRowClu,
             *nColClu,
             *incremental != 0,
             trialClu,
             {moveAllowed, *minUnits, *maxUnits},
-            {*nRowClu, rowCluSize, rowParArr, *nr}};
+            {*nRowClu, rowCluSize, rowParArr, *nr},
+            tiesKept};
 }
 
 // A trial changes the cluster of one unit (a move) or of two (an exchange).
@@ -132,5 +129,16 @@ struct Trial {
     int from[2];
     int to[2];
 };
+
+// visit(j, i) for each block of k clusters whose row or column cluster is
+// a or b, the two clusters of a trial, once each.
+template <class Visit>
+void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
+    for (const int j : {a, b})
+        for (int i = 0; i < k; ++i) visit(j, i);
+    for (const int i : {a, b})
+        for (int j = 0; j < k; ++j)
+            if (j != a && j != b) visit(j, i);
+}
 
 }  // namespace quorvane::search

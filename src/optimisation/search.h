@@ -257,22 +257,25 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
 // The body shared by the optimisers' entry points, whose parameters carry
 // the criterion's names: checks the arguments, then runs body(problem,
 // evaluation) on the problem they describe (see runSearch). maxBest is
-// null for optPar; body must be parenthesised.
+// null for optPar, whose ties are only counted; body must be parenthesised.
 #define QUORVANE_RUN_OPTIMISER(name, refusal, choice, maxBest, body)          \
+    /* Nothing of a two-mode request is read: the optimisers refuse it. */   \
+    const quorvane::Candidates candidates =                                  \
+        *isTwoMode != 0 ? quorvane::Candidates{}                             \
+                        : quorvane::candidatesOf(                            \
+                              relDiag, relApproach, maxCand, nCand, candType, \
+                              jointTypes, candRegFun, relHomFun,             \
+                              candUsePreSpecVal, candPreSpecVal, candWeight); \
     quorvane::arguments::checkSearch(                                        \
-        #name, {{nr, nc, nRel, relDiag, nColClu, nRowClu, rowCluSize,       \
-                 colCluSize, rowParArr, colParArr, relApproach, maxCand,    \
-                 nCand, candType, jointTypes, candRegFun, relHomFun,        \
-                 candUsePreSpecVal},                                        \
+        #name, {{nr, nc, nRel, nColClu, nRowClu, rowCluSize, colCluSize,    \
+                 rowParArr, colParArr, candidates},                          \
                 isTwoMode, maxBest});                                       \
     quorvane::search::runSearch(                                             \
         #name, isTwoMode, refusal, choice,                                   \
         [&] {                                                                \
             return quorvane::search::makeProblem(                            \
-                M, nr, nc, nRel, relDiag, nColClu, nRowClu, relApproach,     \
-                maxCand, nCand, candType, rowCluSize, rowParArr,             \
-                incremental, trialClu, jointTypes, candRegFun, relHomFun,    \
-                candUsePreSpecVal, candPreSpecVal, minUnits, maxUnits,       \
-                candWeight, moveAllowed);                                    \
+                M, nr, nc, nRel, nColClu, nRowClu, candidates, rowCluSize,   \
+                rowParArr, incremental, trialClu, minUnits, maxUnits,        \
+                moveAllowed, maxBest != nullptr);                            \
         },                                                                   \
         body)

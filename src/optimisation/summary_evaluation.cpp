@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <limits>
 
+#include "block_errors.h"
 #include "block_errors/binary_rules.h"
+#include "block_errors/homogeneity_rules.h"
 #include "block_errors/valued_rules.h"
 #include "optimisation/block_sums.h"
-#include "optimisation/line_maxima.h"
+#include "optimisation/level_counts.h"
 #include "scratch.h"
 
 namespace quorvane::search {
@@ -30,28 +32,97 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
 }
 
 enum Summary { maximum = 0, sum, mean };
+enum Centre { own = 0, prespecified, zero, larger };
 constexpr double limit = 4503599627370496.0;  // 2^52
+constexpr int maxExponent = 32;                // grids down to 2^-32
 constexpr std::size_t maxShortfallCopies = 4;  // n x n doubles each
 
 bool isInteger(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
+// The smallest e from `from` on (up to maxExponent) with v * 2^e an
+// integer: v lies on the grid of the multiples of 2^-e. -1 when there is
+// none (v not finite or finer than the finest grid).
+int exponentOf(double v, int from = 0) {
+    if (!std::isfinite(v)) return -1;
+    for (int e = from; e <= maxExponent; ++e)
+        if (isInteger(std::ldexp(v, e))) return e;
+    return -1;
+}
+
+// The grid of a relation: every value a multiple of 2^-exponent (-1: no
+// grid), and in units of 2^-exponent the sum of the absolute values and the
+// sum of the squares; beside them the largest value. The unit sums are sums
+// of integers: exact while below 2^53, and at least 2^52 when the exact sum
+// is, so that a comparison with 2^52 is sound.
+struct Grid {
+    int exponent = 0;
+    double magnitude = 0.0;
+    double squares = 0.0;
+    double largest = -std::numeric_limits<double>::infinity();
+    double largestAbs = 0.0;
+
+    Grid(const double* M, Index cells) {
+        for (Index c = 0; c < cells && exponent >= 0; ++c) {
+            exponent = exponentOf(M[c], exponent);
+            largest = std::max(largest, M[c]);
+            largestAbs = std::max(largestAbs, std::fabs(M[c]));
+        }
+        if (exponent < 0) return;
+        for (Index c = 0; c < cells; ++c) {
+            const double units = std::ldexp(std::fabs(M[c]), exponent);
+            magnitude += units;
+            squares += units * units;
+        }
+    }
+    // x in units of 2^-e, where e (at least exponent) is the grid of x.
+    double inUnits(double x, int e) const { return std::ldexp(std::fabs(x), e); }
+};
+
 // What the summaries of one relation must hold for its candidates.
 struct Needs {
-    bool lines = false;            // binary: counts of non-null lines
-    bool maxima = false;           // valued: largest value of every line
+    bool lines = false;              // binary: counts of non-null lines
+    bool maxima = false;             // valued: largest value of every line
     std::vector<double> shortfalls;  // valued: the p of complete blocks
+    // Homogeneity, null, complete and average blocks: the block sums of
+    // the deviation measure (squares or value counts); the centre of a
+    // block's own values (ss: the square of a sum); the p of the measures
+    // about p and about the larger of p and the own centre, and the latter
+    // apart. Functional blocks: the cells' deviations from zero per block
+    // (and the maxima of the lines, as under the valued approach).
+    bool deviations = false;
+    bool ownCentre = false;
+    std::vector<double> centres, largerCentres;
+    bool zeroDeviations = false;
 
-    void add(int approach, int type, int regFun, double p) {
+    static void addOnce(std::vector<double>& list, double p) {
+        if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
+    }
+
+    void add(int approach, int diagMode, int type, int regFun, int centre,
+             double p) {
         const bool lineType =
             type == cfn || type == rfn || type == reg || type == cre || type == rre;
-        if (approach == bin) {
+        if (approach == hom) {
+            if (type == dnc) return;
+            if (lineType) {
+                const bool functional = type == cfn || type == rfn;
+                zeroDeviations = zeroDeviations || functional;
+                maxima = maxima || functional || regFun == maximum;
+                return;
+            }
+            deviations = true;
+            // A diagonal apart is measured about its own mean.
+            if (diagMode == 1) ownCentre = true;
+            if (type == nul || centre == zero) return;
+            if (centre == own) ownCentre = true;
+            else addOnce(centres, p);
+            if (centre == larger) addOnce(largerCentres, p);
+        } else if (approach == bin) {
             lines = lines || lineType;
         } else if (type == cfn || type == rfn || (lineType && regFun == maximum)) {
             maxima = true;
-        } else if (type == com &&
-                   std::find(shortfalls.begin(), shortfalls.end(), p) ==
-                       shortfalls.end()) {
-            shortfalls.push_back(p);
+        } else if (type == com) {
+            addOnce(shortfalls, p);
         }
     }
 };
@@ -65,34 +136,36 @@ std::vector<Needs> needsOf(const Problem& problem) {
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
         forEachSlot(cand, q, [&](Index s) {
-            needs[r].add(cand.relApproach[r], cand.candType[s],
-                         cand.candRegFun[s], cand.candPreSpecVal[s]);
+            needs[r].add(cand.relApproach[r], cand.relDiag[r], cand.candType[s],
+                         cand.candRegFun[s], cand.candUsePreSpecVal[s],
+                         cand.candPreSpecVal[s]);
         });
     }
     return needs;
 }
 
-// The sum of the absolute values of n x n cells, or infinity when a value
-// is not a finite integer.
-double integerMagnitude(const double* M, Index cells) {
-    double magnitude = 0.0;
-    for (Index c = 0; c < cells; ++c) {
-        if (!isInteger(M[c])) return std::numeric_limits<double>::infinity();
-        magnitude += std::fabs(M[c]);
-    }
-    return magnitude;
+// The squares and the absolute values of n x n cells.
+std::vector<double> squared(const double* M, Index cells) {
+    std::vector<double> squares(static_cast<std::size_t>(cells));
+    for (Index c = 0; c < cells; ++c) squares[c] = M[c] * M[c];
+    return squares;
+}
+std::vector<double> absolute(const double* M, Index cells) {
+    std::vector<double> values(static_cast<std::size_t>(cells));
+    for (Index c = 0; c < cells; ++c) values[c] = std::fabs(M[c]);
+    return values;
 }
 
 }  // namespace
 
 // The summaries of one relation: the sums of its values and, as needed,
-// the sums of its shortfalls from the p of complete blocks and the maxima
-// of its lines.
+// the sums of its shortfalls from the p of complete blocks, the sums of its
+// squares and the maxima of its lines.
 class SummaryEvaluation::Relation {
 public:
-    Relation(const double* M, int n, int k, int approach, const Needs& needs)
-        : approach(approach),
-          magnitude(integerMagnitude(M, static_cast<Index>(n) * n)),
+    Relation(const double* M, int n, int k, int approach, int homFun,
+             const Needs& needs)
+        : approach(approach), homFun(homFun), grid(M, static_cast<Index>(n) * n),
           values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls) {
         const Index cells = static_cast<Index>(n) * n;
         shortfallCells_.reserve(shortfallP_.size());
@@ -103,23 +176,29 @@ public:
             shortfallCells_.push_back(std::move(gaps));
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
-        if (needs.maxima) maxima_ = std::make_unique<LineMaxima>(M, n, k);
+        // Under sums of squares the deviations from zero are the squares.
+        const bool blockLevels = needs.deviations && homFun == 1;
+        if ((needs.deviations && homFun == 0) || needs.zeroDeviations) {
+            zeroDeviationCells_ = homFun == 0 ? squared(M, cells) : absolute(M, cells);
+            zeroDeviations_ = std::make_unique<BlockSums>(zeroDeviationCells_.data(),
+                                                          n, k, false);
+        }
+        if (needs.maxima || blockLevels)
+            levels_ = std::make_unique<LevelCounts>(M, n, k, blockLevels);
     }
 
     void rebuild(const int* cluster) {
-        values_.rebuild(cluster);
-        for (BlockSums& g : shortfalls_) g.rebuild(cluster);
-        if (maxima_) maxima_->rebuild(cluster);
+        forEachSums([&](BlockSums& sums) { sums.rebuild(cluster); });
+        if (levels_) levels_->rebuild(cluster);
     }
     void trial(const Trial& t, const int* trialCluster) {
         trial_ = t;
-        values_.trial(t, trialCluster);
-        for (BlockSums& g : shortfalls_) g.trial(t, trialCluster);
+        forEachSums([&](BlockSums& sums) { sums.trial(t, trialCluster); });
+        if (levels_) levels_->trial(t);
     }
     void accept(const Trial& t) {
-        values_.accept(t);
-        for (BlockSums& g : shortfalls_) g.accept(t);
-        if (maxima_) maxima_->accept(t);
+        forEachSums([&](BlockSums& sums) { sums.accept(t); });
+        if (levels_) levels_->accept(t);
     }
 
     const BlockSums& values() const { return values_; }
@@ -127,19 +206,31 @@ public:
         return shortfalls_[std::find(shortfallP_.begin(), shortfallP_.end(), p) -
                            shortfallP_.begin()];
     }
-    const LineMaxima& maxima() const { return *maxima_; }
-    int rowMaxLevel(Index z, int i) const { return maxima_->rowMaxLevel(z, i, trial_); }
-    int colMaxLevel(Index y, int j) const { return maxima_->colMaxLevel(y, j, trial_); }
+    // Of every cell v * v (sums of squares) or |v| (absolute deviations).
+    const BlockSums& zeroDeviations() const { return *zeroDeviations_; }
+    const LevelCounts& levels() const { return *levels_; }
+    int rowMaxLevel(Index z, int i) const { return levels_->rowMaxLevel(z, i, trial_); }
+    int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y, j, trial_); }
 
     const int approach;
-    const double magnitude;  // the sum of the absolute values
+    const int homFun;
+    const Grid grid;
 
 private:
+    template <class Visit>
+    void forEachSums(Visit&& visit) {
+        visit(values_);
+        for (BlockSums& g : shortfalls_) visit(g);
+        if (zeroDeviations_) visit(*zeroDeviations_);
+    }
+
     BlockSums values_;
     std::vector<double> shortfallP_;
     std::vector<std::vector<double>> shortfallCells_;  // pos(p - value)
     std::vector<BlockSums> shortfalls_;
-    std::unique_ptr<LineMaxima> maxima_;
+    std::vector<double> zeroDeviationCells_;
+    std::unique_ptr<BlockSums> zeroDeviations_;
+    std::unique_ptr<LevelCounts> levels_;
     Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
@@ -172,9 +263,18 @@ struct ColumnLines {
 class SummaryMeasure {
 public:
     using Relations = std::vector<std::unique_ptr<Relation>>;
+    // The ordered sums of regular blocks measured exactly, or replaced by
+    // lower bounds of them (see SummaryEvaluation::evaluate): one from the
+    // rows sorted by their summaries, or a coarser one in time linear in
+    // the lines.
+    enum Bounds { exactSums, sortedBounds, lineBounds };
     SummaryMeasure(const Candidates& cand, const Relations& relations,
-                   const Evaluated& working, int n)
-        : cand_(cand), relations_(relations), working_(working), n_(n) {}
+                   const Evaluated& working, int n, Bounds bounding)
+        : cand_(cand), relations_(relations), working_(working), n_(n),
+          bounding_(bounding) {}
+
+    // The slots whose error is a lower bound.
+    const std::vector<Index>& boundedSlots() const { return boundedSlots_; }
 
     void block(int j, int i) {
         j_ = j;
@@ -186,8 +286,13 @@ public:
 
     double operator()(int, Index s, int mode) const {
         const int type = cand_.candType[s];
-        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (type == dnc) return 0.0;
+        slot_ = s;
+        if (rel_->approach == hom)
+            return homogeneityError(type, cand_.candRegFun[s],
+                                    cand_.candUsePreSpecVal[s],
+                                    cand_.candPreSpecVal[s], mode);
+        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (rel_->approach == bin) return binaryError(type, mode);
         return valuedError(type, cand_.candRegFun[s], cand_.candPreSpecVal[s], mode);
     }
@@ -223,6 +328,153 @@ private:
         default:  // rre
             return binary::lineRegular(W, H, v.nonNullRows(j_, i_));
         }
+    }
+
+    // The sums of squares of a block of the null, complete or average type
+    // (average is complete here), from its sum s, the sum q of its squares
+    // and its cell count, as the cell-by-cell functions measure it: the
+    // cells about zero (null) or about the candidate's centre; on a diagonal
+    // block in the diagonal modes only the off-diagonal cells, plus under
+    // diag the diagonal about its own mean.
+    double homogeneityError(int type, int regFun, int centre, double p,
+                            int mode) const {
+        if (type != nul && type != com && type != avg)
+            return homogeneityLines(type, regFun, centre, p);
+        if (rel_->homFun == 1) return absoluteError(type, centre, p, mode);
+        const BlockSums& v = rel_->values();
+        const BlockSums& squares = rel_->zeroDeviations();
+        double s = v.total(j_, i_), q = squares.total(j_, i_);
+        int count = H_ * W_;
+        if (mode != 0) {
+            if (H_ == 1) return 0.0;
+            s -= v.diagonal(j_);
+            q -= squares.diagonal(j_);
+            count = (W_ - 1) * H_;
+        }
+        const double off = type == nul ? q : squaresAbout(centre, s, q, count, p);
+        if (mode != 1) return off;
+        return off + homogeneity::squaresAboutMean(v.diagonal(j_),
+                                                   squares.diagonal(j_), H_);
+    }
+
+    // ss, ssP, ss0 or ssPmin of count values with sum s and sum of squares
+    // q. About p, the sum of (v - p)^2 is q - 2ps + count p^2, which exact
+    // arithmetic gives (see SummaryEvaluation::exact); ssPmin is only used
+    // where its centre is always p.
+    static double squaresAbout(int centre, double s, double q, int count,
+                               double p) {
+        switch (centre) {
+        case own:
+            return homogeneity::squaresAboutMean(s, q, count);
+        case zero:
+            return q;
+        default:  // prespecified, larger
+            return (q - 2.0 * p * s) + static_cast<double>(count) * (p * p);
+        }
+    }
+
+    // The regular and functional types: the cell-by-cell functions' own
+    // deviation measures applied to the summaries of the lines, which the
+    // maintained summaries give as the same numbers in the same order.
+    double homogeneityLines(int type, int regFun, int centre, double p) const {
+        const DeviationFn selected = phom[rel_->homFun][centre];
+        const int H = H_, W = W_;
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
+        double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
+        switch (type) {
+        case rre:
+            for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
+            return static_cast<double>(W) * selected(rowStat, H, p);
+        case cre:
+            for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
+            return static_cast<double>(H) * selected(colStat, W, p);
+        case reg: {
+            for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
+            for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
+            const double byRows = static_cast<double>(W) * selected(rowStat, H, p);
+            const double byCols = static_cast<double>(H) * selected(colStat, W, p);
+            return byRows > byCols ? byRows : byCols;
+        }
+        case rfn:
+            for (int a = 0; a < H; ++a) rowStat[a] = max<RowLines>(rows[a]);
+            return functionalSpread(selected, rowStat, H, W, p);
+        default:  // cfn
+            for (int b = 0; b < W; ++b) colStat[b] = max<ColumnLines>(cols[b]);
+            return functionalSpread(selected, colStat, W, H, p);
+        }
+    }
+
+    // The spread of count line maxima, each standing for length cells, plus
+    // the deviation from zero of the cells other than the maxima; the
+    // maxima reach the second measure as the first left them.
+    double functionalSpread(DeviationFn selected, double* maxima, int count,
+                            int length, double p) const {
+        const DeviationFn zeroDev = phom[rel_->homFun][zero];
+        const double spread = selected(maxima, count, p);
+        const double cellsFromZero = rel_->zeroDeviations().total(j_, i_);
+        const double maximaFromZero = zeroDev(maxima, count, 0.0);
+        return static_cast<double>(length) * spread + (cellsFromZero - maximaFromZero);
+    }
+
+    // The absolute deviations of a block of the null, complete or average
+    // type from the counts of its values, as homogeneityError measures the
+    // squares.
+    double absoluteError(int type, int centre, double p, int mode) const {
+        const LevelCounts& levels = rel_->levels();
+        const int V = levels.levelCount();
+        const int* block = levels.blockCounts(j_, i_);
+        if (mode != 0 && H_ == 1) return 0.0;
+        int off[LevelCounts::maxLevels];
+        std::copy_n(block, V, off);
+        if (mode != 0) {
+            const int* diagonal = levels.diagonalCounts(j_);
+            for (int l = 0; l < V; ++l) off[l] -= diagonal[l];
+        }
+        const double error =
+            absoluteAbout(type == nul ? static_cast<int>(zero) : centre, off, p);
+        if (mode != 1) return error;
+        return error + absoluteAbout(own, levels.diagonalCounts(j_), 0.0);
+    }
+
+    // ad, adP, ad0 or adPmin of the values counted per level. Every term is
+    // exact (see SummaryEvaluation::exact), so the sum is the same in any
+    // order; the median of the sorted values is found from the counts.
+    double absoluteAbout(int centre, const int* count, double p) const {
+        const LevelCounts& levels = rel_->levels();
+        const int V = levels.levelCount();
+        double c = centre == prespecified ? p : 0.0;
+        if (centre == own || centre == larger) {
+            long long total = 0;
+            for (int l = 0; l < V; ++l) total += count[l];
+            if (total == 0) return 0.0;
+            const double median = medianOf(count, total);
+            c = centre == larger && p > median ? p : median;
+        }
+        double sum = 0.0;
+        for (int l = 0; l < V; ++l) {
+            if (count[l] == 0) continue;
+            const double v = levels.value(l);
+            sum += static_cast<double>(count[l]) * (v > c ? v - c : c - v);
+        }
+        return sum;
+    }
+
+    // The median of total > 0 values counted per level, as the measures
+    // take it from the sorted values.
+    double medianOf(const int* count, long long total) const {
+        const LevelCounts& levels = rel_->levels();
+        const long long h = total / 2;
+        // The sorted value at position at.
+        auto sorted = [&](long long at) {
+            int l = 0;
+            for (long long seen = count[0]; seen <= at; seen += count[++l]) {
+            }
+            return levels.value(l);
+        };
+        if (total % 2 == 1) return sorted(h);
+        return (sorted(h - 1) + sorted(h)) * 0.5;
     }
 
     // Also the average type of the binary approach.
@@ -281,7 +533,7 @@ private:
 
     template <class Lines>
     double max(Index unit) const {
-        return rel_->maxima().value(Lines::maxLevel(*rel_, unit, j_, i_));
+        return rel_->levels().value(Lines::maxLevel(*rel_, unit, j_, i_));
     }
 
     // The summary regFun of one line of length cells.
@@ -320,13 +572,19 @@ private:
         using valued::pos;
         const int H = H_, W = W_;
         if (H <= 0 || W <= 0) return 0.0;
-        // Integer summaries and p make every charge an integer, and the
-        // total stays below 2^53: any order of addition gives the same sum,
-        // so the rows can be taken in order of their summaries.
+        // Summaries (maxima or sums) and p on one grid make every charge a
+        // multiple of its unit, and the total stays below 2^52 units: any
+        // order of addition gives the same sum, so the rows can be taken in
+        // order of their summaries.
+        const Grid& grid = rel_->grid;
+        const int e = exponentOf(p, grid.exponent);
         const double nn = static_cast<double>(n_) * n_;
-        const bool integral = regFun != mean && isInteger(p) &&
-                              nn * (std::fabs(p) + rel_->magnitude) <= limit;
+        const bool integral =
+            regFun != mean && e >= 0 &&
+            nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
+                limit;
         if (integral && regFun == maximum) return regularByLevels(p);
+        if (!integral && bounding_ == lineBounds) return lineBound(regFun, p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, H + 1);
@@ -335,7 +593,7 @@ private:
         for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
         for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
 
-        if (integral) {
+        if (integral || bounding_ == sortedBounds) {
             std::sort(rowStat, rowStat + H);
             rowGap[0] = 0.0;
             for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
@@ -346,7 +604,8 @@ private:
                     std::upper_bound(rowStat, rowStat + H, stat) - rowStat);
                 error += (H - weaker) * pos(p - stat) + rowGap[weaker];
             }
-            return error;
+            if (integral) return error;
+            return lowered(error);
         }
         for (int a = 0; a < H; ++a) rowGap[a] = pos(p - rowStat[a]);
         double error = 0.0;
@@ -357,11 +616,37 @@ private:
         return error;
     }
 
+    // The charge of a cell is the larger of its row's and its column's
+    // shortfall (the weaker summary has the larger one), so the block's
+    // charges add up to at least W times the rows' shortfalls and to at
+    // least H times the columns'.
+    double lineBound(int regFun, double p) const {
+        using valued::pos;
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        double rowGaps = 0.0, colGaps = 0.0;
+        for (int a = 0; a < H_; ++a) rowGaps += pos(p - stat<RowLines>(rows[a], W_, regFun));
+        for (int b = 0; b < W_; ++b) colGaps += pos(p - stat<ColumnLines>(cols[b], H_, regFun));
+        return lowered(std::max(static_cast<double>(W_) * rowGaps,
+                                static_cast<double>(H_) * colGaps));
+    }
+
+    // A bound formed from the block's N = H W non-negative charges in at
+    // most H + W + 2 rounded steps, lowered below the ordered sum: that sum
+    // is at least their exact sum E times 1 - 2uN, and E at least the
+    // bound times 1 - 2u(H + W + 2) (u = 2^-53); 4u(N + H + W + 2) also
+    // covers the rounding of the lowering itself.
+    double lowered(double bound) const {
+        boundedSlots_.push_back(slot_);
+        const double steps = static_cast<double>(H_) * W_ + H_ + W_ + 2;
+        return bound - bound * (4.0 * steps * 0x1p-53);
+    }
+
     // regular() for maxima with integer charges: the rows counted by the
     // level of their maximum instead of sorted.
     double regularByLevels(double p) const {
         using valued::pos;
-        const LineMaxima& maxima = rel_->maxima();
+        const LevelCounts& maxima = rel_->levels();
         const int V = maxima.levelCount();
         double* gap = ScratchScope::doubles(ScratchScope::rowSummaries, 2 * V);
         double* weakerGaps = gap + V;  // rows at or below a level: their gaps
@@ -390,25 +675,81 @@ private:
     const Evaluated& working_;
     int n_;
     const Relation* rel_ = nullptr;
+    Bounds bounding_;
+    mutable Index slot_ = 0;  // of the error being measured
+    mutable std::vector<Index> boundedSlots_;
     int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
 };
 
 }  // namespace
 
 // The summaries give the same bits as the cell-by-cell functions where
-// every value of the network is a finite integer and the absolute values of
-// each relation add up to at most 2^52: then every sum of cells, formed in
-// any order and by any additions and subtractions, is an integer below 2^53
-// in magnitude and therefore exact, so block totals, line sums, diagonal
-// sums, line maxima and the signs of the line sums are the numbers the
-// cell-by-cell functions compute, and every error is formed from them with
-// the same operations, line by line in the same order where its terms need
-// not be integers. That covers the binary approach; under the valued
-// approach the sums of shortfalls pos(p - value) of complete blocks need an
-// integer p (their sums stay below 2^52 too) and at most four distinct p
-// per relation, and the line maxima at most 64 distinct values. Everything else (the homogeneity approach, other
-// values or p, a starting partition that lists a unit twice or outside the
+// the values of each relation lie on one grid, all multiples of one 2^-e
+// (integers: e = 0; halves and quarters: e = 1 or 2), and their absolute
+// values add up to at most 2^52 units 2^-e. Then every sum of cells, formed
+// in any order and by any additions and subtractions, is an integer number
+// of units below 2^53, which a double holds exactly: block totals, line
+// sums, diagonal sums, line maxima and the signs of the line sums are the
+// numbers the cell-by-cell functions compute, and every error is formed
+// from them with the same operations, line by line in the same order where
+// its terms need not lie on the grid. That covers the binary approach.
+//
+// Valued: the sums of shortfalls pos(p - value) of complete blocks need p on
+// a grid (the finer of p's and the values' is that of the shortfalls) with
+// their sums within 2^52 of its units, and at most four distinct p per
+// relation; the line maxima (also of the homogeneity line types) at most 64
+// distinct values.
+//
+// Homogeneity with sums of squares, the null, complete and average types:
+// ss0 of cells is their sum of squares q, and with the squares within 2^52
+// units 2^-2e every square and every sum of squares is exact as well. ss is
+// q - (s * s) / count, formed by the measure in one pass from the exact s
+// and q: the same operations on the same numbers once s * s is exact, which
+// the squared sum of the absolute values within 2^52 units 2^-2e ensures.
+// ssP about p on a grid is the exact sum of exact terms (v - p)^2 when q +
+// 2|p| sum|v| + n^2 p^2 stays within 2^52 units of the finer grid squared,
+// and so is q - 2ps + count p^2 with every intermediate. ssPmin takes p as
+// its centre when the mean does not exceed p, for every block when p is at
+// least the largest value (the rounded mean never exceeds the largest
+// value), and is then ssP. The diagonal under diag is measured by ss, which
+// needs the bound of ss. Absolute deviations: see absoluteDeviationsExact.
+//
+// Homogeneity regular, row-, column-regular and functional types: the line
+// summaries are exact (maxima; sums, and means as the sums divided by the
+// same count), so the deviation measures of the cell-by-cell functions,
+// applied to them in the same order, give the same bits; the functional
+// types add the cells' deviations from zero, exact sums of v * v (within
+// the bound of the squares) or of |v|.
+//
+// Everything else (values or p off a grid or beyond the bounds, ssPmin with
+// a smaller p, a starting partition that lists a unit twice or outside the
 // network, codes outside their tables) is evaluated cell by cell.
+namespace {
+
+// Absolute deviations from the counts of at most 64 distinct values: each
+// term |v - c| about a centre c (0, p on its grid, or a median, which lies
+// on the grid of half the values' unit) is exact when the sum of |v| + |c|
+// over all cells stays within 2^52 units of the finer grid, and so is
+// every partial sum and every count times a term.
+bool absoluteDeviationsExact(const Grid& grid, const Needs& need, const double* M,
+                             int n) {
+    const double nn = static_cast<double>(n) * n;
+    if (nn > 0 && LevelCounts::levels(M, n).empty()) return false;
+    auto within = [&](double p, int e) {
+        return std::ldexp(grid.magnitude, e - grid.exponent) +
+                   nn * (grid.inUnits(p, e) + grid.inUnits(grid.largestAbs, e)) <=
+               limit;
+    };
+    if (!within(0.0, grid.exponent + 1)) return false;
+    for (const double p : need.centres) {
+        const int e = exponentOf(p, grid.exponent + 1);
+        if (e < 0 || !within(p, e)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SummaryEvaluation::exact(const Problem& problem) {
     const Network& net = problem.network;
     const Candidates& cand = problem.candidates;
@@ -430,7 +771,9 @@ bool SummaryEvaluation::exact(const Problem& problem) {
     }
 
     for (int r = 0; r < net.nRel; ++r) {
-        if (cand.relApproach[r] != bin && cand.relApproach[r] != val) return false;
+        const int approach = cand.relApproach[r];
+        if (approach != bin && approach != val && approach != hom) return false;
+        if (cand.relHomFun[r] < 0 || cand.relHomFun[r] > 1) return false;
         if (cand.relDiag[r] < 0 || cand.relDiag[r] > 2) return false;
     }
     const Index blockRels = static_cast<Index>(k) * k * net.nRel;
@@ -438,27 +781,53 @@ bool SummaryEvaluation::exact(const Problem& problem) {
         bool known = true;
         forEachSlot(cand, q, [&](Index s) {
             known = known && cand.candType[s] >= 0 && cand.candType[s] < nTypes &&
-                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2;
+                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2 &&
+                    cand.candUsePreSpecVal[s] >= 0 && cand.candUsePreSpecVal[s] <= 3;
         });
         if (!known) return false;
     }
 
     const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n) * n;
+    const double nn = static_cast<double>(cells);
     for (int r = 0; r < net.nRel; ++r) {
         const double* M = net.M + r * cells;
-        if (!(integerMagnitude(M, cells) <= limit)) return false;
+        const Needs& need = needs[r];
+        const Grid grid(M, cells);
+        if (grid.exponent < 0 || !(grid.magnitude <= limit)) return false;
         // Each tie value keeps a copy of the relation's shortfalls; beyond a
         // few of them the memory is not worth it.
-        if (needs[r].shortfalls.size() > maxShortfallCopies) return false;
-        for (const double p : needs[r].shortfalls) {
-            if (!isInteger(p) || std::fabs(p) > limit) return false;
+        if (need.shortfalls.size() > maxShortfallCopies) return false;
+        for (const double p : need.shortfalls) {
+            const int e = exponentOf(p, grid.exponent);
+            if (e < 0 || grid.inUnits(p, e) > limit) return false;
             double gaps = 0.0;
             for (Index c = 0; c < cells; ++c) gaps += valued::pos(p - M[c]);
-            if (!(gaps <= limit)) return false;
+            if (!(std::ldexp(gaps, e) <= limit)) return false;
         }
-        if (needs[r].maxima && LineMaxima::levels(M, n).empty() && cells > 0)
+        if (need.maxima && LevelCounts::levels(M, n).empty() && cells > 0)
             return false;
+
+        if (need.deviations && cand.relHomFun[r] == 1) {
+            if (!absoluteDeviationsExact(grid, need, M, n)) return false;
+            continue;
+        }
+        if ((need.deviations || need.zeroDeviations) && cand.relHomFun[r] == 0 &&
+            !(grid.squares <= limit))
+            return false;
+        if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
+        for (const double p : need.centres) {
+            const int e = exponentOf(p, grid.exponent);
+            if (e < 0) return false;
+            const double P = grid.inUnits(p, e);
+            const int finer = e - grid.exponent;
+            const double bound = std::ldexp(grid.squares, 2 * finer) +
+                                 2.0 * P * std::ldexp(grid.magnitude, finer) +
+                                 nn * (P * P);
+            if (!(bound <= limit)) return false;
+        }
+        for (const double p : need.largerCentres)
+            if (!(p >= grid.largest)) return false;
     }
     return true;
 }
@@ -467,11 +836,20 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
     : problem_(problem), n_(problem.network.nr), k_(problem.nRowClu),
       cluster_(n_, -1), trialCluster_(n_, -1), listed_(n_, -1) {
     const Network& net = problem.network;
+    // Bounds pass through the choice of one candidate per block-relation
+    // and through weights of at least 0; a joint choice adds the errors of
+    // the relations before it chooses.
+    const Candidates& cand = problem.candidates;
+    bounds_ = !cand.joint;
+    const Index slots = static_cast<Index>(k_) * k_ * net.nRel * cand.maxCand;
+    for (Index s = 0; s < slots; ++s)
+        bounds_ = bounds_ && cand.candWeight[s] >= 0 && std::isfinite(cand.candWeight[s]);
     const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n_) * n_;
     for (int r = 0; r < net.nRel; ++r) {
         relations_.push_back(std::make_unique<Relation>(
-            net.M + r * cells, n_, k_, problem.candidates.relApproach[r], needs[r]));
+            net.M + r * cells, n_, k_, problem.candidates.relApproach[r],
+            problem.candidates.relHomFun[r], needs[r]));
     }
 }
 
@@ -483,6 +861,7 @@ void SummaryEvaluation::startPass(const Evaluated& working) {
         const int* units = working.parArr + static_cast<Index>(c) * n_;
         for (int p = 0; p < working.cluSize[c]; ++p) listed_[units[p]] = c;
     }
+    passValue_ = *working.crit;
     if (built_ && listed_ == cluster_) return;
     cluster_ = listed_;
     trialCluster_ = listed_;
@@ -501,11 +880,42 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // evaluation is incremental.
     Selection selection;
     if (problem_.incremental) selection = {problem_.trialClu, problem_.trialClu};
-    SummaryMeasure measure(problem_.candidates, relations_, working, n_);
-    evaluateBlocks(problem_.candidates, problem_.network.nRel, k_, k_, selection,
-                   {working.bestType, working.bestErr, working.candErr,
-                    working.crit},
-                   measure);
+    const Candidates& cand = problem_.candidates;
+    // The slots whose error is a lower bound (none when exact).
+    const auto measureBlocks = [&](SummaryMeasure::Bounds bounding) {
+        SummaryMeasure measure(cand, relations_, working, n_, bounding);
+        evaluateBlocks(cand, problem_.network.nRel, k_, k_, selection,
+                       {working.bestType, working.bestErr, working.candErr,
+                        working.crit},
+                       measure);
+        return measure.boundedSlots();
+    };
+    // Regular blocks whose charges are not exact must be summed cell by
+    // cell in order. A trial is first measured with lower bounds of those
+    // sums: every step from a block error to the criterion (times a weight
+    // of at least 0, the smallest per block-relation, the rounded sum over
+    // blocks) is monotone, so the bounded criterion is at most the exact
+    // one. When it exceeds the value the pass started from, the trial is
+    // neither better than the current or best partition nor tied with it,
+    // both searches reject it, and nothing of its evaluation is ever read
+    // (the arrays are restored or measured afresh before the next use):
+    // the bounded value stands in for it. When every bound exceeds the
+    // smallest error of its block-relation, the exact error does too and
+    // the criterion is exact; a tie is then only counted by optPar, which
+    // never keeps it. The coarse bounds are tried first, then the sorted
+    // ones; otherwise the trial is measured exactly.
+    if (bounds_) {
+        for (const auto bounding : {SummaryMeasure::lineBounds, SummaryMeasure::sortedBounds}) {
+            const std::vector<Index> bounded = measureBlocks(bounding);
+            if (bounded.empty() || *working.crit > passValue_) return;
+            const bool exactValue =
+                std::all_of(bounded.begin(), bounded.end(), [&](Index s) {
+                    return working.candErr[s] > working.bestErr[s / cand.maxCand];
+                });
+            if (exactValue && !problem_.tiesKept && *working.crit == passValue_) return;
+        }
+    }
+    measureBlocks(SummaryMeasure::exactSums);
 }
 
 void SummaryEvaluation::accept(const Trial& trial) {

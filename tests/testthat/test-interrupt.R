@@ -8,10 +8,10 @@ test_that("an interrupt ends the sweeps and the search with an R error", {
     "regular_similarity(m, iter = 1000)")
   expect_identical(interrupted_in_child(long_similarity),
                    c("rege_: interrupted by the user", "alive"))
-  # The homogeneity approach measures every trial cell by cell, which
-  # takes long enough here.
+  # Values in tenths are measured cell by cell under the homogeneity
+  # approach, which takes long enough here.
   long_fit <- paste(
-    "set.seed(1); m <- matrix(rbinom(400 * 400, 1, 0.3), 400);",
+    "set.seed(1); m <- matrix(rbinom(400 * 400, 1, 0.3) / 10, 400);",
     "fit_blockmodel(m, 3, approach = 'hom', n_starts = 1, seed = 1,",
     "progress = FALSE)")
   expect_identical(interrupted_in_child(long_fit),

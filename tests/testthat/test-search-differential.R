@@ -2,8 +2,9 @@
 # random problems from corners the other search tests leave out: up to three
 # relations and five clusters, units listed out of order or not at all,
 # joint choices over slots never evaluated, integers near the largest exact
-# sums, 64 and 65 distinct values, signed zeros, extreme weights and sparse
-# networks with loops. Every output and the random stream must agree bit
+# sums (of integers and of quarters), 64 and 65 distinct values, signed
+# zeros, extreme weights, sparse networks with loops and homogeneity sums
+# of squares near their bounds. Every output and the random stream must agree bit
 # for bit (signed zeros included).
 
 # Each family sets what its cases stress; the rest is drawn per seed.
@@ -17,7 +18,32 @@ differential_families <- list(
   levels65  = list(values = 0:64, approach = 2L, types = c(2L, 3L, 4L, 5L, 6L)),
   zeros     = list(values = c(-0, 0, 1, -1, 2), preSpec = c(-0, 0, -1, 1),
                    weights = c(0, 1, 1e300, 1e-300)),
-  sparse    = list(n = 20:40, degree = 1, loops = TRUE, k = 4L))
+  sparse    = list(n = 20:40, degree = 1, loops = TRUE, k = 4L),
+  # Homogeneity, sums of squares: the types and centres the summaries
+  # cover, and values whose squared sums lie near 2^52 or beyond.
+  squares   = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L, 8L),
+                   preSpec = c(0, 1, 0.5, 10, 10)),
+  squaresLarge = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L),
+                      scale = "squaresNear", centres = c(0L, 2L)),
+  squaresOver  = list(approach = 0L, homFun = 0L, types = c(0L, 1L, 7L),
+                      scale = "squaresOver"),
+  # Absolute deviations: from the counts of 64 distinct values, not of 65,
+  # and near the bound of their sums.
+  absolute  = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L, 8L)),
+  absolute64 = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                    values = 0:63, preSpec = c(0, 31.5, 70)),
+  absolute65 = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                    values = 0:64),
+  absoluteLarge = list(approach = 0L, homFun = 1L, types = c(0L, 1L, 7L),
+                       scale = "near"),
+  # Homogeneity regular and functional types from line summaries, with
+  # up to 64 distinct values for their maxima.
+  homLines  = list(approach = 0L, types = c(2:6, 0L)),
+  homLines64 = list(approach = 0L, types = 2:6, values = 0:63),
+  # Halves and quarters: on their grid, near its bound and beyond.
+  halves    = list(values = c(0, 0.5, 1, 1.5, -2.25), preSpec = c(0, 0.5, 1.25, 2)),
+  quarters  = list(scale = "near", grid = 0.25),
+  quartersOver = list(scale = "over", grid = 0.25))
 
 differential_case <- function(family, seed) {
   set.seed(seed)
@@ -30,10 +56,14 @@ differential_case <- function(family, seed) {
   values <- or(f$values, pick(list(c(0, 1), c(-2, -1, 0, 1, 3), 0:5))[[1]])
   M <- array(pick(values, n * n * nRel), c(n, n, nRel))
   if (!is.null(f$scale)) {
-    # Every sum of cells stays below 2^52 ("near") or may pass it ("over").
-    unit <- floor(2^52 / (n * n * nRel * if (f$scale == "near") 4 else 1 / 4))
+    # Every sum of cells stays below 2^52 ("near") or may pass it ("over");
+    # for squares, the square of every sum.
+    bound <- if (startsWith(f$scale, "squares")) 2^26 else 2^52
+    near <- f$scale %in% c("near", "squaresNear")
+    unit <- floor(bound / (n * n * nRel * if (near) 4 else 1 / 4))
     M[] <- pick(c(-3, -1, 0, 1, 3), length(M)) * unit + pick(-1:1, length(M))
   }
+  if (!is.null(f$grid)) M[] <- M * f$grid
   if (!is.null(f$degree)) {
     M[] <- M * (runif(length(M)) < f$degree / n)
     for (r in seq_len(nRel)) diag(M[, , r]) <- pick(values, n)
@@ -66,8 +96,8 @@ differential_case <- function(family, seed) {
     crit = 0, incremental = pick(0:1), trialClu = c(-1L, -1L),
     changedColClu = c(-1L, -1L),
     jointTypes = if (isTRUE(f$joint)) 1L else pick(c(0L, 0L, 1L)),
-    candRegFun = pick(0:2, slots), relHomFun = pick(0:1, nRel),
-    candUsePreSpecVal = pick(0:3, slots),
+    candRegFun = pick(0:2, slots), relHomFun = pick(or(f$homFun, 0:1), nRel),
+    candUsePreSpecVal = pick(or(f$centres, 0:3), slots),
     candPreSpecVal = pick(or(f$preSpec, c(0, 1, 2, 3, 0.5)), slots),
     minUnits = pick(c(0L, 0L, 1L)), maxUnits = pick(c(n, n, 3L)),
     nBest = 0L, nPasses = 0L,

@@ -1,0 +1,232 @@
+// The cells of each distinct value (level) of every row into every cluster
+// and of every column from every cluster of a partition and, with blocks,
+// of every block and of the diagonal of every cluster, maintained through
+// the moves and exchanges of a search: the largest value of a line, and the
+// sorted values of a block, come from them.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "optimisation/problem.h"
+
+namespace quorvane::search {
+
+class LevelCounts {
+public:
+    using Index = std::ptrdiff_t;
+    static constexpr int maxLevels = 64;
+
+    // The distinct values of an n x n matrix, or none when there are more
+    // than maxLevels.
+    static std::vector<double> levels(const double* M, int n) {
+        std::vector<double> values;
+        const Index cells = static_cast<Index>(n) * n;
+        for (Index c = 0; c < cells; ++c) {
+            if (std::find(values.begin(), values.end(), M[c]) != values.end())
+                continue;
+            if (values.size() == maxLevels) return {};
+            values.push_back(M[c]);
+        }
+        std::sort(values.begin(), values.end());
+        return values;
+    }
+
+    LevelCounts(const double* M, int n, int k, bool blocks)
+        : n_(n), k_(k), values_(levels(M, n)), V_(static_cast<int>(values_.size())),
+          level_(static_cast<std::size_t>(n) * n),
+          levelByRow_(static_cast<std::size_t>(n) * n),
+          rows_(static_cast<std::size_t>(n) * k * V_),
+          cols_(static_cast<std::size_t>(n) * k * V_), blocks_(blocks) {
+        if (blocks_) {
+            const std::size_t perBlock = static_cast<std::size_t>(k) * k * V_;
+            blockCounts_.resize(perBlock);
+            trialBlockCounts_.resize(perBlock);
+            diagonalCounts_.resize(static_cast<std::size_t>(k) * V_);
+            trialDiagonalCounts_.resize(static_cast<std::size_t>(k) * V_);
+            unitRows_.resize(2 * static_cast<std::size_t>(k) * V_);
+            unitCols_.resize(2 * static_cast<std::size_t>(k) * V_);
+        }
+        const Index cells = static_cast<Index>(n) * n;
+        for (Index c = 0; c < cells; ++c) {
+            level_[c] = static_cast<std::uint8_t>(
+                std::lower_bound(values_.begin(), values_.end(), M[c]) -
+                values_.begin());
+        }
+        for (Index y = 0; y < n; ++y)
+            for (Index x = 0; x < n; ++x) levelByRow_[x * n + y] = level_[y * n + x];
+    }
+
+    void rebuild(const int* cluster) {
+        std::fill(rows_.begin(), rows_.end(), 0);
+        std::fill(cols_.begin(), cols_.end(), 0);
+        for (Index y = 0; y < n_; ++y) {
+            if (cluster[y] < 0) continue;
+            for (Index x = 0; x < n_; ++x) {
+                if (cluster[x] < 0) continue;
+                const int l = level(x, y);
+                ++rows_[at(x, cluster[y], l)];
+                ++cols_[at(y, cluster[x], l)];
+            }
+        }
+        forget();
+        if (!blocks_) return;
+        std::fill(blockCounts_.begin(), blockCounts_.end(), 0);
+        std::fill(diagonalCounts_.begin(), diagonalCounts_.end(), 0);
+        for (Index x = 0; x < n_; ++x) {
+            const int c = cluster[x];
+            if (c < 0) continue;
+            for (int i = 0; i < k_; ++i)
+                for (int l = 0; l < V_; ++l) blockCounts_[block(c, i, l)] += rows_[at(x, i, l)];
+            ++diagonalCounts_[static_cast<Index>(c) * V_ + level(x, x)];
+        }
+    }
+
+    // The counts of the blocks in the rows and columns of the trial's two
+    // clusters, and of their diagonals, with the trial applied (blocks
+    // only), as BlockSums forms the totals.
+    void trial(const Trial& t) {
+        if (!blocks_) return;
+        a_ = t.from[0];
+        b_ = t.to[0];
+        const Index line = static_cast<Index>(k_) * V_;
+        // The trial units' lines, without the cells between them.
+        for (int p = 0; p < t.count; ++p) {
+            const Index u = t.unit[p];
+            std::copy_n(&rows_[at(u, 0, 0)], line, &unitRows_[p * line]);
+            std::copy_n(&cols_[at(u, 0, 0)], line, &unitCols_[p * line]);
+            for (int q = 0; q < t.count; ++q) {
+                --unitRows_[p * line + t.from[q] * V_ + level(u, t.unit[q])];
+                --unitCols_[p * line + t.from[q] * V_ + level(t.unit[q], u)];
+            }
+        }
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            int* count = &trialBlockCounts_[block(j, i, 0)];
+            std::copy_n(&blockCounts_[block(j, i, 0)], V_, count);
+            for (int p = 0; p < t.count; ++p) {
+                const int* row = &unitRows_[p * line + i * V_];
+                const int* col = &unitCols_[p * line + j * V_];
+                const int rowSign = (t.to[p] == j) - (t.from[p] == j);
+                const int colSign = (t.to[p] == i) - (t.from[p] == i);
+                for (int l = 0; l < V_; ++l) count[l] += rowSign * row[l] + colSign * col[l];
+            }
+            for (int p = 0; p < t.count; ++p) {
+                for (int q = 0; q < t.count; ++q) {
+                    const int l = level(t.unit[p], t.unit[q]);
+                    count[l] += (t.to[p] == j && t.to[q] == i) -
+                                (t.from[p] == j && t.from[q] == i);
+                }
+            }
+        });
+        for (const int c : {a_, b_}) {
+            int* count = &trialDiagonalCounts_[static_cast<Index>(c) * V_];
+            std::copy_n(&diagonalCounts_[static_cast<Index>(c) * V_], V_, count);
+            for (int p = 0; p < t.count; ++p) {
+                const int l = level(t.unit[p], t.unit[p]);
+                count[l] += (t.to[p] == c) - (t.from[p] == c);
+            }
+        }
+    }
+
+    // The cells of each level of a block, and of a cluster's diagonal, with
+    // the last trial applied.
+    const int* blockCounts(int j, int i) const {
+        return &(changed(j, i) ? trialBlockCounts_ : blockCounts_)[block(j, i, 0)];
+    }
+    const int* diagonalCounts(int c) const {
+        return &(changed(c, c) ? trialDiagonalCounts_ : diagonalCounts_)[static_cast<Index>(c) * V_];
+    }
+
+    void accept(const Trial& t) {
+        for (int p = 0; p < t.count; ++p) {
+            const Index u = t.unit[p];
+            for (Index z = 0; z < n_; ++z) {
+                --rows_[at(z, t.from[p], level(z, u))];
+                ++rows_[at(z, t.to[p], level(z, u))];
+                --cols_[at(z, t.from[p], levelByRow(u, z))];
+                ++cols_[at(z, t.to[p], levelByRow(u, z))];
+            }
+        }
+        if (!blocks_) return;
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            std::copy_n(&trialBlockCounts_[block(j, i, 0)], V_, &blockCounts_[block(j, i, 0)]);
+        });
+        for (const int c : {a_, b_}) {
+            std::copy_n(&trialDiagonalCounts_[static_cast<Index>(c) * V_], V_,
+                        &diagonalCounts_[static_cast<Index>(c) * V_]);
+        }
+        forget();
+    }
+
+    // The level of the largest value of row z into cluster i, and of column
+    // y from cluster j, with trial t applied; -1 for no cells.
+    int rowMaxLevel(Index z, int i, const Trial& t) const {
+        int gained[2], lost[2], nGained = 0, nLost = 0;
+        for (int p = 0; p < t.count; ++p) {
+            if (t.to[p] == i) gained[nGained++] = level(z, t.unit[p]);
+            if (t.from[p] == i) lost[nLost++] = level(z, t.unit[p]);
+        }
+        return largest(&rows_[at(z, i, 0)], gained, nGained, lost, nLost);
+    }
+    int colMaxLevel(Index y, int j, const Trial& t) const {
+        int gained[2], lost[2], nGained = 0, nLost = 0;
+        for (int p = 0; p < t.count; ++p) {
+            if (t.to[p] == j) gained[nGained++] = levelByRow(t.unit[p], y);
+            if (t.from[p] == j) lost[nLost++] = levelByRow(t.unit[p], y);
+        }
+        return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
+    }
+
+    int levelCount() const { return V_; }
+    // The value of a level; -infinity for -1, the maximum of no values.
+    double value(int level) const {
+        return level < 0 ? -std::numeric_limits<double>::infinity() : values_[level];
+    }
+
+private:
+    int level(Index x, Index y) const { return level_[y * n_ + x]; }
+    Index block(int j, int i, int l) const {
+        return (static_cast<Index>(j) * k_ + i) * V_ + l;
+    }
+    bool changed(int j, int i) const {
+        return j == a_ || j == b_ || i == a_ || i == b_;
+    }
+    void forget() { a_ = b_ = -1; }
+    int levelByRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
+    Index at(Index unit, int c, int l) const {
+        return (unit * k_ + c) * V_ + l;
+    }
+
+    // The highest level whose count, with the trial's cells gained and
+    // lost, is positive.
+    int largest(const int* count, const int* gained, int nGained,
+                const int* lost, int nLost) const {
+        for (int l = V_ - 1; l >= 0; --l) {
+            int c = count[l];
+            for (int g = 0; g < nGained; ++g) c += gained[g] == l;
+            for (int g = 0; g < nLost; ++g) c -= lost[g] == l;
+            if (c > 0) return l;
+        }
+        return -1;
+    }
+
+    int n_, k_;
+    std::vector<double> values_;  // ascending
+    int V_;
+    std::vector<std::uint8_t> level_;       // of every cell, column-major
+    std::vector<std::uint8_t> levelByRow_;  // the same, row-major
+    std::vector<int> rows_, cols_;     // cells of each level per line and cluster
+    // With blocks: of every block (j, i) and of the diagonal of every
+    // cluster, current and with the trial applied; the trial units' lines
+    // without the cells between them.
+    bool blocks_;
+    std::vector<int> blockCounts_, trialBlockCounts_;
+    std::vector<int> diagonalCounts_, trialDiagonalCounts_;
+    std::vector<int> unitRows_, unitCols_;
+    int a_ = -1, b_ = -1;  // the trial's clusters, -1 without a trial
+};
+
+}  // namespace quorvane::search
