@@ -111,7 +111,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-                           progress = interactive(), keep_starts = FALSE) {
+                           time_limit = NULL, progress = interactive(),
+                           keep_starts = FALSE) {
   dots <- list(...)
   if (length(dots) && (is.null(names(dots)) || any(!nzchar(names(dots))))) {
     stop("model settings in `...` must be named (", paste(model_dots, collapse = ", "),
@@ -140,7 +141,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     max_best = check_count(max_best, "max_best"),
     cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
-    starts = starts)
+    starts = starts,
+    time_limit = if (!is.null(time_limit)) check_positive(time_limit, "time_limit"))
   if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
     stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
              "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
@@ -164,12 +166,51 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     }
     fit
   })
+  for (i in seq_along(fits)) {
+    notes <- fit_notes(fits[[i]])
+    for (note in notes[intersect(c("unconverged", "degenerate"), names(notes))]) {
+      note <- paste0(tolower(substr(note, 1, 1)), substring(note, 2))
+      warning(if (length(fits) > 1) sprintf("k = %s: %s", ks$labels[i], note) else note,
+              call. = FALSE)
+    }
+  }
   trivial <- vapply(fits, is_trivial, logical(1))
   if (any(trivial)) {
     warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)
   }
   if (length(fits) == 1) return(fits[[1]])
   fit_range(fits, ks, call)
+}
+
+# What ends the sequence of starts of a fit (see search_sequence): by
+# default the random starts stop adaptively; given n_starts, after that many
+# starts of every origin; given a time limit, when it is reached (random
+# starts go on until then), checked before every start on one core and
+# before every round of starts on the workers.
+start_budget <- function(N, given, opts, started) {
+  limit <- opts$time_limit
+  default <- is.null(given) && is.null(opts$n_starts) && is.null(limit)
+  workers <- if (!is.null(opts$cluster)) length(opts$cluster) else opts$cores
+  list(starts = if (is.null(opts$n_starts)) Inf else opts$n_starts,
+       random = if (!is.null(given)) 0 else if (default) default_starts(N) else Inf,
+       adaptive = if (default) adaptive_starts(N) else Inf,
+       deadline = if (is.null(limit)) Inf else started + limit,
+       chunk = if (is.null(limit)) Inf else workers)
+}
+
+# A line of progress at most every second while a time limit runs.
+time_report <- function(budget) {
+  if (!is.finite(budget$deadline)) return(NULL)
+  last <- -Inf
+  function(tasks, results) {
+    now <- proc.time()[["elapsed"]]
+    if (now - last < 1) return(invisible())
+    last <<- now
+    best <- suppressWarnings(min(vapply(results, function(r) r$crit[1], double(1)),
+                                 na.rm = TRUE))
+    message(sprintf("quorvane: %d starts done, best criterion %s, %.0f s left",
+                    length(tasks), format(best), max(0, budget$deadline - now)))
+  }
 }
 
 # The numbers of clusters asked for: one or several counts for a one-mode
@@ -215,6 +256,7 @@ parse_k <- function(k, network, attr = NULL) {
 
 # One fit of kk clusters (c(rows, cols) for a two-mode network).
 fit_k <- function(net, kk, settings, opts) {
+  started <- proc.time()[["elapsed"]]
   kr <- kk[1]
   kc <- if (net$two_mode) kk[2] else kr
   # Size limits of clusters, per mode.
@@ -278,18 +320,17 @@ fit_k <- function(net, kk, settings, opts) {
                                move_allowed = rep(1L, K * K)))
   }
 
-  tasks <- if (is.null(given)) {
-    n_random <- if (is.null(opts$n_starts)) default_starts(N) else opts$n_starts
-    rep(list(list(start = NULL, origin = "random")), n_random)
-  } else lapply(given, function(codes) list(start = codes, origin = "given"))
-  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  first <- if (!is.null(given)) lapply(given, function(codes) list(start = codes, origin = "given"))
+  if (opts$structured) first <- c(first, structured_starts(net, problem, model))
   plan <- perturb_plan(N)
   if (!opts$structured) plan$rounds <- 0L
-  run <- function(tasks, label) {
-    run_starts(tasks, problem, opts$cores, opts$cluster, opts$progress, label = label)
+  run <- function(tasks, label, progress) {
+    run_starts(tasks, problem, opts$cores, opts$cluster, opts$progress && progress,
+               label = label)
   }
-  streams <- function(i) start_streams(opts$seed, max(i))[i]
-  searched <- search_with_rounds(tasks, run, streams, plan)
+  budget <- start_budget(N, given, opts, started)
+  report <- if (opts$progress) time_report(budget)
+  searched <- search_sequence(first, run, stream_source(opts$seed), plan, budget, report)
   tasks <- searched$tasks
   results <- searched$results
   n_starts <- length(tasks)
@@ -320,6 +361,8 @@ fit_k <- function(net, kk, settings, opts) {
   })
   fit$n_reached <- sum(reached)
   fit$n_starts <- n_starts
+  fit$time_limited <- identical(searched$ended, "time")
+  fit$first_best <- which(reached)[1]
   origin <- vapply(tasks, `[[`, character(1), "origin")
   fit$spread <- start_spread(origin, crit, lapply(results, function(r) r$found[[1]]))
   if (opts$keep_starts) {
@@ -334,7 +377,8 @@ fit_k <- function(net, kk, settings, opts) {
   }
   fit$settings$fit <- list(method = method, incremental = opts$incremental,
                            structured = opts$structured, min_units = min_units,
-                           max_units = max_units, max_best = max_best, seed = opts$seed)
+                           max_units = max_units, max_best = max_best, seed = opts$seed,
+                           time_limit = opts$time_limit)
   class(fit) <- c("quorvane_fit", class(fit))
   fit
 }

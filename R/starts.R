@@ -145,13 +145,30 @@ perturb_codes <- function(codes, units, problem) {
 # costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
 default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
 
+# By default random starts end after a batch that did not improve the fit
+# once this many ran: all of them up to about 450 units, fewer beyond, where
+# each costs seconds and the structured starts have usually found the best.
+adaptive_starts <- function(n) {
+  as.integer(min(default_starts(n), max(random_batch(n), ceiling(5e6 / n^2))))
+}
+
+# Random starts run in batches of this many; a batch that improves the fit
+# is followed by rounds of perturbed copies of the new best partition.
+random_batch <- function(n) as.integer(min(10, max(5, ceiling(5e6 / n^2))))
+
 # Settings of the perturbation rounds: how many rounds at most, after how
 # many rounds without improvement they stop, how many best partitions are
 # perturbed in a round, and how many units each copy of one moves (small
-# and large steps, to leave both near and wide basins).
+# and large steps, to leave both near and wide basins). A copy costs a
+# search of about n^3 trials, so beyond 300 units fewer copies are made
+# (at least two, of the best partition).
 perturb_plan <- function(n) {
-  list(rounds = 10L, patience = 1L, partitions = 3L,
-       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)))))
+  copies <- as.integer(max(2, min(24, round(24 * (300 / n)^2))))
+  partitions <- min(3L, max(1L, copies %/% 4L))
+  per <- min(8L, copies %/% partitions)
+  list(rounds = 10L, patience = 1L, partitions = partitions,
+       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)]))),
+       batch = random_batch(n))
 }
 
 # The tasks of one perturbation round: copies of the best distinct final
@@ -169,33 +186,77 @@ perturb_tasks <- function(results, plan) {
   }), recursive = FALSE)
 }
 
-# Runs the starts in `tasks`, then rounds of perturbed copies of the best
-# partitions for as long as a round improves the best criterion (at most
-# plan$rounds). Start i of the fit draws from streams(i); run(tasks, label)
-# runs tasks, naming them `label` in progress lines. Returns the tasks and
-# their results in the order they were run.
-search_with_rounds <- function(tasks, run, streams, plan) {
-  add_streams <- function(new, before) {
-    if (!length(new)) return(new)
-    Map(function(t, s) c(t, list(stream = s)), new, streams(before + seq_along(new)))
+# The starts of a fit form one sequence: the given and structured starts
+# (`first`), rounds of perturbed copies of the best partitions for as long
+# as a round improves the best criterion (at most plan$rounds), then random
+# starts in batches of plan$batch, each batch that improves the fit followed
+# by rounds again. Start i of the sequence draws from streams(i), so the
+# sequence does not depend on how its starts are spread over workers.
+#
+# `budget` ends it: after budget$starts starts of every origin, after
+# budget$random random starts, after a batch of random starts that did not
+# improve the fit once budget$adaptive random starts ran, and when the clock
+# passes budget$deadline (checked before every chunk of budget$chunk starts;
+# the first chunk always runs). A fit ended by the clock after n starts is
+# therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
+# report(tasks, results) says how far the fit is. Returns the tasks and
+# their results in the order they were run, and what ended the sequence
+# ("time", or NULL).
+search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
+  tasks <- list()
+  results <- list()
+  ended <- NULL
+  best <- function() {
+    if (!length(results)) return(Inf)
+    suppressWarnings(min(vapply(results, function(r) r$crit[1], double(1)), na.rm = TRUE))
   }
-  best_crit <- function(res) {
-    suppressWarnings(min(vapply(res, function(r) r$crit[1], double(1)), na.rm = TRUE))
+  # Launches new tasks as far as the budget allows; FALSE once it is spent.
+  launch <- function(new, label) {
+    room <- budget$starts - length(tasks)
+    if (length(new) > room) new <- new[seq_len(room)]
+    if (length(new)) {
+      at <- length(tasks) + seq_along(new)
+      new <- Map(function(t, s) c(t, list(stream = s)), new, streams(at))
+      chunked <- is.finite(budget$chunk) && length(new) > budget$chunk
+      for (chunk in split(seq_along(new), ceiling(seq_along(new) / budget$chunk))) {
+        if (length(tasks) && proc.time()[["elapsed"]] >= budget$deadline) {
+          ended <<- "time"
+          return(FALSE)
+        }
+        tasks <<- c(tasks, new[chunk])
+        results <<- c(results, run(new[chunk], label, !chunked))
+        if (chunked && !is.null(report)) report(tasks, results)
+      }
+    }
+    length(tasks) < budget$starts
   }
-  tasks <- add_streams(tasks, 0L)
-  results <- run(tasks, "starts")
-  idle <- 0L
-  for (round in seq_len(plan$rounds)) {
-    new <- add_streams(perturb_tasks(results, plan), length(tasks))
-    if (!length(new)) break
-    new_results <- run(new, sprintf("perturbed starts of round %d", round))
-    improved <- best_crit(new_results) < best_crit(results)
-    tasks <- c(tasks, new)
-    results <- c(results, new_results)
-    idle <- if (improved) 0L else idle + 1L
-    if (idle >= plan$patience) break
+  round <- 0L
+  rounds <- function() {
+    idle <- 0L
+    for (i in seq_len(plan$rounds)) {
+      new <- perturb_tasks(results, plan)
+      if (!length(new)) break
+      round <<- round + 1L
+      before <- best()
+      if (!launch(new, sprintf("perturbed starts of round %d", round))) return(FALSE)
+      idle <- if (best() < before) 0L else idle + 1L
+      if (idle >= plan$patience) break
+    }
+    TRUE
   }
-  list(tasks = tasks, results = results)
+  go <- (!length(first) || launch(first, "starts")) && rounds()
+  random <- 0
+  while (go && random < budget$random) {
+    size <- min(plan$batch, budget$random - random)
+    before <- best()
+    go <- launch(rep(list(list(start = NULL, origin = "random")), size), "starts")
+    random <- random + size
+    if (!go) break
+    if (best() < before) {
+      go <- rounds()
+    } else if (random >= budget$adaptive) break
+  }
+  list(tasks = tasks, results = results, ended = ended)
 }
 
 # ---- what the starts found --------------------------------------------------
@@ -218,9 +279,69 @@ spread_text <- function(spread) {
 
 # A blockmodel is trivial when all its blocks have one type (all null, say)
 # although it does not fit perfectly: it says nothing about the structure.
+# Homogeneity blocks also differ by their means, so blocks of one type
+# whose means differ are a structure.
 is_trivial <- function(fit) {
   types <- unique(as.vector(fit$image[!is.na(fit$image)]))
-  length(fit$image) > dim(fit$image)[3] && length(types) == 1 && fit$crit > 0
+  if (length(fit$image) == dim(fit$image)[3] || length(types) != 1 || !(fit$crit > 0)) {
+    return(FALSE)
+  }
+  means_differ <- vapply(which(fit$settings$approach == "hom"), function(r) {
+    m <- fit$densities[, , r]
+    m <- m[is.finite(m)]
+    length(m) > 1 && diff(range(m)) > 1e-9 * max(1, abs(m))
+  }, logical(1))
+  !any(means_differ)
+}
+
+# A perfect fit is degenerate when it owes its perfection to the sizes of
+# its clusters: at least half of them are single units (all but one, say),
+# or one cluster holds nearly all units (90 per cent). Fits whose blocks
+# all have one type are left to is_trivial. Returns the cluster sizes of
+# the degenerate mode, or NULL; as many clusters as units are no choice.
+degenerate_sizes <- function(fit) {
+  if (!identical(fit$crit, 0) || length(unique(fit$image[!is.na(fit$image)])) < 2) return(NULL)
+  parts <- if (fit$two_mode) fit$partition else list(fit$partition)
+  ks <- if (fit$two_mode) dim(fit$image)[1:2] else dim(fit$image)[1]
+  for (i in seq_along(parts)) {
+    size <- tabulate(parts[[i]], ks[i])
+    if (ks[i] >= 2 && ks[i] < sum(size) && (sum(size == 1) >= ks[i] / 2 || max(size) >= 0.9 * sum(size))) {
+      return(size)
+    }
+  }
+  NULL
+}
+
+# The search has probably not converged when one start alone reached the
+# best criterion and it came late: starts were still improving the fit.
+unconverged <- function(fit) {
+  !is.null(fit$first_best) && fit$n_reached == 1 && fit$n_starts >= 4 &&
+    fit$first_best > fit$n_starts / 2
+}
+
+# Notes on a fit for print() and warnings, by kind, each one sentence.
+fit_notes <- function(fit) {
+  notes <- list()
+  if (isTRUE(fit$time_limited)) {
+    notes$time <- sprintf(paste0(
+      "The time limit of %s s ended the fit after %d starts; n_starts = %d and seed = %s ",
+      "give the same result"), format(fit$settings$fit$time_limit), fit$n_starts,
+      fit$n_starts, format(fit$settings$fit$seed))
+  }
+  if (unconverged(fit)) {
+    notes$unconverged <- sprintf(paste0(
+      "The search has probably not converged: only start %d of %d reached the best ",
+      "criterion, after more than half of the starts; try more starts (`n_starts`) or a ",
+      "time budget (`time_limit`)"), fit$first_best, fit$n_starts)
+  }
+  size <- degenerate_sizes(fit)
+  if (!is.null(size)) {
+    notes$degenerate <- sprintf(paste0(
+      "The perfect fit is degenerate: clusters of %s units. Try a smallest cluster size ",
+      "(`min_units`), other block types (`blocks`) or another number of clusters (`k`)"),
+      paste(size, collapse = ", "))
+  }
+  notes
 }
 
 warn_trivial <- function(fits, labels, range, structured) {
