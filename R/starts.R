@@ -1,8 +1,98 @@
-# Starting partitions that already see the structure: cuts of hierarchical
-# clusterings of structural and regular equivalence, and perturbed copies of
-# the best partitions found. From a random partition of a sparse network
-# every block is best as null and no single move or exchange improves that;
-# these starts begin where the structure is.
+# Starting partitions: random ones, given ones, structured ones that
+# already see the structure (cuts of hierarchical clusterings of structural
+# and regular equivalence), and perturbed copies of the best partitions
+# found. From a random partition of a sparse network every block is best as
+# null and no single move or exchange improves that; structured starts
+# begin where the structure is. Codes are those of the search problem
+# (problem.R): embedded, for a two-mode network.
+
+# The first tasks of a fit: the given starts, then the structured starts;
+# random starts follow in the search (search.R). Every start keeps the
+# partitions it found, so their memory is checked first.
+start_tasks <- function(net, problem, model, limits, opts) {
+  given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
+  n_asked <- if (!is.null(given)) length(given)
+             else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
+  kept <- 4 * problem$n * (1 + if (problem$method == "several") problem$max_best else 0) +
+    2048
+  check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
+               sprintf("%s starts on %d units", format(n_asked, big.mark = ","), problem$n))
+  tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
+  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  tasks
+}
+
+# Random starts by default: 50, and more where starts are cheap, since a
+# small network may hide its best partition in a narrow basin; a start
+# costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
+default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
+
+# By default random starts end after a batch that did not improve the fit
+# once this many ran: all of them up to about 450 units, fewer beyond, where
+# each costs seconds and the structured starts have usually found the best.
+adaptive_starts <- function(n) {
+  as.integer(min(default_starts(n), max(random_batch(n), ceiling(5e6 / n^2))))
+}
+
+# Random starts run in batches of this many; a batch that improves the fit
+# is followed by rounds of perturbed copies of the new best partition.
+random_batch <- function(n) as.integer(min(10, max(5, ceiling(5e6 / n^2))))
+
+# ---- random and given starts ------------------------------------------------
+
+# Random cluster numbers 1..k for n units, every cluster with at least
+# max(1, min_units) and at most max_units units.
+random_clusters <- function(n, k, min_units, max_units) {
+  size <- rep(max(1L, min_units), k)
+  rest <- n - sum(size)
+  if (max_units >= n) {
+    size <- size + tabulate(sample.int(k, rest, replace = TRUE), k)
+    rest <- 0L
+  }
+  for (u in seq_len(rest)) {
+    room <- which(size < max_units)
+    c <- room[sample.int(length(room), 1L)]
+    size[c] <- size[c] + 1L
+  }
+  sample(rep.int(seq_len(k), size))
+}
+
+check_sizes <- function(codes, k, min_units, max_units, arg) {
+  size <- tabulate(codes, k)
+  if (any(size < min_units | size > max_units)) {
+    stop_arg(arg, sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
+                          paste(size, collapse = ", "), min_units, max_units))
+  }
+}
+
+# Given starting partitions as cluster numbers of the (embedded) units.
+parse_starts <- function(starts, net, problem, limits) {
+  k <- cluster_counts(problem)
+  if (is.matrix(starts) && !net$two_mode) {
+    starts <- lapply(seq_len(nrow(starts)), function(i) starts[i, ])
+  }
+  if (!is.list(starts) || is.data.frame(starts) || length(starts) == 0) {
+    stop_arg("starts", "must be a non-empty list of partitions",
+             if (!net$two_mode) " or a matrix with one partition per row")
+  }
+  lapply(seq_along(starts), function(i) {
+    arg <- sprintf("starts[[%d]]", i)
+    part <- parse_partition(starts[[i]], net, arg)
+    for (mode in if (net$two_mode) c("rows", "cols") else "rows") {
+      p <- part[[mode]]
+      where <- if (net$two_mode) paste0(arg, "$", mode) else arg
+      kk <- k[[mode]]
+      if (p$k != kk) {
+        stop_arg(where, sprintf("has %d distinct labels; it cannot form k = %d clusters",
+                                p$k, kk))
+      }
+      check_sizes(p$codes, kk, limits$min, limits$max[[mode]], where)
+    }
+    join_codes(part$rows$codes, part$cols$codes, problem)
+  })
+}
+
+# ---- structured starts -------------------------------------------------------
 
 structured_linkages <- c("average", "complete", "ward.D2")
 
@@ -96,16 +186,16 @@ structured_starts <- function(net, problem, model) {
       cuts <- c(cuts, cut)
     }
   } else {
-    kr <- problem$kr
-    kc <- problem$k - kr
+    k <- cluster_counts(problem)
     cut_mode <- function(M, k, n) {
       if (k == 1L) return(rep(list(rep(1L, n)), length(structured_linkages)))
       if (k == n) return(rep(list(seq_len(n)), length(structured_linkages)))
       linkage_cuts(profile_distances(M), k, lim_min, lim_max)
     }
-    rows <- cut_mode(M, kr, net$nr)
-    cols <- cut_mode(aperm(M, c(2, 1, 3)), kc, net$nc)
-    cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) c(r, kr + c), rows, cols)
+    rows <- cut_mode(M, k$rows, net$nr)
+    cols <- cut_mode(aperm(M, c(2, 1, 3)), k$cols, net$nc)
+    cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) join_codes(r, c, problem),
+                rows, cols)
     names(cuts) <- paste("SE", structured_linkages)
   }
   cuts <- cuts[!vapply(cuts, is.null, logical(1))]
@@ -114,12 +204,14 @@ structured_starts <- function(net, problem, model) {
   lapply(unname(which(keep)), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
 }
 
+# ---- perturbed starts --------------------------------------------------------
+
 # A copy of a partition with `units` randomly chosen units moved to other
 # clusters of their kind, or exchanged with a unit there where the size
 # limits forbid the move; draws from the current random-number stream.
 perturb_codes <- function(codes, units, problem) {
   k <- problem$k
-  kind <- if (is.null(problem$nr)) rep(1L, k) else rep(1:2, c(problem$kr, k - problem$kr))
+  kind <- cluster_kinds(problem)
   size <- tabulate(codes, k)
   for (u in sample.int(problem$n, min(units, problem$n))) {
     from <- codes[u]
@@ -139,22 +231,6 @@ perturb_codes <- function(codes, units, problem) {
   }
   codes
 }
-
-# Random starts by default: 50, and more where starts are cheap, since a
-# small network may hide its best partition in a narrow basin; a start
-# costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
-default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
-
-# By default random starts end after a batch that did not improve the fit
-# once this many ran: all of them up to about 450 units, fewer beyond, where
-# each costs seconds and the structured starts have usually found the best.
-adaptive_starts <- function(n) {
-  as.integer(min(default_starts(n), max(random_batch(n), ceiling(5e6 / n^2))))
-}
-
-# Random starts run in batches of this many; a batch that improves the fit
-# is followed by rounds of perturbed copies of the new best partition.
-random_batch <- function(n) as.integer(min(10, max(5, ceiling(5e6 / n^2))))
 
 # Settings of the perturbation rounds: how many rounds at most, after how
 # many rounds without improvement they stop, how many best partitions are
@@ -184,173 +260,4 @@ perturb_tasks <- function(results, plan) {
       list(perturb = finals[[i]], units = units, origin = "perturbed")
     })
   }), recursive = FALSE)
-}
-
-# The starts of a fit form one sequence: the given and structured starts
-# (`first`), rounds of perturbed copies of the best partitions for as long
-# as a round improves the best criterion (at most plan$rounds), then random
-# starts in batches of plan$batch, each batch that improves the fit followed
-# by rounds again. Start i of the sequence draws from streams(i), so the
-# sequence does not depend on how its starts are spread over workers.
-#
-# `budget` ends it: after budget$starts starts of every origin, after
-# budget$random random starts, after a batch of random starts that did not
-# improve the fit once budget$adaptive random starts ran, and when the clock
-# passes budget$deadline (checked before every chunk of budget$chunk starts;
-# the first chunk always runs). A fit ended by the clock after n starts is
-# therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
-# report(tasks, results) says how far the fit is. Returns the tasks and
-# their results in the order they were run, and what ended the sequence
-# ("time", or NULL).
-search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
-  tasks <- list()
-  results <- list()
-  ended <- NULL
-  best <- function() {
-    if (!length(results)) return(Inf)
-    suppressWarnings(min(vapply(results, function(r) r$crit[1], double(1)), na.rm = TRUE))
-  }
-  # Launches new tasks as far as the budget allows; FALSE once it is spent.
-  launch <- function(new, label) {
-    room <- budget$starts - length(tasks)
-    if (length(new) > room) new <- new[seq_len(room)]
-    if (length(new)) {
-      at <- length(tasks) + seq_along(new)
-      new <- Map(function(t, s) c(t, list(stream = s)), new, streams(at))
-      chunked <- is.finite(budget$chunk) && length(new) > budget$chunk
-      for (chunk in split(seq_along(new), ceiling(seq_along(new) / budget$chunk))) {
-        if (length(tasks) && proc.time()[["elapsed"]] >= budget$deadline) {
-          ended <<- "time"
-          return(FALSE)
-        }
-        tasks <<- c(tasks, new[chunk])
-        results <<- c(results, run(new[chunk], label, !chunked))
-        if (chunked && !is.null(report)) report(tasks, results)
-      }
-    }
-    length(tasks) < budget$starts
-  }
-  round <- 0L
-  rounds <- function() {
-    idle <- 0L
-    for (i in seq_len(plan$rounds)) {
-      new <- perturb_tasks(results, plan)
-      if (!length(new)) break
-      round <<- round + 1L
-      before <- best()
-      if (!launch(new, sprintf("perturbed starts of round %d", round))) return(FALSE)
-      idle <- if (best() < before) 0L else idle + 1L
-      if (idle >= plan$patience) break
-    }
-    TRUE
-  }
-  go <- (!length(first) || launch(first, "starts")) && rounds()
-  random <- 0
-  while (go && random < budget$random) {
-    size <- min(plan$batch, budget$random - random)
-    before <- best()
-    go <- launch(rep(list(list(start = NULL, origin = "random")), size), "starts")
-    random <- random + size
-    if (!go) break
-    if (best() < before) {
-      go <- rounds()
-    } else if (random >= budget$adaptive) break
-  }
-  list(tasks = tasks, results = results, ended = ended)
-}
-
-# ---- what the starts found --------------------------------------------------
-
-# How the starts spread: how many came from where, how many distinct local
-# optima they ended at, and the median of their criteria.
-start_spread <- function(origin, crit, finals) {
-  kind <- ifelse(origin %in% c("random", "given", "perturbed"), origin, "structured")
-  kinds <- c("random", "given", "structured", "perturbed")
-  counts <- stats::setNames(tabulate(match(kind, kinds), length(kinds)), kinds)
-  list(starts = counts[counts > 0], optima = sum(!duplicated(finals)),
-       median = stats::median(crit, na.rm = TRUE))
-}
-
-spread_text <- function(spread) {
-  sprintf("Starts: %s; %d distinct local optim%s, median criterion %s",
-          paste(spread$starts, names(spread$starts), collapse = ", "), spread$optima,
-          if (spread$optima == 1) "um" else "a", format(spread$median))
-}
-
-# A blockmodel is trivial when all its blocks have one type (all null, say)
-# although it does not fit perfectly: it says nothing about the structure.
-# Homogeneity blocks also differ by their means, so blocks of one type
-# whose means differ are a structure.
-is_trivial <- function(fit) {
-  types <- unique(as.vector(fit$image[!is.na(fit$image)]))
-  if (length(fit$image) == dim(fit$image)[3] || length(types) != 1 || !(fit$crit > 0)) {
-    return(FALSE)
-  }
-  means_differ <- vapply(which(fit$settings$approach == "hom"), function(r) {
-    m <- fit$densities[, , r]
-    m <- m[is.finite(m)]
-    length(m) > 1 && diff(range(m)) > 1e-9 * max(1, abs(m))
-  }, logical(1))
-  !any(means_differ)
-}
-
-# A perfect fit is degenerate when it owes its perfection to the sizes of
-# its clusters: at least half of them are single units (all but one, say),
-# or one cluster holds nearly all units (90 per cent). Fits whose blocks
-# all have one type are left to is_trivial. Returns the cluster sizes of
-# the degenerate mode, or NULL; as many clusters as units are no choice.
-degenerate_sizes <- function(fit) {
-  if (!identical(fit$crit, 0) || length(unique(fit$image[!is.na(fit$image)])) < 2) return(NULL)
-  parts <- if (fit$two_mode) fit$partition else list(fit$partition)
-  ks <- if (fit$two_mode) dim(fit$image)[1:2] else dim(fit$image)[1]
-  for (i in seq_along(parts)) {
-    size <- tabulate(parts[[i]], ks[i])
-    if (ks[i] >= 2 && ks[i] < sum(size) && (sum(size == 1) >= ks[i] / 2 || max(size) >= 0.9 * sum(size))) {
-      return(size)
-    }
-  }
-  NULL
-}
-
-# The search has probably not converged when one start alone reached the
-# best criterion and it came late: starts were still improving the fit.
-unconverged <- function(fit) {
-  !is.null(fit$first_best) && fit$n_reached == 1 && fit$n_starts >= 4 &&
-    fit$first_best > fit$n_starts / 2
-}
-
-# Notes on a fit for print() and warnings, by kind, each one sentence.
-fit_notes <- function(fit) {
-  notes <- list()
-  if (isTRUE(fit$time_limited)) {
-    notes$time <- sprintf(paste0(
-      "The time limit of %s s ended the fit after %d starts; n_starts = %d and seed = %s ",
-      "give the same result"), format(fit$settings$fit$time_limit), fit$n_starts,
-      fit$n_starts, format(fit$settings$fit$seed))
-  }
-  if (unconverged(fit)) {
-    notes$unconverged <- sprintf(paste0(
-      "The search has probably not converged: only start %d of %d reached the best ",
-      "criterion, after more than half of the starts; try more starts (`n_starts`) or a ",
-      "time budget (`time_limit`)"), fit$first_best, fit$n_starts)
-  }
-  size <- degenerate_sizes(fit)
-  if (!is.null(size)) {
-    notes$degenerate <- sprintf(paste0(
-      "The perfect fit is degenerate: clusters of %s units. Try a smallest cluster size ",
-      "(`min_units`), other block types (`blocks`) or another number of clusters (`k`)"),
-      paste(size, collapse = ", "))
-  }
-  notes
-}
-
-warn_trivial <- function(fits, labels, range, structured) {
-  types <- vapply(fits, function(f) unique(as.vector(f$image[!is.na(f$image)])), character(1))
-  where <- if (range) sprintf(" for k = %s", paste(labels, collapse = ", ")) else ""
-  warning(sprintf(paste0(
-    "the best blockmodel found%s is trivial: every block is \"%s\". Try more starts ",
-    "(`n_starts`), %sother block types (`blocks`) or another number of clusters (`k`)"),
-    where, paste(unique(types), collapse = "\", \""),
-    if (structured) "" else "starts from the structure (`structured = TRUE`), "),
-    call. = FALSE)
 }
