@@ -34,6 +34,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     fit
   })
   warn_notes(fits, ks$labels)
+  message_sparse(fits, ks$labels)
   trivial <- vapply(fits, is_trivial, logical(1))
   if (any(trivial)) {
     warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)

@@ -194,3 +194,39 @@ warn_notes <- function(fits, labels) {
     }
   }
 }
+
+# A binary nul/com fit of a sparse network (density below 0.1) whose
+# blocks are all sparse too (none denser than 0.5, leaving aside clusters
+# of less than 5 per cent of the units, such as a clique of two) has found
+# no group that a complete block describes; the homogeneity approach
+# measures groups that are merely denser inside than outside. The density
+# of the network if so, else NULL.
+sparse_density <- function(fit) {
+  s <- fit$settings
+  if (any(s$approach != "bin") || !all(unlist(s$blocks) %in% c("nul", "com"))) return(NULL)
+  M <- fit$network
+  d <- dim(M)
+  ties <- vapply(seq_len(s$nRel), function(r) {
+    x <- matrix(M[, , r], d[1], d[2]) > s$threshold[r]
+    if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
+  }, double(1))
+  big <- function(p, k) tabulate(p, k) >= 0.05 * length(p)
+  rows <- big(if (fit$two_mode) fit$partition$rows else fit$partition, dim(fit$image)[1])
+  cols <- if (fit$two_mode) big(fit$partition$cols, dim(fit$image)[2]) else rows
+  dense <- fit$densities[rows, cols, , drop = FALSE] > 0.5
+  if (any(ties >= 0.1) || any(dense, na.rm = TRUE)) return(NULL)
+  max(ties)
+}
+
+message_sparse <- function(fits, labels) {
+  density <- lapply(fits, sparse_density)
+  sparse <- !vapply(density, is.null, logical(1))
+  if (!any(sparse)) return(invisible())
+  where <- if (length(fits) > 1) sprintf(" for k = %s", paste(labels[sparse], collapse = ", ")) else ""
+  message(sprintf(paste0(
+    "quorvane: the network is sparse (density %s) and no block of the fit%s is denser ",
+    "than 0.5 (between clusters of 5%% of the units or more), so complete blocks ",
+    "describe none of its groups; groups that are only ",
+    "denser inside than outside are found by approach = \"hom\" (see the vignette, ",
+    "\"Sparse networks\")"), format(signif(max(unlist(density)), 2)), where))
+}

@@ -129,3 +129,18 @@ test_that("homogeneity blocks of one type whose means differ are not trivial", {
   flat$densities[] <- 0.5
   expect_true(quorvane:::is_trivial(flat))
 })
+
+test_that("a binary fit of a sparse network without dense blocks points to the homogeneity approach", {
+  image <- matrix("nul", 2, 2)
+  diag(image) <- "reg"
+  sparse <- planted_network(60, 2, image, p = 0.02, density = 0.08, seed = 1)
+  hint <- "^quorvane: the network is sparse \\(density 0\\.0[0-9]+\\) and no block of the fit is denser than 0\\.5.*approach = \"hom\""
+  expect_message(fit_blockmodel(sparse, 2, n_starts = 5, seed = 1), hint)
+  expect_message(fit_blockmodel(sparse, 2:3, n_starts = 5, seed = 1),
+                 "no block of the fit for k = 2, 3 is denser")
+  quiet <- list(list(sparse, approach = "hom"), list(sparse, blocks = c("nul", "reg")),
+                list(planted_network(60, 2, p = 0.02, seed = 1)))
+  for (args in quiet) {
+    expect_no_message(do.call(fit_blockmodel, c(args, list(k = 2, n_starts = 5, seed = 1))))
+  }
+})
