@@ -132,7 +132,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   Minor 1983). When the model admits regular or functional blocks and the
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
-  \code{\link{regular_similarity}}. Cuts are moved within
+  \code{\link{regular_similarity}} (three iterations; one beyond 1000
+  units, where they cost tens of seconds). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).
