@@ -144,3 +144,10 @@ test_that("a binary fit of a sparse network without dense blocks points to the h
     expect_no_message(do.call(fit_blockmodel, c(args, list(k = 2, n_starts = 5, seed = 1))))
   }
 })
+
+test_that("the table of a range notes the fits that a time limit ended", {
+  fits <- fit_blockmodel(budget_net, 2:3, seed = 1, time_limit = 0.2)
+  lines <- capture.output(print(fits))
+  expect_match(lines[2], "note$")
+  expect_true(all(grepl("time limit", lines[3:4])))
+})
