@@ -34,9 +34,10 @@ adaptive_starts <- function(n) {
   as.integer(min(default_starts(n), max(random_batch(n), ceiling(5e6 / n^2))))
 }
 
-# Random starts run in batches of this many; a batch that improves the fit
-# is followed by rounds of perturbed copies of the new best partition.
-random_batch <- function(n) as.integer(min(10, max(5, ceiling(5e6 / n^2))))
+# Random starts run in batches of this many (10 up to about 700 units, 5
+# at 1000, 2 from about 1600); a batch that improves the fit is followed by
+# rounds of perturbed copies of the new best partition.
+random_batch <- function(n) as.integer(min(10, max(2, ceiling(5e6 / n^2))))
 
 # ---- random and given starts ------------------------------------------------
 

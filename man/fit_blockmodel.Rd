@@ -53,7 +53,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     about \eqn{n^2}{n^2} trials, and small networks can hide their best
     partition in a narrow basin. Up to about 450 units all of these run;
     beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
-    of them (at least 5): there each costs seconds and the structured
+    of them (at least 2): there each costs seconds and the structured
     starts have usually found the best partition. With the structured
     starts a binary fit of a network of 1000 units takes about 4 seconds
     on one core.}
@@ -142,7 +142,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   the given starts, the structured starts, then rounds of perturbed
   copies of the best distinct partitions found so far, searched again
   for as long as a round improves the best criterion (at most ten in a
-  row), then random starts in batches of 10 (5 beyond 700 units); a batch
+  row), then random starts in batches of 10 (fewer beyond 700 units:
+  \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 2); a batch
   that improves the best criterion is followed by rounds of perturbed
   copies again. A copy moves randomly chosen units to other clusters (5,
   10, 20 and 30 per cent of the units, at least two, twice each, of the
