@@ -151,3 +151,18 @@ test_that("the table of a range notes the fits that a time limit ended", {
   expect_match(lines[2], "note$")
   expect_true(all(grepl("time limit", lines[3:4])))
 })
+
+test_that("by default random starts stop when a batch of them no longer improves a large fit", {
+  net <- planted_network(500, 4, p = 0.05, seed = 2)
+  fit <- fit_blockmodel(net, 4, seed = 1, keep_starts = TRUE)
+  random <- fit$spread$starts[["random"]]
+  expect_lt(random, quorvane:::default_starts(500))
+  # The last batch of random starts did not improve the best criterion.
+  s <- fit$starts
+  last <- utils::tail(which(s$origin == "random"), quorvane:::random_batch(500))
+  expect_true(all(s$crit[last] > fit$crit))
+  expect_identical(fit$crit, evaluate_blockmodel(net, attr(net, "partition"))$crit)
+  # The same starts, asked for by number.
+  again <- fit_blockmodel(net, 4, seed = 1, n_starts = fit$n_starts, keep_starts = TRUE)
+  expect_identical(search_outcome(again), search_outcome(fit))
+})
