@@ -94,7 +94,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{time_limit}{a time budget in seconds for the fit (of each number
     of clusters of a range), or \code{NULL}. No start is launched once it
     is reached (checked before every start on one core, before every round
-    of one start per worker in parallel); the first start always runs.
+    of one start per worker in parallel); the first start always runs, and
+    starts that run when it is reached finish, so the fit can take longer
+    by about one start.
     Random starts go on until then, beyond their default number, unless
     \code{n_starts} ends the fit first. The print says when the limit
     ended the fit and after how many starts: \code{n_starts} equal to the
