@@ -77,9 +77,9 @@ fit_one_start <- function(task, problem) {
 # passes budget$deadline (checked before every chunk of budget$chunk starts;
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
-# report(tasks, results) says how far the fit is. Returns the tasks and
-# their results in the order they were run, and what ended the sequence
-# ("time", or NULL).
+# report(tasks, results) says how far the fit is. Returns the tasks (their
+# origins) and their results in the order they were run, and what ended the
+# sequence ("time", or NULL).
 search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
   tasks <- list()
   results <- list()
@@ -101,8 +101,9 @@ search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
           ended <<- "time"
           return(FALSE)
         }
-        tasks <<- c(tasks, new[chunk])
         results <<- c(results, run(new[chunk], label, !chunked))
+        # Only the origin of a task is needed once it ran.
+        tasks <<- c(tasks, lapply(new[chunk], `[`, "origin"))
         if (chunked && !is.null(report)) report(tasks, results)
       }
     }
