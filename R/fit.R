@@ -11,7 +11,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-                           progress = interactive(), keep_starts = FALSE) {
+                           time_limit = NULL, progress = interactive(),
+                           keep_starts = FALSE) {
   dots <- check_model_dots(list(...))
   ks <- parse_k(k, network, attr)
   net <- ks$net
@@ -20,7 +21,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     dots, keep.null = TRUE)
   if (is.null(settings$diag)) settings$diag <- default_diag(net)
   opts <- fit_options(net, n_starts, starts, structured, method, incremental, min_units,
-                      max_units, max_best, seed, cores, cluster, progress, keep_starts)
+                      max_units, max_best, seed, cores, cluster, time_limit, progress,
+                      keep_starts)
   # Each fit of a range keeps the call of its own k, for update().
   call <- match.call()
   fits <- lapply(ks$k, function(kk) {
@@ -31,6 +33,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     }
     fit
   })
+  warn_notes(fits, ks$labels)
+  message_sparse(fits, ks$labels)
   trivial <- vapply(fits, is_trivial, logical(1))
   if (any(trivial)) {
     warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)
@@ -41,13 +45,14 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
 
 # One fit of kk clusters (c(rows, cols) for a two-mode network).
 fit_k <- function(net, kk, settings, opts) {
+  started <- proc.time()[["elapsed"]]
   k <- c(rows = kk[1], cols = kk[length(kk)])
   limits <- check_limits(net, k, opts)
   model <- build_model(net, k[["rows"]], k[["cols"]], settings)
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- search_starts(tasks, problem, opts)
+  searched <- search_starts(tasks, problem, opts, started)
   fit_result(net, model, problem, searched, opts)
 }
 
@@ -70,8 +75,8 @@ check_model_dots <- function(dots) {
 # The settings of the search, checked; without a seed one is drawn from the
 # caller's stream.
 fit_options <- function(net, n_starts, starts, structured, method, incremental,
-                        min_units, max_units, max_best, seed, cores, cluster, progress,
-                        keep_starts) {
+                        min_units, max_units, max_best, seed, cores, cluster, time_limit,
+                        progress, keep_starts) {
   if (!is.character(method) || !(method[1] %in% c("first", "several"))) {
     stop_arg("method", "must be \"first\" or \"several\"")
   }
@@ -83,7 +88,8 @@ fit_options <- function(net, n_starts, starts, structured, method, incremental,
     max_best = check_count(max_best, "max_best"),
     cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
-    starts = starts)
+    starts = starts,
+    time_limit = if (!is.null(time_limit)) check_positive(time_limit, "time_limit"))
   if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
     stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
              "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")

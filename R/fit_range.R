@@ -53,8 +53,13 @@ print.quorvane_fit_range <- function(x, ...) {
   shown <- data.frame(k = tab$k, criterion = tab$crit,
                       reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),
                       optima = tab$optima, check.names = FALSE)
-  shown$note <- ifelse(tab$trivial, "trivial", "")
-  if (!any(tab$trivial)) shown$note <- NULL
+  # What the print of each fit notes, in a word.
+  words <- c(time = "time limit", unconverged = "not converged", degenerate = "degenerate")
+  shown$note <- vapply(seq_along(fits), function(i) {
+    notes <- words[intersect(names(words), names(fit_notes(fits[[i]])))]
+    paste(c(if (tab$trivial[i]) "trivial", notes), collapse = ", ")
+  }, character(1))
+  if (all(shown$note == "")) shown$note <- NULL
   print(shown, row.names = FALSE, right = TRUE)
   cat(sprintf("The fit of one k: x[[\"%s\"]]\n", names(fits)[1]))
   invisible(x)

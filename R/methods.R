@@ -47,6 +47,7 @@ print.quorvane_blockmodel <- function(x, ...) {
                 if (length(x$best_partitions) == 1) "" else "s"))
     if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
     if (is_trivial(x)) cat("Trivial: every block has the same type\n")
+    for (note in fit_notes(x)) cat(note, "\n", sep = "")
   }
   print_tables(x$image, "Image", quote = FALSE)
   invisible(x)

@@ -53,6 +53,8 @@ fit_result <- function(net, model, problem, searched, opts) {
   fit$best_partitions <- lapply(found, fit_partition, problem = problem, units = units)
   fit$n_reached <- sum(reached)
   fit$n_starts <- length(tasks)
+  fit$time_limited <- identical(searched$ended, "time")
+  fit$first_best <- which(reached)[1]
   origin <- vapply(tasks, `[[`, character(1), "origin")
   finals <- lapply(results, function(r) r$found[[1]])
   fit$spread <- start_spread(origin, crit, finals)
@@ -66,7 +68,7 @@ fit_result <- function(net, model, problem, searched, opts) {
   fit$settings$fit <- list(method = opts$method, incremental = opts$incremental,
                            structured = opts$structured, min_units = opts$min_units,
                            max_units = opts$max_units, max_best = opts$max_best,
-                           seed = opts$seed)
+                           seed = opts$seed, time_limit = opts$time_limit)
   class(fit) <- c("quorvane_fit", class(fit))
   fit
 }
@@ -105,9 +107,69 @@ spread_text <- function(spread) {
 
 # A blockmodel is trivial when all its blocks have one type (all null, say)
 # although it does not fit perfectly: it says nothing about the structure.
+# Homogeneity blocks also differ by their means, so blocks of one type
+# whose means differ are a structure.
 is_trivial <- function(fit) {
   types <- unique(as.vector(fit$image[!is.na(fit$image)]))
-  length(fit$image) > dim(fit$image)[3] && length(types) == 1 && fit$crit > 0
+  if (length(fit$image) == dim(fit$image)[3] || length(types) != 1 || !(fit$crit > 0)) {
+    return(FALSE)
+  }
+  means_differ <- vapply(which(fit$settings$approach == "hom"), function(r) {
+    m <- fit$densities[, , r]
+    m <- m[is.finite(m)]
+    length(m) > 1 && diff(range(m)) > 1e-9 * max(1, abs(m))
+  }, logical(1))
+  !any(means_differ)
+}
+
+# A perfect fit is degenerate when it owes its perfection to the sizes of
+# its clusters: at least half of them are single units (all but one, say),
+# or one cluster holds nearly all units (90 per cent). Fits whose blocks
+# all have one type are left to is_trivial. Returns the cluster sizes of
+# the degenerate mode, or NULL; as many clusters as units are no choice.
+degenerate_sizes <- function(fit) {
+  if (!identical(fit$crit, 0) || length(unique(fit$image[!is.na(fit$image)])) < 2) return(NULL)
+  parts <- if (fit$two_mode) fit$partition else list(fit$partition)
+  ks <- if (fit$two_mode) dim(fit$image)[1:2] else dim(fit$image)[1]
+  for (i in seq_along(parts)) {
+    size <- tabulate(parts[[i]], ks[i])
+    if (ks[i] >= 2 && ks[i] < sum(size) && (sum(size == 1) >= ks[i] / 2 || max(size) >= 0.9 * sum(size))) {
+      return(size)
+    }
+  }
+  NULL
+}
+
+# The search has probably not converged when one start alone reached the
+# best criterion and it came late: starts were still improving the fit.
+unconverged <- function(fit) {
+  !is.null(fit$first_best) && fit$n_reached == 1 && fit$n_starts >= 4 &&
+    fit$first_best > fit$n_starts / 2
+}
+
+# Notes on a fit for print() and warnings, by kind, each one sentence.
+fit_notes <- function(fit) {
+  notes <- list()
+  if (isTRUE(fit$time_limited)) {
+    notes$time <- sprintf(paste0(
+      "The time limit of %s s ended the fit after %d starts; n_starts = %d and seed = %s ",
+      "give the same result"), format(fit$settings$fit$time_limit), fit$n_starts,
+      fit$n_starts, format(fit$settings$fit$seed))
+  }
+  if (unconverged(fit)) {
+    notes$unconverged <- sprintf(paste0(
+      "The search has probably not converged: only start %d of %d reached the best ",
+      "criterion, after more than half of the starts; try more starts (`n_starts`) or a ",
+      "time budget (`time_limit`)"), fit$first_best, fit$n_starts)
+  }
+  size <- degenerate_sizes(fit)
+  if (!is.null(size)) {
+    notes$degenerate <- sprintf(paste0(
+      "The perfect fit is degenerate: clusters of %s units. Try a smallest cluster size ",
+      "(`min_units`), other block types (`blocks`) or another number of clusters (`k`)"),
+      paste(size, collapse = ", "))
+  }
+  notes
 }
 
 warn_trivial <- function(fits, labels, range, structured) {
@@ -119,4 +181,53 @@ warn_trivial <- function(fits, labels, range, structured) {
     where, paste(unique(types), collapse = "\", \""),
     if (structured) "" else "starts from the structure (`structured = TRUE`), "),
     call. = FALSE)
+}
+
+# Warns of the unconverged and degenerate fits among `fits` (labelled by k
+# within a range).
+warn_notes <- function(fits, labels) {
+  for (i in seq_along(fits)) {
+    notes <- fit_notes(fits[[i]])
+    for (note in notes[intersect(c("unconverged", "degenerate"), names(notes))]) {
+      note <- paste0(tolower(substr(note, 1, 1)), substring(note, 2))
+      warning(if (length(fits) > 1) sprintf("k = %s: %s", labels[i], note) else note,
+              call. = FALSE)
+    }
+  }
+}
+
+# A binary nul/com fit of a sparse network (density below 0.1) whose
+# blocks are all sparse too (none denser than 0.5, leaving aside clusters
+# of less than 5 per cent of the units, such as a clique of two) has found
+# no group that a complete block describes; the homogeneity approach
+# measures groups that are merely denser inside than outside. The density
+# of the network if so, else NULL.
+sparse_density <- function(fit) {
+  s <- fit$settings
+  if (any(s$approach != "bin") || !all(unlist(s$blocks) %in% c("nul", "com"))) return(NULL)
+  M <- fit$network
+  d <- dim(M)
+  ties <- vapply(seq_len(s$nRel), function(r) {
+    x <- matrix(M[, , r], d[1], d[2]) > s$threshold[r]
+    if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
+  }, double(1))
+  big <- function(p, k) tabulate(p, k) >= 0.05 * length(p)
+  rows <- big(if (fit$two_mode) fit$partition$rows else fit$partition, dim(fit$image)[1])
+  cols <- if (fit$two_mode) big(fit$partition$cols, dim(fit$image)[2]) else rows
+  dense <- fit$densities[rows, cols, , drop = FALSE] > 0.5
+  if (any(ties >= 0.1) || any(dense, na.rm = TRUE)) return(NULL)
+  max(ties)
+}
+
+message_sparse <- function(fits, labels) {
+  density <- lapply(fits, sparse_density)
+  sparse <- !vapply(density, is.null, logical(1))
+  if (!any(sparse)) return(invisible())
+  where <- if (length(fits) > 1) sprintf(" for k = %s", paste(labels[sparse], collapse = ", ")) else ""
+  message(sprintf(paste0(
+    "quorvane: the network is sparse (density %s) and no block of the fit%s is denser ",
+    "than 0.5 (between clusters of 5%% of the units or more), so complete blocks ",
+    "describe none of its groups; groups that are only ",
+    "denser inside than outside are found by approach = \"hom\" (see the vignette, ",
+    "\"Sparse networks\")"), format(signif(max(unlist(density)), 2)), where))
 }

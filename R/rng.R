@@ -52,3 +52,19 @@ start_streams <- function(seed, n) {
     streams
   })
 }
+
+# Streams of a seed on demand: a function of the stream numbers i that
+# returns streams i, generating each stream once.
+stream_source <- function(seed) {
+  made <- start_streams(seed, 1L)
+  function(i) {
+    n <- length(made)
+    if (max(i) > n) {
+      s <- made[[n]]
+      more <- vector("list", max(i) - n)
+      for (j in seq_along(more)) more[[j]] <- s <- parallel::nextRNGStream(s)
+      made <<- c(made, more)
+    }
+    made[i]
+  }
+}

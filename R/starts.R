@@ -6,20 +6,18 @@
 # begin where the structure is. Codes are those of the search problem
 # (problem.R): embedded, for a two-mode network.
 
-# The tasks of the first round: the given starts or random ones, then the
-# structured starts. Every start keeps the partitions it found, so their
-# memory is checked first.
+# The first tasks of a fit: the given starts, then the structured starts;
+# random starts follow in the search (search.R). Every start keeps the
+# partitions it found, so their memory is checked first.
 start_tasks <- function(net, problem, model, limits, opts) {
   given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
-  n_random <- if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
-  n_asked <- if (is.null(given)) n_random else length(given)
+  n_asked <- if (!is.null(given)) length(given)
+             else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
   kept <- 4 * problem$n * (1 + if (problem$method == "several") problem$max_best else 0) +
     2048
   check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
                sprintf("%s starts on %d units", format(n_asked, big.mark = ","), problem$n))
-  tasks <- if (is.null(given)) {
-    rep(list(list(start = NULL, origin = "random")), n_random)
-  } else lapply(given, function(codes) list(start = codes, origin = "given"))
+  tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   tasks
 }
@@ -28,6 +26,18 @@ start_tasks <- function(net, problem, model, limits, opts) {
 # small network may hide its best partition in a narrow basin; a start
 # costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
 default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
+
+# By default random starts end after a batch that did not improve the fit
+# once this many ran: all of them up to about 450 units, fewer beyond, where
+# each costs seconds and the structured starts have usually found the best.
+adaptive_starts <- function(n) {
+  as.integer(min(default_starts(n), max(random_batch(n), ceiling(5e6 / n^2))))
+}
+
+# Random starts run in batches of this many (10 up to about 700 units, 5
+# at 1000, 2 from about 1600); a batch that improves the fit is followed by
+# rounds of perturbed copies of the new best partition.
+random_batch <- function(n) as.integer(min(10, max(2, ceiling(5e6 / n^2))))
 
 # ---- random and given starts ------------------------------------------------
 
@@ -116,10 +126,14 @@ profile_distances <- function(M) {
 }
 
 # Regular-equivalence dissimilarities, for networks of ties without
-# negative values (NULL otherwise).
+# negative values (NULL otherwise). A start needs only a rough clustering,
+# which the search refines, and the cost of the similarities grows with
+# their iterations: beyond 1000 units one iteration instead of three (10 s
+# instead of 33 s at 2000 dense units, with the same cuts there).
 re_distances <- function(M) {
   if (any(M < 0)) return(NULL)
-  sim <- suppressMessages(regular_similarity(M))
+  iter <- if (dim(M)[1] > 1000) 1 else 3
+  sim <- suppressMessages(regular_similarity(M, iter = iter))
   if (anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
 }
@@ -226,10 +240,16 @@ perturb_codes <- function(codes, units, problem) {
 # Settings of the perturbation rounds: how many rounds at most, after how
 # many rounds without improvement they stop, how many best partitions are
 # perturbed in a round, and how many units each copy of one moves (small
-# and large steps, to leave both near and wide basins).
+# and large steps, to leave both near and wide basins). A copy costs a
+# search of about n^3 trials, so beyond 300 units fewer copies are made
+# (at least two, of the best partition).
 perturb_plan <- function(n) {
-  list(rounds = 10L, patience = 1L, partitions = 3L,
-       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)))))
+  copies <- as.integer(max(2, min(24, round(24 * (300 / n)^2))))
+  partitions <- min(3L, max(1L, copies %/% 4L))
+  per <- min(8L, copies %/% partitions)
+  list(rounds = 10L, patience = 1L, partitions = partitions,
+       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)]))),
+       batch = random_batch(n))
 }
 
 # The tasks of one perturbation round: copies of the best distinct final

@@ -18,7 +18,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
                structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-               progress = interactive(), keep_starts = FALSE)
+               time_limit = NULL, progress = interactive(), keep_starts = FALSE)
 }
 \arguments{
   \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
@@ -43,12 +43,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{threshold, attr}{ties of the binary approach are values greater
     than \code{threshold}; \code{attr} names the edge attribute that holds
     tie values; both as in \code{\link{evaluate_blockmodel}}.}
-  \item{n_starts}{the number of random starting partitions. By default
-    \eqn{10^6 / n^2}{10^6 / n^2} for \eqn{n}{n} units (rows and columns of
-    a two-mode network together), but at least 50 and at most 1000: a start
-    costs about \eqn{n^2}{n^2} trials, and small networks can hide their best
-    partition in a narrow basin. With the structured starts a binary fit of
-    a network of 100 units takes well under a second on one core.}
+  \item{n_starts}{the number of starts, of every origin: the fit runs
+    the first \code{n_starts} starts of its sequence (see Details), so
+    structured and perturbed starts count as well and random starts make
+    up the rest. By default the random starts stop when a batch of them
+    no longer improves the fit, after at most \eqn{10^6 / n^2}{10^6 / n^2}
+    random starts for \eqn{n}{n} units (rows and columns of a two-mode
+    network together), but at least 50 and at most 1000: a start costs
+    about \eqn{n^2}{n^2} trials, and small networks can hide their best
+    partition in a narrow basin. Up to about 450 units all of these run;
+    beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
+    of them (at least 2): there each costs seconds and the structured
+    starts have usually found the best partition. With the structured
+    starts a binary fit of a network of 1000 units takes about 4 seconds
+    on one core.}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
     for a two-mode network) or, for a one-mode network, a matrix with one
@@ -83,6 +91,17 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     that died, or an interrupt that cut a message to or from a worker
     halfway (it came while a start was being sent, say), makes the cluster
     unusable: the error says so, and a new cluster is needed.}
+  \item{time_limit}{a time budget in seconds for the fit (of each number
+    of clusters of a range), or \code{NULL}. No start is launched once it
+    is reached (checked before every start on one core, before every round
+    of one start per worker in parallel); the first start always runs, and
+    starts that run when it is reached finish, so the fit can take longer
+    by about one start.
+    Random starts go on until then, beyond their default number, unless
+    \code{n_starts} ends the fit first. The print says when the limit
+    ended the fit and after how many starts: \code{n_starts} equal to the
+    \code{n_starts} of the result and the same seed give the same result
+    again, without the limit.}
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}
@@ -115,23 +134,39 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   Minor 1983). When the model admits regular or functional blocks and the
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
-  \code{\link{regular_similarity}}. Cuts are moved within
+  \code{\link{regular_similarity}} (three iterations; one beyond 1000
+  units, where they cost tens of seconds). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
-  (structural equivalence only). Then, in rounds, the three best distinct
-  partitions found so far are perturbed, eight copies each, by moving
-  randomly chosen units to other clusters (5, 10, 20 and 30 per cent of the
-  units, at least two, twice each), and searched again; the rounds go on
-  while they improve the best criterion, at most ten. Each start, also
-  each perturbed one, draws from its own stream: start \eqn{i} of the fit
-  from the \eqn{i}-th stream, so results stay the same for any number
-  of workers.
+  (structural equivalence only).
+
+  \emph{The sequence of starts.} The starts of a fit form one sequence:
+  the given starts, the structured starts, then rounds of perturbed
+  copies of the best distinct partitions found so far, searched again
+  for as long as a round improves the best criterion (at most ten in a
+  row), then random starts in batches of 10 (fewer beyond 700 units:
+  \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 2); a batch
+  that improves the best criterion is followed by rounds of perturbed
+  copies again. A copy moves randomly chosen units to other clusters (5,
+  10, 20 and 30 per cent of the units, at least two, twice each, of the
+  three best partitions: 24 copies a round); a copy costs about
+  \eqn{n^3}{n^3} trials, so beyond 300 units a round makes
+  \eqn{24 (300/n)^2}{24 (300/n)^2} copies, at least two, of fewer
+  partitions. Each start, also each perturbed one, draws from its own
+  stream: start \eqn{i} of the sequence from the \eqn{i}-th stream, so
+  results stay the same for any number of workers, and a fit of
+  \code{n_starts = m} runs the first \code{m} starts of the fit of more.
 
   \emph{Reports.} Printing a fit shows how many starts reached the best
   criterion, how many came from where, how many distinct local optima they
   ended at and the median criterion of the starts. When the best
-  blockmodel is trivial (every block of one type, and the fit not perfect)
-  the fit warns and suggests what to try.
+  blockmodel is trivial (every block of one type, and the fit not perfect;
+  homogeneity blocks whose means differ are not trivial) the fit warns and
+  suggests what to try. It also warns, and the print says, when the
+  search has probably not converged (one start alone reached the best
+  criterion, and it came after more than half of the starts) and when a
+  perfect fit is degenerate (at least half of the clusters are single
+  units, or one cluster holds 90 per cent of the units).
 
   An interrupt stops the search between starts and restores the state of
   the session.
@@ -146,6 +181,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}
   \item{n_starts}{the number of starts, of every origin.}
+  \item{time_limited}{whether \code{time_limit} ended the fit.}
+  \item{first_best}{the first start that reached the best criterion.}
   \item{spread}{how the starts spread: \code{starts}, the number of
     random, given, structured and perturbed starts; \code{optima}, the
     number of distinct partitions they ended at; \code{median}, the median

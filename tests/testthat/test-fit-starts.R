@@ -77,7 +77,8 @@ test_that("cuts are brought within the size limits, or left out when they cannot
 test_that("every start says where it came from, and all respect the size limits", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
   origins <- function(...) {
-    unique(fit_blockmodel(net, 3, n_starts = 4, seed = 1, keep_starts = TRUE, ...)$starts$origin)
+    # Random starts come after the structured and perturbed ones.
+    unique(fit_blockmodel(net, 3, n_starts = 40, seed = 1, keep_starts = TRUE, ...)$starts$origin)
   }
   se <- paste("SE", c("average", "complete", "ward.D2"))
   re <- paste("RE", c("average", "complete", "ward.D2"))
@@ -115,7 +116,7 @@ test_that("structured and perturbed starts give the same fit for any number of w
 
 test_that("print and summary tell how the starts spread", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
-  fit <- fit_blockmodel(net, 3, n_starts = 6, seed = 4, keep_starts = TRUE)
+  fit <- fit_blockmodel(net, 3, n_starts = 40, seed = 4, keep_starts = TRUE)
   s <- fit$starts
   kinds <- c(random = sum(s$origin == "random"),
              structured = sum(grepl("^(SE|RE) ", s$origin)),
@@ -131,10 +132,11 @@ test_that("print and summary tell how the starts spread", {
 test_that("progress names the rounds of perturbed starts", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
   skip_on_os("windows")
-  lines <- rlayer_output(fit_blockmodel(net, 3, n_starts = 4, seed = 1, cores = 2,
+  lines <- rlayer_output(fit_blockmodel(net, 3, n_starts = 40, seed = 1, cores = 2,
                                         progress = TRUE))
   expect_match(lines[1], "^quorvane: [0-9]+ of [0-9]+ starts done, best criterion")
-  expect_true(any(grepl("^quorvane: 24 of 24 perturbed starts of round 1 done", lines)))
+  # Round 1 perturbs the one partition the structured starts found, 8 copies.
+  expect_true(any(grepl("^quorvane: 8 of 8 perturbed starts of round 1 done", lines)))
 })
 
 test_that("a trivial best blockmodel is warned about, a perfect or one-block one is not", {
