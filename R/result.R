@@ -201,7 +201,7 @@ warn_notes <- function(fits, labels) {
 # of less than 5 per cent of the units, such as a clique of two) has found
 # no group that a complete block describes; the homogeneity approach
 # measures groups that are merely denser inside than outside. The density
-# of the network if so, else NULL.
+# of the network if so, else NULL (also for a network without ties).
 sparse_density <- function(fit) {
   s <- fit$settings
   if (any(s$approach != "bin") || !all(unlist(s$blocks) %in% c("nul", "com"))) return(NULL)
@@ -215,8 +215,10 @@ sparse_density <- function(fit) {
   rows <- big(if (fit$two_mode) fit$partition$rows else fit$partition, dim(fit$image)[1])
   cols <- if (fit$two_mode) big(fit$partition$cols, dim(fit$image)[2]) else rows
   dense <- fit$densities[rows, cols, , drop = FALSE] > 0.5
-  if (any(ties >= 0.1) || any(dense, na.rm = TRUE)) return(NULL)
-  max(ties)
+  # A network without ties (or of one unit) has no groups to point to.
+  if (!any(ties > 0, na.rm = TRUE) || any(ties >= 0.1, na.rm = TRUE) ||
+      any(dense, na.rm = TRUE)) return(NULL)
+  max(ties, na.rm = TRUE)
 }
 
 message_sparse <- function(fits, labels) {

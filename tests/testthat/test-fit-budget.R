@@ -144,6 +144,9 @@ test_that("a binary fit of a sparse network without dense blocks points to the h
   for (args in quiet) {
     expect_no_message(do.call(fit_blockmodel, c(args, list(k = 2, n_starts = 5, seed = 1))))
   }
+  # A network without ties, or of one unit, has no groups to point to.
+  expect_no_message(fit_blockmodel(matrix(0, 6, 6), 2, n_starts = 5, seed = 1))
+  expect_identical(fit_blockmodel(matrix(0, 1, 1), 1, n_starts = 1, seed = 1)$crit, 0)
 })
 
 test_that("the table of a range notes the fits that a time limit ended", {
