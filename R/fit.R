@@ -138,16 +138,9 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     progress = check_flag(progress, "progress"),
     keep_starts = check_flag(keep_starts, "keep_starts"),
     max_best = check_count(max_best, "max_best"),
-    cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
+    backend = start_backend(cores, cluster),
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
     starts = starts)
-  if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
-    stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
-             "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
-  }
-  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
-    stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
-  }
   opts$seed <- check_seed(seed)
   if (is.null(opts$seed)) opts$seed <- sample.int(native_limit, 1L)
   n_mode <- c(rows = net$nr, cols = net$nc)
@@ -285,8 +278,10 @@ fit_k <- function(net, kk, settings, opts) {
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   plan <- perturb_plan(N)
   if (!opts$structured) plan$rounds <- 0L
+  # The rounds of a fit share its token: workers get the problem once.
+  token <- new_token()
   run <- function(tasks, label) {
-    run_starts(tasks, problem, opts$cores, opts$cluster, opts$progress, label = label)
+    run_starts(tasks, problem, opts$backend, opts$progress, label = label, token = token)
   }
   streams <- function(i) start_streams(opts$seed, max(i))[i]
   searched <- search_with_rounds(tasks, run, streams, plan)

@@ -133,7 +133,8 @@ test_that("an interrupt between starts stops the loop and closes the bar", {
   file <- tempfile()
   con <- file(file, "w")
   sink(con)
-  caught <- tryCatch(quorvane:::run_starts(as.list(1:5), NULL, 1L, NULL, TRUE, fun = fun),
+  caught <- tryCatch(quorvane:::run_starts(as.list(1:5), NULL, quorvane:::start_backend(),
+                                           TRUE, fun = fun),
                      interrupt = function(c) "interrupted")
   sink()
   close(con)

@@ -8,6 +8,11 @@ on_worker <- function(f) {
   f
 }
 
+# Runs tasks without a problem on the workers of `cores` or `cluster`.
+run_on <- function(tasks, fun, ...) {
+  quorvane:::run_starts(tasks, NULL, quorvane:::start_backend(...), FALSE, fun = fun)
+}
+
 test_that("results are matched to their tasks when workers finish out of order", {
   skip_on_cran()  # starts worker processes
   cl <- parallel::makePSOCKcluster(2)
@@ -16,7 +21,7 @@ test_that("results are matched to their tasks when workers finish out of order",
     Sys.sleep(0.05 * (6 - task))
     list(crit = task, pid = Sys.getpid())
   })
-  out <- quorvane:::run_starts(as.list(1:6), NULL, 1L, cl, FALSE, fun = slow_first)
+  out <- run_on(as.list(1:6), slow_first, cluster = cl)
   expect_identical(vapply(out, `[[`, integer(1), "crit"), 1:6)
   expect_length(unique(vapply(out, `[[`, integer(1), "pid")), 2)
 })
@@ -47,7 +52,7 @@ test_that("a start that fails on a worker is reported, and the cluster stays usa
     Sys.sleep(0.3)
     list(crit = task)
   })
-  expect_error(quorvane:::run_starts(as.list(1:5), NULL, 1L, cl, FALSE, fun = failing),
+  expect_error(run_on(as.list(1:5), failing, cluster = cl),
                "a start failed on a worker of `cluster`: .*no such start")
   net <- rlayer_network()
   expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 5, seed = 2, cluster = cl,
@@ -64,7 +69,7 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     list(crit = task)
   })
   # Forked workers.
-  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 2L, NULL, FALSE, fun = dies),
+  expect_error(run_on(as.list(1:4), dies, cores = 2),
                "a worker process failed .*fewer `cores` or with cores = 1")
   # A PSOCK cluster: refused from then on, with the same advice.
   cl <- parallel::makePSOCKcluster(2)
@@ -74,6 +79,6 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     for (node in cl) try(close(node$con), silent = TRUE)
   })
   advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
-  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 1L, cl, FALSE, fun = dies), advice)
+  expect_error(run_on(as.list(1:4), dies, cluster = cl), advice)
   expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
 })
