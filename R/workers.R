@@ -162,13 +162,35 @@ cluster_send <- function(node, fun, args, tag) {
   }
   message <- list(type = "EXEC", tag = NULL,
                   data = list(fun = fun, args = args, return = TRUE, tag = tag))
-  bytes <- serialize(message, NULL, xdr = !inherits(node, "SOCK0node"))
-  on_wire(node, writeBin(bytes, node$con))
+  write_whole(node, serialize(message, NULL, xdr = !inherits(node, "SOCK0node")))
+}
+
+# Writes a message in pieces of 64 KB, each with interrupts held back. An
+# interrupt between pieces first writes the rest, so that the worker never
+# gets half a message, and then goes on; only a second interrupt while the
+# rest is written cuts it.
+write_whole <- function(node, bytes) {
+  n <- length(bytes)
+  done <- 0
+  write_rest <- function() {
+    while (done < n) {
+      end <- min(n, done + 65536)
+      suspendInterrupts({
+        writeBin(bytes[(done + 1):end], node$con)
+        done <<- end
+      })
+    }
+  }
+  withCallingHandlers(write_rest(), interrupt = function(i) on_wire(node, write_rest()))
+  invisible(NULL)
 }
 
 # The next result from one of the nodes: list(value, node, tag). Waiting for
-# a message to begin can be interrupted without harm; reading it is on the
-# wire.
+# a message to begin can be interrupted without harm; the message itself is
+# read with interrupts held back, since an interrupt in the middle would
+# leave the rest of it to be misread as the next message. That costs no
+# time: workers write results at once, so the message is there when its
+# first byte is.
 cluster_receive_any <- function(cluster) {
   if (!socket_nodes(cluster)) return(parallel_internal("recvOneResult")(cluster))
   cons <- lapply(cluster, function(node) node$con)
@@ -177,7 +199,7 @@ cluster_receive_any <- function(cluster) {
     if (any(ready)) break
   }
   i <- which(ready)[1]
-  d <- on_wire(cluster[[i]], unserialize(cons[[i]]))
+  d <- suspendInterrupts(unserialize(cons[[i]]))
   list(value = d$value, node = i, tag = d$tag)
 }
 

@@ -82,3 +82,45 @@ test_that("a worker that dies gives an error that says so and how to go on", {
   expect_error(run_on(as.list(1:4), dies, cluster = cl), advice)
   expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
 })
+
+test_that("a cluster worker gets the problem once per fit, then small messages of several starts", {
+  skip_on_cran()
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  net <- planted_network(60, 3, seed = 5)
+  sizes <- new.env()
+  sizes$bytes <- integer(0)
+  trace("write_whole", where = asNamespace("quorvane"), print = FALSE,
+        tracer = bquote(assign("bytes", c(get("bytes", .(sizes)), length(bytes)),
+                               envir = .(sizes))))
+  on.exit(untrace("write_whole", where = asNamespace("quorvane")), add = TRUE)
+  # Random, structured and perturbed starts: several calls of one fit.
+  fit <- fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)
+  first <- sizes$bytes
+  fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)
+  # The problem of a 60-unit network takes some 60 KB, a message of starts
+  # below 4 KB; each fit sends the problem to each worker once.
+  expect_identical(sum(first > 4096), 2L)
+  expect_identical(sum(sizes$bytes > 4096), 4L)
+  expect_lt(length(first), fit$n_starts / 2)
+})
+
+test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable", {
+  skip_on_os("windows")
+  skip_on_cran()
+  # The interrupt reaches the session and its workers (one process group),
+  # here amid fits of many short starts, each fit sending its problem anew.
+  setup <- paste("cl <- parallel::makePSOCKcluster(2);",
+                 "pids <- unlist(parallel::clusterCall(cl, Sys.getpid));",
+                 "small <- planted_network(30, 3, seed = 2)")
+  fits <- paste("for (i in 1:1000) fit_blockmodel(small, 3, n_starts = 200, seed = i,",
+                "cluster = cl, progress = FALSE)")
+  then <- paste("{alive <- all(vapply(pids, tools::pskill, logical(1), 0L));",
+                "a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
+                "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
+                "keep_starts = TRUE); a$call <- b$call <- NULL; alive && identical(a, b)}")
+  for (after in c(2, 2.5)) {
+    expect_identical(interrupted_in_child(fits, setup, then, after = after, group = TRUE),
+                     c("interrupted", "TRUE", "alive"))
+  }
+})
