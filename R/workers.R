@@ -111,7 +111,8 @@ future_apply <- function(tasks, fun, problem, report) {
                                 future.packages = "quorvane"),
     FutureError = function(e) {
       stop_arg("cluster", "= \"future\" cannot run the starts: the future plan failed (",
-               conditionMessage(e), ")")
+               conditionMessage(e), "); set the plan again with future::plan(), ",
+               "or fit without `cluster`")
     })
   report(results, length(tasks))
   results
@@ -162,35 +163,22 @@ cluster_send <- function(node, fun, args, tag) {
   }
   message <- list(type = "EXEC", tag = NULL,
                   data = list(fun = fun, args = args, return = TRUE, tag = tag))
-  write_whole(node, serialize(message, NULL, xdr = !inherits(node, "SOCK0node")))
+  write_message(node, serialize(message, NULL, xdr = !inherits(node, "SOCK0node")))
 }
 
-# Writes a message in pieces of 64 KB, each with interrupts held back. An
-# interrupt between pieces first writes the rest, so that the worker never
-# gets half a message, and then goes on; only a second interrupt while the
-# rest is written cuts it.
-write_whole <- function(node, bytes) {
-  n <- length(bytes)
-  done <- 0
-  write_rest <- function() {
-    while (done < n) {
-      end <- min(n, done + 65536)
-      suspendInterrupts({
-        writeBin(bytes[(done + 1):end], node$con)
-        done <<- end
-      })
-    }
-  }
-  withCallingHandlers(write_rest(), interrupt = function(i) on_wire(node, write_rest()))
-  invisible(NULL)
+# R waits for a socket before it writes or reads, and an interrupt that
+# came in the meantime (while R code ran) is raised in that wait. A wait of
+# a microsecond just before lets it arrive there, before the message,
+# instead of in the write's own wait, where the connection would have to be
+# taken for cut.
+write_message <- function(node, bytes) {
+  socketSelect(list(node$con), write = TRUE, timeout = 1e-6)
+  on_wire(node, writeBin(bytes, node$con))
 }
 
 # The next result from one of the nodes: list(value, node, tag). Waiting for
-# a message to begin can be interrupted without harm; the message itself is
-# read with interrupts held back, since an interrupt in the middle would
-# leave the rest of it to be misread as the next message. That costs no
-# time: workers write results at once, so the message is there when its
-# first byte is.
+# a message to begin can be interrupted without harm; reading it is on the
+# wire.
 cluster_receive_any <- function(cluster) {
   if (!socket_nodes(cluster)) return(parallel_internal("recvOneResult")(cluster))
   cons <- lapply(cluster, function(node) node$con)
@@ -199,7 +187,7 @@ cluster_receive_any <- function(cluster) {
     if (any(ready)) break
   }
   i <- which(ready)[1]
-  d <- suspendInterrupts(unserialize(cons[[i]]))
+  d <- on_wire(cluster[[i]], unserialize(cons[[i]]))
   list(value = d$value, node = i, tag = d$tag)
 }
 
@@ -293,10 +281,37 @@ package_call <- function(name) {
   eval(call("function", as.pairlist(alist(... = )), body), globalenv())
 }
 
-# The results of a message stay below about 2 KB (by the largest result per
-# task so far), so that a worker writes them at once (see above); every
-# worker still gets at least four messages.
+# The (compressed) results of a message stay below about 2 KB, by the
+# largest result per task so far, so that a worker writes them at once (see
+# above); every worker still gets at least four messages.
 result_bytes <- 2000
+
+# Gives the workers `nodes` of a cluster the task function and problem of
+# `token`, and waits until each has them. Workers that see this session's
+# files read them from a file; the others get them over their connection.
+# A large message on the connection takes a while, and an interrupt (a
+# terminal's Ctrl-C reaches local workers too) that catches either side in
+# the middle of it leaves the cluster unusable; reading a file it cannot
+# cut.
+send_problem <- function(cluster, nodes, token, fun, problem) {
+  file <- tempfile("problem", fileext = ".rds")
+  on.exit(unlink(file))
+  saveRDS(list(token = token, fun = fun, problem = problem), file, compress = FALSE)
+  ask <- function(nodes, name, args) {
+    talk(for (node in nodes) cluster_send(cluster[[node]], package_call(name), args,
+                                          tag = token))
+    lapply(nodes, function(node) {
+      reply <- talk(cluster_receive(cluster[[node]]))
+      if (inherits(reply, "try-error")) {
+        worker_failed(paste("a worker could not keep the problem:", reply))
+      }
+      reply
+    })
+  }
+  from_file <- unlist(ask(nodes, "worker_read", list(token, file)))
+  if (!all(from_file)) ask(nodes[!from_file], "worker_keep", list(token, fun, problem))
+  for (node in nodes) set_held(cluster[[node]], token)
+}
 
 # Sends every worker the problem and `fun` of `token` unless it holds them,
 # then hands out the tasks, several to a message once the size of a result
@@ -307,11 +322,10 @@ cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
   results <- vector("list", n)
   drain_cluster(cluster)
   fresh <- which(!vapply(cluster, holds, logical(1), token))
-  if (length(fresh)) prepare_cluster(cluster[fresh])
-  talk(for (node in fresh) {
-    cluster_send(cluster[[node]], package_call("worker_keep"), list(token, fun, problem),
-                 tag = list(token = token, tasks = integer(0)))
-  })
+  if (length(fresh)) {
+    prepare_cluster(cluster[fresh])
+    send_problem(cluster, fresh, token, fun, problem)
+  }
   run <- package_call("worker_run")
   size <- 1L
   most <- max(1L, n %/% (4L * length(cluster)))
@@ -332,16 +346,11 @@ cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
       worker_failed("a worker answered a call it was not given")
     }
     if (inherits(d$value, "try-error")) {
-      if (!length(d$tag$tasks)) worker_failed(paste("a worker could not keep the problem:", d$value))
       stop("a start failed on a worker of `cluster`: ", d$value, call. = FALSE)
     }
-    if (!length(d$tag$tasks)) {
-      set_held(cluster[[d$node]], token)
-      next
-    }
-    largest <- max(largest, length(serialize(d$value, NULL)) / length(d$tag$tasks))
+    largest <- max(largest, length(d$value) / length(d$tag$tasks))
     size <- as.integer(max(1, min(most, result_bytes %/% largest)))
-    results[d$tag$tasks] <- d$value
+    results[d$tag$tasks] <- unserialize(memDecompress(d$value, "gzip"))
     done <- done + length(d$tag$tasks)
     submit(d$node)
     report(results, done)
@@ -359,12 +368,22 @@ worker_keep <- function(token, fun, problem) {
   worker_state$token <- token
   worker_state$fun <- fun
   worker_state$problem <- problem
-  NULL
+  TRUE
+}
+
+# Keeps what `file` holds for `token`; FALSE if the worker cannot see it
+# (a worker on another machine, say).
+worker_read <- function(token, file) {
+  kept <- if (file.exists(file)) readRDS(file)
+  if (!identical(kept$token, token)) return(FALSE)
+  worker_keep(token, kept$fun, kept$problem)
 }
 
 worker_run <- function(token, tasks) {
   if (!identical(worker_state$token, token)) {
     stop("the worker no longer holds the problem of this call; fit again", call. = FALSE)
   }
-  lapply(tasks, worker_state$fun, worker_state$problem)
+  # Compressed, results stay below the 4 KB that a worker writes at once
+  # also for large networks (partitions of thousands of units).
+  memCompress(serialize(lapply(tasks, worker_state$fun, worker_state$problem), NULL), "gzip")
 }

@@ -93,12 +93,11 @@ rlayer_output <- function(expr) {
 }
 
 # Runs `code` in a child R process and interrupts it (SIGINT) `after`
-# seconds into it (at each of several times, if given); `setup` runs before
-# the clock starts and `then` after the interrupted code. With `group` the
-# child leads a process group of its own, with the processes it starts, and
-# the whole group is interrupted, as a terminal's Ctrl-C does. Returns the
-# outcome of `code` (its error message, "interrupted" or "finished"), then
-# the value of `then` and "alive".
+# seconds into it; `setup` runs before the clock starts and `then` after the
+# interrupted code. With `group` the child leads a process group of its own,
+# with the processes it starts, and the whole group is interrupted, as a
+# terminal's Ctrl-C does. Returns the outcome of `code` (its error message,
+# "interrupted" or "finished"), then the value of `then` and "alive".
 interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5,
                                  group = FALSE) {
   dir <- tempfile("interrupt")
@@ -120,11 +119,9 @@ interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5,
   deadline <- Sys.time() + 90
   while (!file.exists(pid_file) && Sys.time() < deadline) Sys.sleep(0.1)
   pid <- as.integer(readLines(pid_file))
-  for (wait in diff(c(0, after))) {
-    Sys.sleep(wait)  # well inside the computation
-    if (group) system2("kill", c("-s", "INT", "--", paste0("-", pid)))
-    else tools::pskill(pid, tools::SIGINT)
-  }
+  Sys.sleep(after)  # well inside the computation
+  if (group) system2("kill", c("-s", "INT", "--", paste0("-", pid)))
+  else tools::pskill(pid, tools::SIGINT)
   while (!file.exists(out_file) && Sys.time() < deadline) Sys.sleep(0.1)
   if (file.exists(out_file)) readLines(out_file) else "no answer"
 }

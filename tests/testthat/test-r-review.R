@@ -46,16 +46,15 @@ test_that("an edge attribute that holds no numbers is refused by name", {
 test_that("an interrupt that cuts a message to a worker leaves a refused cluster, not a hang", {
   skip_on_os("windows")
   skip_on_cran()
-  # The worker sleeps, so the large second message fills the connection:
-  # the first interrupt arrives while it is being written, and the second
-  # while the rest of it is written.
+  # The worker sleeps, so the large second message fills the connection and
+  # the interrupt arrives while it is being written.
   setup <- paste("cl <- parallel::makePSOCKcluster(1);",
                  "big <- runif(5e6); small <- planted_network(12, 2, seed = 1)")
   cut <- paste("quorvane:::cluster_send(cl[[1]], Sys.sleep, list(3), tag = 1);",
                "quorvane:::cluster_send(cl[[1]], identity, list(big), tag = 2)")
   then <- paste("tryCatch(fit_blockmodel(small, 2, n_starts = 2, seed = 1, cluster = cl,",
                 "progress = FALSE), error = conditionMessage)")
-  out <- interrupted_in_child(cut, setup, then, after = c(1, 1.5))
+  out <- interrupted_in_child(cut, setup, then, after = 1)
   expect_identical(out[c(1, 3)], c("interrupted", "alive"))
   expect_match(out[2], paste("`cluster` cannot run the starts: an interrupt cut a message",
                              "to or from worker 1 halfway.*parallel::stopCluster"))

@@ -88,21 +88,35 @@ test_that("a cluster worker gets the problem once per fit, then small messages o
   cl <- parallel::makePSOCKcluster(2)
   on.exit(parallel::stopCluster(cl))
   net <- planted_network(60, 3, seed = 5)
-  sizes <- new.env()
-  sizes$bytes <- integer(0)
-  trace("write_whole", where = asNamespace("quorvane"), print = FALSE,
-        tracer = bquote(assign("bytes", c(get("bytes", .(sizes)), length(bytes)),
-                               envir = .(sizes))))
-  on.exit(untrace("write_whole", where = asNamespace("quorvane")), add = TRUE)
+  seen <- new.env()
+  seen$bytes <- integer(0)
+  seen$problems <- 0
+  q <- asNamespace("quorvane")
+  trace("write_message", where = q, print = FALSE,
+        tracer = bquote(assign("bytes", c(get("bytes", .(seen)), length(bytes)), envir = .(seen))))
+  trace("send_problem", where = q, print = FALSE,
+        tracer = bquote(assign("problems", get("problems", .(seen)) + length(nodes),
+                               envir = .(seen))))
+  on.exit(untrace("write_message", where = q), add = TRUE)
+  on.exit(untrace("send_problem", where = q), add = TRUE)
+  serial <- without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1))
   # Random, structured and perturbed starts: several calls of one fit.
   fit <- fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)
-  first <- sizes$bytes
-  fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)
-  # The problem of a 60-unit network takes some 60 KB, a message of starts
-  # below 4 KB; each fit sends the problem to each worker once.
-  expect_identical(sum(first > 4096), 2L)
-  expect_identical(sum(sizes$bytes > 4096), 4L)
-  expect_lt(length(first), fit$n_starts / 2)
+  expect_identical(without_call(fit), serial)
+  expect_identical(seen$problems, 2)
+  # Local workers read the problem (some 60 KB) from a file: every message
+  # is small, and there are far fewer messages than starts.
+  expect_lt(max(seen$bytes), 4096)
+  expect_lt(length(seen$bytes), fit$n_starts / 2)
+  # A worker that cannot see the file gets the problem over its connection.
+  parallel::clusterCall(cl[1], function() {
+    utils::assignInNamespace("worker_read", function(token, file) FALSE, "quorvane")
+  })
+  seen$bytes <- integer(0)
+  expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)),
+                   serial)
+  expect_identical(seen$problems, 4)
+  expect_identical(sum(seen$bytes > 4096), 1L)
 })
 
 test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable", {
