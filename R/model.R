@@ -235,19 +235,3 @@ blockmodel_arrays <- function(model) {
     candWeight = as.double(weight),
     jointTypes = as.integer(model$joint))
 }
-
-# The one-mode model of a two-mode model embedded in a network of row units
-# followed by column units: row clusters 1..kr, then column clusters. Blocks
-# of a row cluster and a column cluster are those of the two-mode model;
-# every other block does not exist and is a do-not-care block.
-embedded_model <- function(model) {
-  kr <- model$kr; kc <- model$kc; nRel <- model$nRel; K <- kr + kc
-  blocks <- array(list("dnc"), c(K, K, nRel))
-  weights <- array(1, c(K, K, nRel))
-  blocks[seq_len(kr), kr + seq_len(kc), ] <- model$blocks
-  weights[seq_len(kr), kr + seq_len(kc), ] <- model$weights$block
-  model$blocks <- blocks
-  model$weights$block <- weights
-  model$kr <- model$kc <- K
-  model
-}

@@ -35,6 +35,22 @@ search_problem <- function(net, k, model, values, opts) {
                   move_allowed = as.integer(outer(kind, kind, "=="))))
 }
 
+# The one-mode model of a two-mode model embedded in a network of row units
+# followed by column units: row clusters 1..kr, then column clusters. Blocks
+# of a row cluster and a column cluster are those of the two-mode model;
+# every other block does not exist and is a do-not-care block.
+embedded_model <- function(model) {
+  kr <- model$kr; kc <- model$kc; nRel <- model$nRel; K <- kr + kc
+  blocks <- array(list("dnc"), c(K, K, nRel))
+  weights <- array(1, c(K, K, nRel))
+  blocks[seq_len(kr), kr + seq_len(kc), ] <- model$blocks
+  weights[seq_len(kr), kr + seq_len(kc), ] <- model$weights$block
+  model$blocks <- blocks
+  model$weights$block <- weights
+  model$kr <- model$kc <- K
+  model
+}
+
 # The numbers of row and column clusters (the same for one-mode).
 cluster_counts <- function(problem) {
   kc <- if (problem$two_mode) problem$k - problem$kr else problem$k
@@ -84,7 +100,9 @@ canonical_codes <- function(codes, problem) {
 # The criterion as evaluate_blockmodel computes it: on the network itself
 # (not the embedding), units of a cluster in ascending order.
 canonical_crit <- function(codes, problem) {
+  e <- problem$eval
+  if (!problem$two_mode) return(native_crit(e$M, e$arrays, codes, problem$k)$crit)
   p <- split_codes(codes, problem)
   k <- cluster_counts(problem)
-  native_crit(problem$eval$M, problem$eval$arrays, p$rows, k$rows, p$cols, k$cols)$crit
+  native_crit(e$M, e$arrays, p$rows, k$rows, p$cols, k$cols)$crit
 }

@@ -90,7 +90,7 @@ with_protocol <- function(old, expr) {
 }
 
 cl <- parallel::makePSOCKcluster(2)
-parallel::clusterEvalQ(cl, suppressPackageStartupMessages(library(quorvane)))
+invisible(parallel::clusterEvalQ(cl, suppressPackageStartupMessages(library(quorvane))))
 ways <- list(serial = list(), `forked (2)` = list(cores = 2),
              `PSOCK old (2)` = list(cluster = cl, old = TRUE), `PSOCK (2)` = list(cluster = cl))
 rows <- list()
