@@ -1,8 +1,9 @@
 # Running the starts of a fit: serially, on forked local cores, on a
 # cluster of R processes, or on a future plan. Every start carries its own
 # random-number stream, so results never depend on where it ran. On a
-# cluster, a worker gets the problem once per fit and then only the starts,
-# several to a message when they are small; every result is matched to its
+# cluster, a worker gets the problem once per fit (from a file, when it
+# sees this session's files) and then only the starts, several to a
+# message when they are small; every result is matched to its
 # starts, and a cluster is first drained of results still queued from an
 # earlier call (an interrupted fit, say), so that no result is ever read as
 # the answer to another call.
