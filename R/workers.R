@@ -70,7 +70,7 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
   switch(backend$kind,
          forked = forked_apply(tasks, fun, problem, backend$workers, every, report),
          cluster = cluster_apply(tasks, fun, problem, backend$cluster, report, token),
-         future = future_apply(tasks, fun, problem, report))
+         future = future_apply(tasks, fun, problem, report, token))
 }
 
 # ---- forked local cores ---------------------------------------------------
@@ -105,25 +105,43 @@ forked_apply <- function(tasks, fun, problem, cores, size, report) {
 
 # future.apply hands the tasks out in one chunk per worker of the current
 # plan, each with the problem; the plan's backend deals with interrupts and
-# failed workers. Progress is reported once, when all are done.
-future_apply <- function(tasks, fun, problem, report) {
-  results <- tryCatch(
-    future.apply::future_lapply(tasks, fun, problem = problem, future.seed = FALSE,
-                                future.packages = "quorvane"),
-    FutureError = function(e) {
-      stop_arg("cluster", "= \"future\" cannot run the starts: the future plan failed (",
-               conditionMessage(e), "); set the plan again with future::plan(), ",
-               "or fit without `cluster`")
-    })
+# failed workers. After an interrupt a plan's workers can answer with what
+# an earlier call left behind, so every result comes back with the token
+# and index of its task and is checked. Progress is reported once, when all
+# are done.
+future_apply <- function(tasks, fun, problem, report, token) {
+  plan_failed <- function(what) {
+    stop_arg("cluster", "= \"future\" cannot run the starts: ", what,
+             "; set the plan again with future::plan(), or fit without `cluster`")
+  }
+  labelled <- Map(function(task, i) list(task = task, token = token, i = i),
+                  tasks, seq_along(tasks))
+  out <- tryCatch(
+    future.apply::future_lapply(labelled, future_task, problem = problem, fun = fun,
+                                future.seed = FALSE, future.packages = "quorvane"),
+    FutureError = function(e) plan_failed(paste0("the future plan failed (",
+                                                 conditionMessage(e), ")")))
+  mine <- vapply(seq_along(out), function(i) {
+    is.list(out[[i]]) && identical(out[[i]]$token, token) && identical(out[[i]]$i, i)
+  }, logical(1))
+  if (length(out) != length(tasks) || !all(mine)) {
+    plan_failed("a worker of the plan answered for another call")
+  }
+  results <- lapply(out, `[[`, "value")
   report(results, length(tasks))
   results
+}
+
+future_task <- function(x, problem, fun) {
+  list(token = x$token, i = x$i, value = fun(x$task, problem))
 }
 
 # ---- clusters -------------------------------------------------------------
 
 # No exported function of parallel can send a call without waiting for its
-# answer, tag it, or read what an interrupted call left behind, so the
-# conversation with the workers is written here. Socket workers (PSOCK and
+# answer, tag it, or read what an interrupted call left behind (nor can a
+# future plan on a cluster, which then fails), so the conversation with the
+# workers is written here. Socket workers (PSOCK and
 # fork clusters) get their messages as parallel would send them, but each
 # written at once: serializing into the connection writes 4 KB pieces, and
 # every piece after the first then waits about 40 ms for the worker to

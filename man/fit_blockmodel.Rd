@@ -151,7 +151,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   scheduler through \pkg{future.batchtools} (\code{batchtools_slurm} with a
   template, say; a job per chunk). Progress is reported after each round.
   Failed workers and interrupts are then dealt with by the plan's backend;
-  an error of the plan ends the fit with the advice to set the plan again.
+  an error of the plan, or a result that does not belong to its start (a
+  plan's workers can answer for an interrupted call), ends the fit with the
+  advice to set the plan again.
 
   A terminal's Ctrl-C interrupts every process of the terminal's process
   group: the R session and the forked and PSOCK workers it started on this
@@ -162,8 +164,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   which the next fit reports (a new cluster is needed then). Workers started
   in a session of their own, as by
   \code{parallelly::makeClusterPSOCK(n, rscript = c("setsid", "*"))}, are
-  not reached by a terminal's Ctrl-C. A terminal's Ctrl-C can leave the
-  workers of a \code{multisession} plan unusable.
+  not reached by a terminal's Ctrl-C. The workers of a \code{multisession}
+  or \code{cluster} future plan can be unusable after an interrupted fit.
 }
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
