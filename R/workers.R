@@ -141,13 +141,13 @@ future_task <- function(x, problem, fun) {
 # No exported function of parallel can send a call without waiting for its
 # answer, tag it, or read what an interrupted call left behind (nor can a
 # future plan on a cluster, which then fails), so the conversation with the
-# workers is written here. Socket workers (PSOCK and
-# fork clusters) get their messages as parallel would send them, but each
-# written at once: serializing into the connection writes 4 KB pieces, and
-# every piece after the first then waits about 40 ms for the worker to
-# acknowledge it (Nagle's algorithm against delayed acknowledgements) --
-# which also leaves an interrupt time to cut the message. Other clusters
-# (MPI, say) use parallel's own unexported sending and receiving.
+# workers is written here. Socket workers (PSOCK and fork clusters) get
+# their messages as parallel would send them, but each written at once:
+# serializing into the connection writes 4 KB pieces, and every piece after
+# the first then waits about 40 ms for the worker to acknowledge it (Nagle's
+# algorithm against delayed acknowledgements) -- which also leaves an
+# interrupt time to cut the message. Other clusters (MPI, say) use
+# parallel's own unexported sending and receiving.
 parallel_internal <- function(name) utils::getFromNamespace(name, "parallel")
 
 # Connections on which an interrupt cut a message halfway. The worker then
