@@ -45,3 +45,22 @@ test_that("a start that fails on a future plan is reported, and progress is show
   expect_message(quorvane:::run_starts(list(1, 3), NULL, backend, TRUE, fun = failing),
                  "quorvane: 2 of 2 starts done, best criterion 1")
 })
+
+test_that("after an interrupted fit on a future plan the next fit is right or says to set the plan again", {
+  skip_on_os("windows")
+  skip_on_cran()
+  skip_if_not_installed("future.apply")
+  setup <- paste("future::plan(future::multisession, workers = 2);",
+                 "small <- planted_network(30, 3, seed = 2)")
+  fits <- paste("for (i in 1:1000) fit_blockmodel(small, 3, n_starts = 500, seed = i,",
+                "cluster = 'future', progress = FALSE)")
+  then <- paste("tryCatch({a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
+                "cluster = 'future', keep_starts = TRUE); b <- fit_blockmodel(small, 3,",
+                "n_starts = 6, seed = 3, keep_starts = TRUE); a$call <- b$call <- NULL;",
+                "identical(a, b)}, error = conditionMessage)")
+  out <- interrupted_in_child(fits, setup, then, after = 3)
+  expect_identical(out[c(1, length(out))], c("interrupted", "alive"))
+  next_fit <- paste(out[-c(1, length(out))], collapse = " ")
+  expect_true(next_fit == "TRUE" || grepl("set the plan again with future::plan()", next_fit,
+                                          fixed = TRUE), label = next_fit)
+})
