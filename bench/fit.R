@@ -1,5 +1,6 @@
 # Starts per second of fit_blockmodel on planted networks of 50, 100 and 200
-# units, on one core and on all cores.
+# units, on one core and on all cores; then the same fits serially and on
+# workers of several kinds (below).
 #
 #   R_LIBS=<library with quorvane> Rscript bench/fit.R [seconds]
 #
@@ -52,11 +53,13 @@ print(table, row.names = FALSE)
 # ---- workers: serial, forked, PSOCK before and after ------------------------
 #
 # The same fits (random starts only, and the default with structured and
-# perturbed starts) serially, on 2 forked cores and on a PSOCK cluster of 2
-# workers, whose starts go out as before ("PSOCK old": one start per message,
-# each carrying the problem and the task function) and as now ("PSOCK":
-# the problem once per fit, then several starts to a message). The old
-# protocol is put in place of the package's own for its rows only.
+# perturbed starts) serially, on 2 forked cores, on a PSOCK cluster of 2
+# workers and on a future multisession plan of 2 workers (if future.apply
+# is installed). The cluster's starts go out as before ("PSOCK old": one
+# start per message, each carrying the problem and the task function) and
+# as now ("PSOCK": the problem once per fit, then several starts to a
+# message); the old protocol is put in place of the package's own for its
+# rows only.
 old_cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
   q <- asNamespace("quorvane")
   n <- length(tasks)
@@ -93,6 +96,10 @@ cl <- parallel::makePSOCKcluster(2)
 invisible(parallel::clusterEvalQ(cl, suppressPackageStartupMessages(library(quorvane))))
 ways <- list(serial = list(), `forked (2)` = list(cores = 2),
              `PSOCK old (2)` = list(cluster = cl, old = TRUE), `PSOCK (2)` = list(cluster = cl))
+if (requireNamespace("future.apply", quietly = TRUE)) {
+  future::plan(future::multisession, workers = 2)
+  ways$`future multisession (2)` <- list(cluster = "future")
+}
 rows <- list()
 for (case in list(c(30, 500), c(200, 100))) {
   net <- planted_network(case[1], k, image, p = 0.1, seed = case[1])
@@ -111,7 +118,8 @@ for (case in list(c(30, 500), c(200, 100))) {
   }
 }
 parallel::stopCluster(cl)
+if (requireNamespace("future.apply", quietly = TRUE)) future::plan(future::sequential)
 cat("\nfit_blockmodel on workers: the same fits serially, on 2 forked cores, on a",
-    "PSOCK cluster of 2 workers\nas before (old) and as now; speed_up = serial",
-    "seconds / seconds (best of 3 runs)\n\n")
+    "PSOCK cluster of 2 workers\nas before (old) and as now, and on a future plan of",
+    "2 workers; speed_up = serial seconds / seconds (best of 3 runs)\n\n")
 print(do.call(rbind, rows), row.names = FALSE)
