@@ -86,17 +86,10 @@ fit_options <- function(net, n_starts, starts, structured, method, incremental,
     progress = check_flag(progress, "progress"),
     keep_starts = check_flag(keep_starts, "keep_starts"),
     max_best = check_count(max_best, "max_best"),
-    cores = check_count(cores, "cores", 1, 1024), cluster = cluster,
+    backend = start_backend(cores, cluster),
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
     starts = starts,
     time_limit = if (!is.null(time_limit)) check_positive(time_limit, "time_limit"))
-  if (opts$cores > 1L && is.null(cluster) && .Platform$OS.type == "windows") {
-    stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
-             "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
-  }
-  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
-    stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
-  }
   opts$seed <- check_seed(seed)
   if (is.null(opts$seed)) opts$seed <- sample.int(native_limit, 1L)
   opts$min_units <- check_count(min_units, "min_units", 0, max(net$nr, net$nc))

@@ -9,9 +9,11 @@
 search_starts <- function(tasks, problem, opts, started) {
   plan <- perturb_plan(problem$n)
   if (!opts$structured) plan$rounds <- 0L
+  # The rounds of a fit share its token: workers get the problem once.
+  token <- new_token()
   run <- function(tasks, label, progress) {
-    run_starts(tasks, problem, opts$cores, opts$cluster, opts$progress && progress,
-               label = label)
+    run_starts(tasks, problem, opts$backend, opts$progress && progress, label = label,
+               token = token)
   }
   budget <- start_budget(problem$n, opts, started)
   report <- if (opts$progress) time_report(budget)
@@ -27,7 +29,7 @@ start_budget <- function(N, opts, started) {
   limit <- opts$time_limit
   given <- !is.null(opts$starts)
   default <- !given && is.null(opts$n_starts) && is.null(limit)
-  workers <- if (!is.null(opts$cluster)) length(opts$cluster) else opts$cores
+  workers <- opts$backend$workers
   list(starts = if (is.null(opts$n_starts)) Inf else opts$n_starts,
        random = if (given) 0 else if (default) default_starts(N) else Inf,
        adaptive = if (default) adaptive_starts(N) else Inf,

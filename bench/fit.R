@@ -1,5 +1,6 @@
 # Starts per second of fit_blockmodel on planted networks of 50, 100 and 200
-# units, on one core and on all cores.
+# units, on one core and on all cores; then the same fits serially and on
+# workers of several kinds (below).
 #
 #   R_LIBS=<library with quorvane> Rscript bench/fit.R [seconds]
 #
@@ -48,3 +49,77 @@ cat(sprintf(paste("fit_blockmodel: binary nul/com blocks, k = %d, planted",
                   "core-periphery networks with noise 0.1; %d cores\n\n"),
             k, all_cores))
 print(table, row.names = FALSE)
+
+# ---- workers: serial, forked, PSOCK before and after ------------------------
+#
+# The same fits (random starts only, and the default with structured and
+# perturbed starts) serially, on 2 forked cores, on a PSOCK cluster of 2
+# workers and on a future multisession plan of 2 workers (if future.apply
+# is installed). The cluster's starts go out as before ("PSOCK old": one
+# start per message, each carrying the problem and the task function) and
+# as now ("PSOCK": the problem once per fit, then several starts to a
+# message); the old protocol is put in place of the package's own for its
+# rows only.
+old_cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
+  q <- asNamespace("quorvane")
+  n <- length(tasks)
+  results <- vector("list", n)
+  q$drain_cluster(cluster)
+  q$prepare_cluster(cluster)
+  token <- q$new_token()
+  send <- utils::getFromNamespace("sendCall", "parallel")
+  submit <- function(node, i) {
+    send(cluster[[node]], fun, list(tasks[[i]], problem), tag = list(token = token, task = i))
+  }
+  for (i in seq_len(min(n, length(cluster)))) submit(i, i)
+  sent <- min(n, length(cluster))
+  for (done in seq_len(n)) {
+    d <- utils::getFromNamespace("recvOneResult", "parallel")(cluster)
+    results[[d$tag$task]] <- d$value
+    if (sent < n) {
+      sent <- sent + 1L
+      submit(d$node, sent)
+    }
+  }
+  results
+}
+
+with_protocol <- function(old, expr) {
+  if (!old) return(expr)
+  new <- utils::getFromNamespace("cluster_apply", "quorvane")
+  utils::assignInNamespace("cluster_apply", old_cluster_apply, "quorvane")
+  on.exit(utils::assignInNamespace("cluster_apply", new, "quorvane"))
+  expr
+}
+
+cl <- parallel::makePSOCKcluster(2)
+invisible(parallel::clusterEvalQ(cl, suppressPackageStartupMessages(library(quorvane))))
+ways <- list(serial = list(), `forked (2)` = list(cores = 2),
+             `PSOCK old (2)` = list(cluster = cl, old = TRUE), `PSOCK (2)` = list(cluster = cl))
+if (requireNamespace("future.apply", quietly = TRUE)) {
+  future::plan(future::multisession, workers = 2)
+  ways$`future multisession (2)` <- list(cluster = "future")
+}
+rows <- list()
+for (case in list(c(30, 500), c(200, 100))) {
+  net <- planted_network(case[1], k, image, p = 0.1, seed = case[1])
+  for (structured in c(FALSE, TRUE)) {
+    seconds <- vapply(ways, function(way) {
+      args <- list(net, k, n_starts = case[2], structured = structured, seed = 1,
+                   progress = FALSE, cores = if (is.null(way$cores)) 1 else way$cores,
+                   cluster = way$cluster)
+      # The best of three runs.
+      min(replicate(3, system.time(with_protocol(isTRUE(way$old),
+                                                 do.call(fit_blockmodel, args)))[["elapsed"]]))
+    }, double(1))
+    rows[[length(rows) + 1]] <- data.frame(
+      units = case[1], random_starts = case[2], structured = structured, way = names(ways),
+      seconds = round(seconds, 3), speed_up = round(seconds[1] / seconds, 2))
+  }
+}
+parallel::stopCluster(cl)
+if (requireNamespace("future.apply", quietly = TRUE)) future::plan(future::sequential)
+cat("\nfit_blockmodel on workers: the same fits serially, on 2 forked cores, on a",
+    "PSOCK cluster of 2 workers\nas before (old) and as now, and on a future plan of",
+    "2 workers; speed_up = serial seconds / seconds (best of 3 runs)\n\n")
+print(do.call(rbind, rows), row.names = FALSE)

@@ -83,14 +83,17 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     restored afterwards.}
   \item{cores}{the number of local cores to run starts on (forked
     processes; on Windows, which cannot fork, pass a \code{cluster}).}
-  \item{cluster}{a cluster from \code{parallel::makeCluster} to run starts
-    on instead; its workers load the installed package themselves and get
-    one start at a time. A fit first waits for the workers to finish what an
-    earlier, interrupted fit gave them and discards those results, so the
-    cluster can be used again after an interrupt or a failed start. A worker
-    that died, or an interrupt that cut a message to or from a worker
-    halfway (it came while a start was being sent, say), makes the cluster
-    unusable: the error says so, and a new cluster is needed.}
+  \item{cluster}{where to run the starts instead: a cluster from
+    \code{parallel::makeCluster}, or \code{"future"} to run them on the
+    current \pkg{future} plan (\code{future::plan()}) through
+    \pkg{future.apply}. A cluster's workers load the installed package
+    themselves, get the problem once per fit and then several starts at a
+    time. A fit first waits for the workers to finish what an earlier,
+    interrupted fit gave them and discards those results, so the cluster can
+    be used again after an interrupt or a failed start. A worker that died,
+    or an interrupt that cut a message to or from a worker halfway, makes the
+    cluster unusable: the error says so, and a new cluster is needed. See
+    \sQuote{Parallel starts}.}
   \item{time_limit}{a time budget in seconds for the fit (of each number
     of clusters of a range), or \code{NULL}. No start is launched once it
     is reached (checked before every start on one core, before every round
@@ -171,6 +174,34 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   An interrupt stops the search between starts and restores the state of
   the session.
 }
+\section{Parallel starts}{
+  Every start draws from its own L'Ecuyer-CMRG stream of \code{seed}, so
+  the result is identical serially, on \code{cores}, on any cluster and on
+  any future plan, whatever the number of workers.
+
+  With \code{cluster = "future"} the starts of each round (the first
+  starts, then each round of perturbed copies) go to
+  \code{future.apply::future_lapply} in one chunk per worker of the plan,
+  each chunk with the problem: \code{multisession}, \code{cluster}, or a
+  scheduler through \pkg{future.batchtools} (\code{batchtools_slurm} with a
+  template, say; a job per chunk). Progress is reported after each round.
+  Failed workers and interrupts are then dealt with by the plan's backend;
+  an error of the plan, or a result that does not belong to its start (a
+  plan's workers can answer for an interrupted call), ends the fit with the
+  advice to set the plan again.
+
+  A terminal's Ctrl-C interrupts every process of the terminal's process
+  group: the R session and the forked and PSOCK workers it started on this
+  machine. The fit stops; forked workers are stopped; PSOCK workers abandon
+  their starts and wait for the next call, so the next fit on the cluster
+  gives the result it would have given without the interrupt, unless the
+  interrupt came while a message to or from a worker was halfway through,
+  which the next fit reports (a new cluster is needed then). Workers started
+  in a session of their own, as by
+  \code{parallelly::makeClusterPSOCK(n, rscript = c("setsid", "*"))}, are
+  not reached by a terminal's Ctrl-C. The workers of a \code{multisession}
+  or \code{cluster} future plan can be unusable after an interrupted fit.
+}
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
   elements of \code{\link{evaluate_blockmodel}}'s result for the best
@@ -244,6 +275,16 @@ fits <- fit_blockmodel(net, 2:5, seed = 1)
 fits
 plot(fits)
 table(fits[["3"]]$partition, attr(net, "partition"))
+
+\donttest{
+# The same fit on a future plan: two background R sessions.
+if (requireNamespace("future.apply", quietly = TRUE)) {
+  old_plan <- future::plan(future::multisession, workers = 2)
+  on_plan <- fit_blockmodel(net, 3, seed = 1, cluster = "future")
+  future::plan(old_plan)
+  identical(on_plan$partition, fits[["3"]]$partition)   # TRUE
+}
+}
 }
 \keyword{models}
 \keyword{optimize}

@@ -116,9 +116,12 @@ rlayer_output <- function(expr) {
 
 # Runs `code` in a child R process and interrupts it (SIGINT) `after`
 # seconds into it; `setup` runs before the clock starts and `then` after the
-# interrupted code. Returns the outcome of `code` (its error message,
+# interrupted code. With `group` the child leads a process group of its own,
+# with the processes it starts, and the whole group is interrupted, as a
+# terminal's Ctrl-C does. Returns the outcome of `code` (its error message,
 # "interrupted" or "finished"), then the value of `then` and "alive".
-interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5) {
+interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5,
+                                 group = FALSE) {
   dir <- tempfile("interrupt")
   dir.create(dir)
   pid_file <- file.path(dir, "pid")
@@ -132,12 +135,15 @@ interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5) {
                   "interrupt = function(i) 'interrupted')"), code),
     sprintf("writeLines(c(r, as.character(%s), 'alive'), %s)", then, deparse(out_file))),
     script)
-  system2(file.path(R.home("bin"), "Rscript"), shQuote(script), wait = FALSE,
-          stdout = FALSE, stderr = FALSE)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  system2(if (group) "setsid" else rscript, c(if (group) rscript, shQuote(script)),
+          wait = FALSE, stdout = FALSE, stderr = FALSE)
   deadline <- Sys.time() + 90
   while (!file.exists(pid_file) && Sys.time() < deadline) Sys.sleep(0.1)
+  pid <- as.integer(readLines(pid_file))
   Sys.sleep(after)  # well inside the computation
-  tools::pskill(as.integer(readLines(pid_file)), tools::SIGINT)
+  if (group) system2("kill", c("-s", "INT", "--", paste0("-", pid)))
+  else tools::pskill(pid, tools::SIGINT)
   while (!file.exists(out_file) && Sys.time() < deadline) Sys.sleep(0.1)
   if (file.exists(out_file)) readLines(out_file) else "no answer"
 }

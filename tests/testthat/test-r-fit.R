@@ -156,7 +156,8 @@ test_that("an interrupt between starts stops the loop and closes the bar", {
   file <- tempfile()
   con <- file(file, "w")
   sink(con)
-  caught <- tryCatch(quorvane:::run_starts(as.list(1:5), NULL, 1L, NULL, TRUE, fun = fun),
+  caught <- tryCatch(quorvane:::run_starts(as.list(1:5), NULL, quorvane:::start_backend(),
+                                           TRUE, fun = fun),
                      interrupt = function(c) "interrupted")
   sink()
   close(con)
@@ -386,6 +387,8 @@ test_that("fit_blockmodel refuses bad arguments, naming the argument or element"
     list(list(k = 3, seed = "a"), "`seed` must be a whole number"),
     list(list(k = 3, cores = 0), "`cores` must be a whole number"),
     list(list(k = 3, cluster = "localhost"), "`cluster` must be a cluster"),
+    list(list(k = 3, cluster = structure(list(1, 2), class = "cluster")),
+         "`cluster` must be a cluster from parallel::makeCluster, \"future\""),
     list(list(k = 3, progress = NA), "`progress` must be TRUE or FALSE"),
     list(list(k = 3, keep_starts = "yes"), "`keep_starts` must be TRUE or FALSE"),
     list(list(k = 3, foo = 1), "unknown argument `foo`"),

@@ -8,6 +8,11 @@ on_worker <- function(f) {
   f
 }
 
+# Runs tasks without a problem on the workers of `cores` or `cluster`.
+run_on <- function(tasks, fun, ...) {
+  quorvane:::run_starts(tasks, NULL, quorvane:::start_backend(...), FALSE, fun = fun)
+}
+
 test_that("results are matched to their tasks when workers finish out of order", {
   skip_on_cran()  # starts worker processes
   cl <- parallel::makePSOCKcluster(2)
@@ -16,7 +21,7 @@ test_that("results are matched to their tasks when workers finish out of order",
     Sys.sleep(0.05 * (6 - task))
     list(crit = task, pid = Sys.getpid())
   })
-  out <- quorvane:::run_starts(as.list(1:6), NULL, 1L, cl, FALSE, fun = slow_first)
+  out <- run_on(as.list(1:6), slow_first, cluster = cl)
   expect_identical(vapply(out, `[[`, integer(1), "crit"), 1:6)
   expect_length(unique(vapply(out, `[[`, integer(1), "pid")), 2)
 })
@@ -64,7 +69,7 @@ test_that("a start that fails on a worker is reported, and the cluster stays usa
     Sys.sleep(0.3)
     list(crit = task)
   })
-  expect_error(quorvane:::run_starts(as.list(1:5), NULL, 1L, cl, FALSE, fun = failing),
+  expect_error(run_on(as.list(1:5), failing, cluster = cl),
                "a start failed on a worker of `cluster`: .*no such start")
   net <- rlayer_network()
   expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 5, seed = 2, cluster = cl,
@@ -81,7 +86,7 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     list(crit = task)
   })
   # Forked workers.
-  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 2L, NULL, FALSE, fun = dies),
+  expect_error(run_on(as.list(1:4), dies, cores = 2),
                "a worker process failed .*fewer `cores` or with cores = 1")
   # A PSOCK cluster: refused from then on, with the same advice.
   cl <- parallel::makePSOCKcluster(2)
@@ -91,8 +96,64 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     for (node in cl) try(close(node$con), silent = TRUE)
   })
   advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
-  expect_error(quorvane:::run_starts(as.list(1:4), NULL, 1L, cl, FALSE, fun = dies), advice)
+  expect_error(run_on(as.list(1:4), dies, cluster = cl), advice)
   expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
+})
+
+test_that("a cluster worker gets the problem once per fit, then small messages of several starts", {
+  skip_on_cran()
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  net <- planted_network(60, 3, seed = 5)
+  seen <- new.env()
+  seen$bytes <- integer(0)
+  seen$problems <- 0
+  q <- asNamespace("quorvane")
+  trace("write_message", where = q, print = FALSE,
+        tracer = bquote(assign("bytes", c(get("bytes", .(seen)), length(bytes)), envir = .(seen))))
+  trace("send_problem", where = q, print = FALSE,
+        tracer = bquote(assign("problems", get("problems", .(seen)) + length(nodes),
+                               envir = .(seen))))
+  on.exit(untrace("write_message", where = q), add = TRUE)
+  on.exit(untrace("send_problem", where = q), add = TRUE)
+  serial <- without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1))
+  # Random, structured and perturbed starts: several calls of one fit.
+  fit <- fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)
+  expect_identical(without_call(fit), serial)
+  expect_identical(seen$problems, 2)
+  # Local workers read the problem (some 60 KB) from a file: every message
+  # is small, and there are far fewer messages than starts.
+  expect_lt(max(seen$bytes), 4096)
+  expect_lt(length(seen$bytes), fit$n_starts / 2)
+  # A worker that cannot see the file gets the problem over its connection.
+  parallel::clusterCall(cl[1], function() {
+    utils::assignInNamespace("worker_read", function(token, file) FALSE, "quorvane")
+  })
+  seen$bytes <- integer(0)
+  expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)),
+                   serial)
+  expect_identical(seen$problems, 4)
+  expect_identical(sum(seen$bytes > 4096), 1L)
+})
+
+test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable", {
+  skip_on_os("windows")
+  skip_on_cran()
+  # The interrupt reaches the session and its workers (one process group),
+  # here amid fits of many short starts, each fit sending its problem anew.
+  setup <- paste("cl <- parallel::makePSOCKcluster(2);",
+                 "pids <- unlist(parallel::clusterCall(cl, Sys.getpid));",
+                 "small <- planted_network(30, 3, seed = 2)")
+  fits <- paste("for (i in 1:1000) fit_blockmodel(small, 3, n_starts = 200, seed = i,",
+                "cluster = cl, progress = FALSE)")
+  then <- paste("{alive <- all(vapply(pids, tools::pskill, logical(1), 0L));",
+                "a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
+                "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
+                "keep_starts = TRUE); a$call <- b$call <- NULL; alive && identical(a, b)}")
+  for (after in c(2, 2.5)) {
+    expect_identical(interrupted_in_child(fits, setup, then, after = after, group = TRUE),
+                     c("interrupted", "TRUE", "alive"))
+  }
 })
 
 test_that("a cluster that was stopped is refused by name", {
