@@ -127,8 +127,12 @@ search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
   }
   go <- (!length(first) || launch(first, "starts")) && rounds()
   random <- 0
+  # Without rounds and an adaptive stop, batches change nothing but the
+  # number of calls: the random starts up to n_starts go out at once.
+  whole <- plan$rounds == 0L && !is.finite(budget$adaptive) && is.finite(budget$starts)
   while (go && random < budget$random) {
-    size <- min(plan$batch, budget$random - random)
+    size <- min(if (whole) budget$starts - length(tasks) else plan$batch,
+                budget$random - random)
     before <- best()
     go <- launch(rep(list(list(start = NULL, origin = "random")), size), "starts")
     random <- random + size

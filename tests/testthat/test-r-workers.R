@@ -122,9 +122,17 @@ test_that("a cluster worker gets the problem once per fit, then small messages o
   expect_identical(without_call(fit), serial)
   expect_identical(seen$problems, 2)
   # Local workers read the problem (some 60 KB) from a file: every message
-  # is small, and there are far fewer messages than starts.
+  # is small, and a call of many starts sends far fewer messages than
+  # starts (random starts alone go out in one call).
   expect_lt(max(seen$bytes), 4096)
-  expect_lt(length(seen$bytes), fit$n_starts / 2)
+  seen$bytes <- integer(0)
+  random <- fit_blockmodel(net, 3, n_starts = 60, seed = 1, structured = FALSE, cluster = cl)
+  expect_identical(without_call(random),
+                   without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1,
+                                               structured = FALSE)))
+  expect_lt(max(seen$bytes), 4096)
+  expect_lt(length(seen$bytes), random$n_starts / 2)
+  expect_identical(seen$problems, 4)
   # A worker that cannot see the file gets the problem over its connection.
   parallel::clusterCall(cl[1], function() {
     utils::assignInNamespace("worker_read", function(token, file) FALSE, "quorvane")
@@ -132,7 +140,7 @@ test_that("a cluster worker gets the problem once per fit, then small messages o
   seen$bytes <- integer(0)
   expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 60, seed = 1, cluster = cl)),
                    serial)
-  expect_identical(seen$problems, 4)
+  expect_identical(seen$problems, 6)
   expect_identical(sum(seen$bytes > 4096), 1L)
 })
 
