@@ -133,8 +133,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   blockmodel is trivial (every block of one type, and the fit not perfect)
   the fit warns and suggests what to try.
 
-  An interrupt stops the search between starts and restores the state of
-  the session.
+  An interrupt stops the search, between starts or inside a start, and
+  restores the state of the session. It is R's interrupt condition (class
+  \code{"interrupt"}), not an error, so \code{try()} and
+  \code{tryCatch(error = )} do not catch it.
 }
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
