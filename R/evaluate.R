@@ -2,7 +2,8 @@
 
 # Cluster numbers 1..k from any labels (factor levels in their order, other
 # labels sorted). When both the labels and the units are named, the names
-# must be the units and put them in order; otherwise labels go by position.
+# must be the units, each named once, and put them in order; otherwise
+# labels go by position.
 parse_labels <- function(x, units, arg, labelled = TRUE) {
   n <- length(units)
   # A community structure found by igraph gives its membership vector.
@@ -21,7 +22,15 @@ parse_labels <- function(x, units, arg, labelled = TRUE) {
   }
   if (anyNA(x)) stop_arg(arg, "must not contain NA")
   nm <- names(x)
-  if (!is.null(nm) && labelled && !anyDuplicated(units)) {
+  # Names in the order of the units match them whatever they are.
+  if (!is.null(nm) && labelled && !identical(as.character(nm), units)) {
+    twice <- anyDuplicated(units)
+    if (twice) {
+      stop_arg(arg, sprintf(paste0(
+        "is named, but the unit names of `network` are not unique (\"%s\" names more ",
+        "than one unit), so they cannot match labels to units; make them unique, or give ",
+        "the labels without names, in the order of the units"), units[twice]))
+    }
     unknown <- setdiff(nm, units)
     if (length(unknown)) {
       stop_arg(arg, sprintf("is named, but \"%s\" is not the name of a unit of `network`",

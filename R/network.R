@@ -211,25 +211,64 @@ is_two_mode_source <- function(x) {
        network_two_mode(x))
 }
 
-# Relations with unit names are put in the order of the first relation's
-# units; they must name the same units.
-align_units <- function(mats, arg) {
-  first <- dimnames(mats[[1]])
-  if (is.null(first)) return(mats)
+# The unit names of the two sides of a relation (NULL for a side without).
+# In a one-mode network a side without names takes those of the other, and
+# columns that name the row units in another order are read in row order.
+side_names <- function(m, one_mode = FALSE) {
+  dn <- dimnames(m)
+  if (is.null(dn)) dn <- list(NULL, NULL)
+  if (one_mode) {
+    if (is.null(dn[[1]])) dn[1] <- list(dn[[2]])
+    if (is.null(dn[[2]]) || same_units(dn[[2]], dn[[1]])) dn[2] <- list(dn[[1]])
+  }
+  dn
+}
+
+# Whether two name vectors list the same units, each once.
+same_units <- function(a, b) {
+  length(a) == length(b) && !anyDuplicated(a) && setequal(a, b)
+}
+
+# Every relation, the first included, is put in the order of the first
+# relation's units (side_names), side by side, by the names it has there;
+# it must name the same units, each once. A relation whose named side is in
+# another order is refused when the other side has no names (in it or in
+# the first relation), since that side cannot be put in order.
+align_units <- function(mats, arg, one_mode) {
+  ref <- side_names(mats[[1]], one_mode)
+  sides <- c("rows", "columns")
   lapply(seq_along(mats), function(r) {
     m <- mats[[r]]
-    dn <- dimnames(m)
-    if (is.null(dn) || identical(dn, first)) return(m)
+    dn <- side_names(m)
+    what <- sprintf("%s[[%d]]", arg, r)
+    moved <- c(FALSE, FALSE)
     for (side in 1:2) {
-      if (is.null(dn[[side]]) || is.null(first[[side]]) || identical(dn[[side]], first[[side]])) next
-      other <- setdiff(dn[[side]], first[[side]])
-      if (length(other) || anyDuplicated(dn[[side]]) || length(dn[[side]]) != length(first[[side]])) {
-        stop_arg(sprintf("%s[[%d]]", arg, r), sprintf(
-          "names other units than `%s[[1]]`%s", arg,
-          if (length(other)) sprintf(": \"%s\" is not one of them", other[1]) else ""))
+      have <- dn[[side]]
+      want <- ref[[side]]
+      if (is.null(have) || is.null(want) || identical(have, want)) next
+      if (!same_units(have, want)) {
+        other <- setdiff(have, want)
+        twice <- c(have[duplicated(have)], want[duplicated(want)])
+        stop_arg(what, sprintf("names other units than `%s[[1]]`%s (in its %s)", arg,
+          if (length(other)) sprintf(": \"%s\" is not one of them", other[1])
+          else if (length(twice)) sprintf(": \"%s\" is named more than once", twice[1])
+          else "", sides[side]))
       }
-      m <- if (side == 1) m[first[[1]], , drop = FALSE] else m[, first[[2]], drop = FALSE]
+      moved[side] <- TRUE
     }
+    for (side in which(moved)) {
+      other <- 3 - side
+      if (is.null(dn[[other]]) || is.null(ref[[other]])) {
+        stop_arg(what, sprintf(paste0(
+          "names its %s in another order than `%s[[1]]`, but %s has no names for its %s, ",
+          "so they cannot be put in order; name the %s of every relation, or give them ",
+          "in one order"), sides[side], arg,
+          if (is.null(dn[[other]])) "it" else sprintf("`%s[[1]]`", arg),
+          sides[other], sides[other]))
+      }
+    }
+    if (moved[1]) m <- m[match(ref[[1]], dn[[1]]), , drop = FALSE]
+    if (moved[2]) m <- m[, match(ref[[2]], dn[[2]]), drop = FALSE]
     m
   })
 }
@@ -266,7 +305,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     mats <- lapply(seq_along(network), function(r) {
       relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units)
     })
-    mats <- align_units(mats, arg)
+    square <- all(vapply(mats, function(m) nrow(m) == ncol(m), logical(1)))
+    mats <- align_units(mats, arg, one_mode = !two_mode && square)
     d <- dim(mats[[1]])
     same <- vapply(mats, function(m) identical(dim(m), d), logical(1))
     if (!all(same)) {
@@ -294,6 +334,13 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
   check_values(M, arg)
 
   two_mode <- two_mode || d[1] != d[2]
+  if (!two_mode && !is.null(dn[[1]]) && !is.null(dn[[2]]) &&
+      !identical(dn[[1]], dn[[2]]) && same_units(dn[[2]], dn[[1]])) {
+    # Columns that name the units in another order than the rows (a single
+    # relation or an array; align_units has put those of a list in order).
+    M <- M[, match(dn[[1]], dn[[2]]), , drop = FALSE]
+    dn[[2]] <- dn[[1]]
+  }
   rows <- unit_labels(dn[[1]], d[1])
   cols <- unit_labels(dn[[2]], d[2])
   if (!two_mode) {

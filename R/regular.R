@@ -57,6 +57,18 @@ within_single_range <- function(M, limit, distance, arg = "network") {
   M * 2^-s
 }
 
+# Regular equivalence compares tie values of at least 0: similarities lie
+# between 0 and 1 and distances are measured from such values.
+check_not_negative <- function(M, arg) {
+  low <- min(M)
+  if (low < 0) {
+    stop_arg(arg, sprintf(paste0(
+      "has negative tie values (the smallest is %s); regular equivalence needs ",
+      "values of at least 0: shift them (%s - min(%s)) or take absolute values ",
+      "(abs(%s))"), format(low), arg, arg, arg))
+  }
+}
+
 # Calls one routine of the family on M (n x n x nRel values) and labels E.
 run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
   n <- length(labels)
@@ -77,6 +89,7 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
   if (separate_loops && normalise) {
     stop("`separate_loops` and `normalise` cannot be combined", call. = FALSE)
   }
+  check_not_negative(net$M, "network")
   M <- net$M
   if (two) {
     # Outgoing values from `network`, incoming values from `incoming`
@@ -90,6 +103,7 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
       stop_arg("incoming", sprintf("must be one %d x %d matrix, like `network`",
                                    net$nr, net$nr))
     }
+    check_not_negative(inc$M, "incoming")
     if (2 * as.double(net$nr)^2 > native_limit) stop_arg("network", "is too large")
     M <- c(net$M, inc$M)
   }
@@ -105,6 +119,7 @@ regular_distance <- function(network, one_way = FALSE, normalise = FALSE, iter =
   one_way <- check_flag(one_way, "one_way")
   normalise <- check_flag(normalise, "normalise")
   iter <- check_count(iter, "iter", 0)
+  check_not_negative(net$M, "network")
   routine <- paste0("regd", if (one_way) "ow", if (normalise) "ne", "_")
   run_regular(routine, net$M, net$nRel, net$rows, iter, start_matrix(start, net$nr, 0),
               distance = TRUE)

@@ -22,7 +22,8 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
     \eqn{n \times n \times r}{n x n x r} array, an edge list, an
     \code{igraph} or \code{network} object, or a list of these). With \code{incoming} it holds
     the values of the ties in their outgoing role and must have one
-    relation.}
+    relation. Tie values must be at least 0 (shift or take absolute values
+    of a network with negative values).}
   \item{one_way}{match the outgoing and the incoming tie of a unit with
     possibly different partners, instead of both with one.}
   \item{normalise}{normalise the matrix by its row and column sums after
@@ -32,7 +33,7 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
     \code{normalise}.}
   \item{incoming}{an \eqn{n \times n}{n x n} matrix of the values of the
     same ties in their incoming role (row sends, column receives), for the
-    two-matrix variants.}
+    two-matrix variants; values of at least 0.}
   \item{iter}{the number of sweeps (the one-way similarity without
     \code{incoming} or \code{normalise} stops earlier once a sweep changes
     nothing).}

@@ -149,6 +149,35 @@ test_that("attr names the edge attribute of the tie values; lists of graphs are 
                    evaluate_blockmodel(list(g, g), c(A = 1, B = 2, C = 1), attr = "strength")$crit)
 })
 
+test_that("every relation is put in the units' order by the names it has on each side", {
+  u <- c("a", "b", "c", "d")
+  m <- matrix(c(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0), 4, dimnames = list(u, u))
+  p <- c(a = 1, b = 1, c = 2, d = 2)
+  crit <- function(x) evaluate_blockmodel(x, p, blocks = c("nul", "com"))$crit
+  o <- c(3, 1, 4, 2)
+  named <- function(x, rows, cols) {
+    dimnames(x) <- list(rows, cols)
+    x
+  }
+  # Each of these is the network m, its cells in another order.
+  same <- list(both_sides = list(m, m[o, o]), columns = list(m, m[, o]),
+               first_columns = list(m[, o], m), one_relation = m[, o],
+               array = array(m[, o], c(4, 4, 1), list(u, u[o], NULL)),
+               rows_in_order = list(m, named(m, u, NULL)))
+  for (case in names(same)) expect_identical(crit(same[[case]]), 0, info = case)
+  # Names on one side only, in another order: the other side's order is
+  # unknown.
+  refused <- list(
+    list(list(m, named(m[o, o], u[o], NULL)),
+         "`network\\[\\[2\\]\\]` names its rows in another order than `network\\[\\[1\\]\\]`, but it has no names for its columns"),
+    list(list(m, named(m[o, o], NULL, u[o])), "names its columns in another order"),
+    list(list(named(m[, 1:3], u, NULL), m[o, 1:3]),
+         "names its rows in another order than `network\\[\\[1\\]\\]`, but `network\\[\\[1\\]\\]` has no names for its columns"),
+    list(list(named(m, c("a", "a", "c", "d"), u), named(m, c("c", "a", "a", "d"), u)),
+         "`network\\[\\[2\\]\\]` names other units than `network\\[\\[1\\]\\]`: \"a\" is named more than once \\(in its rows\\)"))
+  for (case in refused) expect_error(net_of(case[[1]]), case[[2]])
+})
+
 test_that("sizes that cannot be held are refused before anything is allocated", {
   # Every size here is far beyond any machine, so nothing is ever attempted.
   big <- 1e6

@@ -83,6 +83,13 @@ test_that("bad arguments are refused before any native call", {
   expect_error(regular_distance(M, iter = -2), "`iter` must be a whole number")
   expect_error(regular_distance(M, start = matrix(0, 2, 2)), "`start` must be one number")
   expect_error(regular_distance(M, one_way = NA), "`one_way` must be TRUE or FALSE")
+  # Negative tie values would give "similarities" outside 0 to 1.
+  negative <- M - 0.5
+  shift <- "has negative tie values \\(the smallest is -0.5\\); .*shift them \\(%s - min\\(%s\\)\\) or take absolute values"
+  expect_error(regular_similarity(negative), sprintf(shift, "network", "network"))
+  expect_error(regular_similarity(negative, one_way = TRUE, normalise = TRUE), "`network` has negative tie values")
+  expect_error(regular_distance(negative), sprintf(shift, "network", "network"))
+  expect_error(regular_similarity(M, incoming = negative), sprintf(shift, "incoming", "incoming"))
 })
 
 test_that("large tie values give the results of any smaller scale, with a message", {
