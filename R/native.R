@@ -1,9 +1,75 @@
-# Every call into the native library: the argument lists of its entry
-# points, built from the package's own structures, and the partition forms
-# they use.
+# Every call into the native library: the parameters of its entry points,
+# the argument lists built from the package's own structures, and the
+# partition forms they use. Arguments are always given by name; only
+# native_args knows their positions. The tests build their calls from the
+# same table and check it against the installed headers.
 
-native_call <- function(entry, args) {
-  do.call(.C, c(list(entry), args, PACKAGE = "quorvaneOld"))
+# Parameters of every void entry point, in order (one space-separated
+# string each). A parameter name has one type in every entry point: double
+# for the names in native_doubles, int for all others.
+native_doubles <- c("M", "E", "bestErr", "candErr", "crit", "candPreSpecVal", "candWeight",
+                    "srcBestErr", "srcCandErr", "srcCrit", "dstBestErr", "dstCandErr",
+                    "dstCrit")
+
+native_parameters <- local({
+  problem <- "M nr nc nRel isTwoMode unused6 relDiag nColClu nRowClu rowCluSize colCluSize"
+  model <- "relApproach maxCand nCand candType bestType bestErr candErr crit incremental"
+  candidates <- "jointTypes candRegFun relHomFun candUsePreSpecVal candPreSpecVal"
+  first <- paste(problem, "rowParArr colParArr", model, "trialClu changedColClu",
+                 candidates, "minUnits unused31 maxUnits unused33 nBest nPasses",
+                 "candWeight moveAllowed")
+  several <- paste(problem, "parVec unused13 rowParArr colParArr", model,
+                   "trialClu changedColClu", candidates,
+                   "minUnits unused33 maxUnits unused35 nBest nPasses candWeight",
+                   "moveAllowed maxBest unused41 bestParVecs")
+  regular <- "M E n nRel iter"
+  c(list(
+    parArr2Vec = "n k cluSize parArr parVec",
+    parVec2Arr = "n k cluSize parArr parVec",
+    critFun = paste(problem, "rowParArr colParArr", model, "changedRowClu changedColClu",
+                    candidates, "candWeight"),
+    optPar = first, optParCellwise = first,
+    optParMulti = several, optParMultiCellwise = several,
+    updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
+                          "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
+                          "dstBestErr dstCandErr dstCrit"),
+    randomCall = "m result"),
+    sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
+             "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
+             "regd_", "regdow_", "regdne_", "regdowne_"),
+           function(name) regular, simplify = FALSE))
+})
+
+# The types of the parameters of every entry point, by name.
+native_signatures <- lapply(native_parameters, function(params) {
+  names <- strsplit(params, " ", fixed = TRUE)[[1]]
+  stats::setNames(ifelse(names %in% native_doubles, "double", "integer"), names)
+})
+
+# The arguments of entry point `entry` from the named list `args`, in any
+# order: in the entry point's order and coerced to its types. Parameters
+# named unused* may be left out (they get 0); a missing or unknown name is
+# an error, so no argument can slip into the wrong position.
+native_args <- function(entry, args) {
+  types <- native_signatures[[entry]]
+  if (is.null(types)) stop("no entry point ", entry)
+  unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
+  args[names(types)[unused]] <- 0L
+  if (length(args) != length(types) || !all(names(types) %in% names(args))) {
+    missing <- setdiff(names(types), names(args))
+    extra <- setdiff(names(args), names(types))
+    stop(entry, ": missing ", paste(missing, collapse = ", "),
+         "; unknown ", paste(extra, collapse = ", "))
+  }
+  args <- args[names(types)]
+  for (i in seq_along(args)) storage.mode(args[[i]]) <- types[[i]]
+  args
+}
+
+# Calls entry point `entry` with the named list `args` (see native_args);
+# returns what .C returns, the list of all arguments with outputs filled in.
+native_call <- function(entry, args, NAOK = FALSE) {
+  do.call(.C, c(list(entry), native_args(entry, args), NAOK = NAOK, PACKAGE = "quorvaneOld"))
 }
 
 # Array form of a partition given as cluster numbers 1..k: one column of n
@@ -27,58 +93,54 @@ codes_from_arrays <- function(size, arr, n) {
   codes
 }
 
-# The arguments of critFun, in its order: the network M (nr x nc x nRel),
-# the candidate arrays of a model, row and column partitions in array form
-# and fresh output arrays. The optimisers take the same arguments with
-# their own ones inserted.
-criterion_args <- function(M, arrays, rows, cols, changed = c(-1L, -1L),
-                           incremental = 0L) {
+# The arguments that critFun and the optimisers share: the network M
+# (nr x nc x nRel), the candidate arrays of a model, row and column
+# partitions in array form and fresh output arrays.
+criterion_args <- function(M, arrays, rows, cols, incremental = 0L) {
   d <- dim(M)
   kr <- length(rows$size); kc <- length(cols$size)
   Q <- kr * kc * arrays$nRel
-  list(M = M, nr = d[1], nc = d[2], nRel = arrays$nRel, isTwoMode = 0L, unused6 = 0L,
+  list(M = M, nr = d[1], nc = d[2], nRel = arrays$nRel, isTwoMode = 0L,
        relDiag = arrays$relDiag, nColClu = as.integer(kc), nRowClu = as.integer(kr),
        rowCluSize = rows$size, colCluSize = cols$size, rowParArr = rows$arr,
        colParArr = cols$arr, relApproach = arrays$relApproach, maxCand = arrays$maxCand,
        nCand = arrays$nCand, candType = arrays$candType, bestType = integer(Q),
        bestErr = double(Q), candErr = double(Q * arrays$maxCand), crit = double(1),
-       incremental = incremental, changedRowClu = changed, changedColClu = changed,
-       jointTypes = arrays$jointTypes, candRegFun = arrays$candRegFun,
-       relHomFun = arrays$relHomFun, candUsePreSpecVal = arrays$candUsePreSpecVal,
+       incremental = incremental, jointTypes = arrays$jointTypes,
+       candRegFun = arrays$candRegFun, relHomFun = arrays$relHomFun,
+       candUsePreSpecVal = arrays$candUsePreSpecVal,
        candPreSpecVal = arrays$candPreSpecVal, candWeight = arrays$candWeight)
 }
 
-# critFun on a row and a column partition (cluster numbers 1..k).
+# critFun on a row partition of kr and a column partition of kc clusters
+# (cluster numbers 1..k).
 native_crit <- function(M, arrays, row_codes, kr, col_codes, kc) {
-  rows <- partition_arrays(row_codes, kr)
-  cols <- if (identical(row_codes, col_codes)) rows else partition_arrays(col_codes, kc)
-  res <- native_call("critFun", criterion_args(M, arrays, rows, cols))
-  res[c("bestType", "bestErr", "candErr", "crit")]
+  args <- criterion_args(M, arrays, partition_arrays(row_codes, kr),
+                         partition_arrays(col_codes, kc))
+  args$changedRowClu <- args$changedColClu <- c(-1L, -1L)
+  native_call("critFun", args)[c("bestType", "bestErr", "candErr", "crit")]
 }
 
 # optPar ("first") or optParMulti ("several") from cluster numbers `codes`
 # of a one-mode problem. Returns the partitions found as cluster numbers
 # (the final one first), the number of passes and of ties.
 native_search <- function(codes, problem) {
-  n <- problem$n; k <- problem$k
-  start <- partition_arrays(codes, k)
-  crit <- criterion_args(problem$M, problem$arrays, start, start, changed = c(0L, 0L),
-                         incremental = problem$incremental)
-  weight <- match("candWeight", names(crit))
-  limits <- list(minUnits = problem$min_units, unused31 = 0L,
-                 maxUnits = problem$max_units, unused33 = 0L, nBest = 0L, nPasses = 0L)
-  tail <- list(candWeight = crit$candWeight, moveAllowed = problem$move_allowed)
+  n <- problem$n
+  start <- partition_arrays(codes, problem$k)
+  args <- c(criterion_args(problem$M, problem$arrays, start, start,
+                           incremental = problem$incremental),
+            list(trialClu = c(0L, 0L), changedColClu = c(0L, 0L),
+                 minUnits = problem$min_units, maxUnits = problem$max_units,
+                 nBest = 0L, nPasses = 0L, moveAllowed = problem$move_allowed))
   if (problem$method == "first") {
-    res <- native_call("optPar", c(crit[-weight], limits, tail))
+    res <- native_call("optPar", args)
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
-    at <- match("rowParArr", names(crit)) - 1L
-    res <- native_call("optParMulti", c(
-      crit[seq_len(at)], list(parVec = codes - 1L, unused13 = 0L),
-      crit[-c(seq_len(at), weight)], limits, tail,
-      list(maxBest = problem$max_best, unused41 = 0L, bestParVecs = vecs)))
+    res <- native_call("optParMulti", c(args, list(parVec = codes - 1L,
+                                                   maxBest = problem$max_best,
+                                                   bestParVecs = vecs)))
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)

@@ -1,12 +1,14 @@
 # Every native call of the tests is built here, from named lists.
 #
 # native_call(entry, args) calls an entry point through .C. `args` is a list
-# named by the parameters of the entry point's declaration in the installed
-# headers (include/optimisation.h, include/regular_equivalence.h), in any
-# order; parameters named unused* may be left out (they get 0). Each value
-# is coerced to the parameter's type. A missing or unknown name is an
-# error, so no argument can slip into the wrong position. Returns what .C
-# returns: the list of all arguments, named, outputs filled in.
+# named by the parameters of the entry point in the package's table
+# (native_signatures of R/native.R, checked against the declarations in the
+# installed headers include/optimisation.h and include/regular_equivalence.h
+# by test-exports.R), in any order; parameters named unused* may be left
+# out (they get 0). Each value is coerced to the parameter's type. A missing
+# or unknown name is an error, so no argument can slip into the wrong
+# position. Returns what .C returns: the list of all arguments, named,
+# outputs filled in.
 #
 # The criterion and the optimisers share one description of a problem:
 #   p <- native_problem(M, c(1, 1, 2, 2), types = c("nul", "com"),
@@ -41,8 +43,14 @@ native_code <- function(x, table) {
   unname(out)
 }
 
-# Parameter types of every void entry point, by name, read from the headers.
-native_signatures <- local({
+# The parameter table of the package (R/native.R), which builds the calls
+# of the package itself; test-exports.R checks it against the headers.
+native_signatures <- quorvane:::native_signatures
+native_args <- quorvane:::native_args
+
+# Parameter types of every void entry point, by name, read from the
+# installed headers.
+header_signatures <- function() {
   types_of <- function(params) {
     params <- trimws(strsplit(params, ",")[[1]])
     stats::setNames(ifelse(grepl("double", params), "double", "integer"),
@@ -72,30 +80,9 @@ native_signatures <- local({
     }
   }
   out
-})
-
-# The arguments of entry point `entry` from the named list `args`: checked,
-# in the entry point's order and coerced to its types (see native_call).
-native_args <- function(entry, args) {
-  types <- native_signatures[[entry]]
-  if (is.null(types)) stop("no entry point ", entry)
-  unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
-  args[names(types)[unused]] <- 0L
-  if (length(args) != length(types) || !all(names(types) %in% names(args))) {
-    missing <- setdiff(names(types), names(args))
-    extra <- setdiff(names(args), names(types))
-    stop(entry, ": missing ", paste(missing, collapse = ", "),
-         "; unknown ", paste(extra, collapse = ", "))
-  }
-  args <- args[names(types)]
-  for (i in seq_along(args)) storage.mode(args[[i]]) <- types[[i]]
-  args
 }
 
-native_call <- function(entry, args) {
-  do.call(.C, c(list(entry), native_args(entry, args),
-                list(NAOK = TRUE, PACKAGE = "quorvaneOld")))
-}
+native_call <- function(entry, args) quorvane:::native_call(entry, args, NAOK = TRUE)
 
 # The units (0-based) of each cluster, from 1-based cluster numbers (units
 # of a cluster in ascending order) or from a list of 1-based unit vectors

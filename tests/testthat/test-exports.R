@@ -54,7 +54,10 @@ test_that("loading the library runs no initialisation routine", {
 })
 
 test_that("the installed headers declare every entry point with its parameters", {
-  declared <- names(native_signatures)
+  # The package's table of parameters is the headers' declarations.
+  declared <- names(header_signatures())
+  expect_setequal(names(native_signatures), declared)
+  expect_identical(native_signatures[declared], header_signatures())
   expect_true(all(setdiff(library_exports$entry_points, "randomInt") %in% declared))
   for (name in declared) expect_true(is.loaded(name, PACKAGE = "quorvaneOld"), info = name)
   expect_identical(lengths(native_signatures[c("critFun", "optPar", "optParMulti",

@@ -249,6 +249,43 @@ test_that("two-mode fits return row and column partitions with the direct criter
   expect_error(fit_blockmodel(A, 2), "`k` must be c\\(rows, cols\\)")
 })
 
+test_that("row and column codes that coincide keep their own numbers of clusters", {
+  # With min_units = 0 every row may join one row cluster, so that the row
+  # codes equal the codes of the one column cluster. critFun must still get
+  # the arrays of 2 row clusters and 1 column cluster: taking the row
+  # partition for the columns gave it 2 column clusters, and it read past
+  # the end of nCand (an error naming a random count, or a wrong criterion).
+  m1 <- matrix(c(rep(0, 12), 2, 0, 0, 1), 4)
+  m2 <- matrix(c(0, 2, 0, 3, 2, 0, 0, 2, 3, 1, 2, 0, 0, 0, 2, 2), 4)
+  # Every critFun call, seen before it is made: are its arrays as long as
+  # its numbers of clusters say?
+  calls <- logical(0)
+  record <- function(args) {
+    calls <<- c(calls, length(args$colCluSize) == args$nColClu &&
+                  length(args$rowCluSize) == args$nRowClu &&
+                  length(args$nCand) == args$nRowClu * args$nColClu * args$nRel)
+  }
+  trace("native_call", where = asNamespace("quorvane"), print = FALSE,
+        tracer = bquote(if (entry == "critFun") .(record)(args)))
+  on.exit(untrace("native_call", where = asNamespace("quorvane")))
+  fit <- fit_blockmodel(list(m1, m2), k = c(rows = 2, cols = 1), approach = "hom",
+                        centre = c("prespec", "larger"), prespec = c(0, 0.5),
+                        blocks = c("rfn", "reg"), n_starts = 5, structured = FALSE,
+                        min_units = 0, seed = 9, method = "several")
+  untrace("native_call", where = asNamespace("quorvane"))
+  on.exit()
+  expect_true(length(calls) > 0 && all(calls))
+  one <- unname(rep(1L, 4))
+  expect_identical(unname(fit$partition$rows), one)
+  expect_identical(unname(fit$partition$cols), one)
+  p <- native_problem(array(c(m1, m2), c(4, 4, 2)), list(rows = list(1:4, integer(0)),
+                                                         cols = list(1:4)),
+                      approach = "hom", types = c("rfn", "reg"),
+                      usePreSpec = function(row, col, rel) c(1L, 3L)[rel],
+                      preSpec = function(row, col, rel) c(0, 0.5)[rel], isTwoMode = 0L)
+  expect_identical(fit$crit, native_critFun(p)$crit)
+})
+
 test_that("bad fitting arguments are refused with the argument named", {
   p <- rep(1:3, 5)
   bad <- list(
