@@ -104,9 +104,12 @@ per_relation <- function(x, codes, arg, nRel) {
 }
 
 # Tie values of a network: numbers, none missing or infinite.
+# One pass without a copy of the network: the sum (in long double, which
+# finite doubles cannot overflow) is finite exactly when every value is.
 check_values <- function(values, arg) {
+  if (is.finite(sum(values))) return(invisible())
   if (anyNA(values)) stop_arg(arg, "must not contain NA or NaN")
-  if (any(is.infinite(values))) stop_arg(arg, "must not contain infinite values")
+  stop_arg(arg, "must not contain infinite values")
 }
 
 # Memory that this machine has free, in bytes (Inf where it cannot be read).

@@ -17,10 +17,21 @@ value_attribute <- function(attr, available, arg, what = "edge attribute") {
   attr
 }
 
+# igraph's own functions crash on an object that has the class but not the
+# make of an igraph graph (a list whose last element is an environment), so
+# that is checked before any of them is called.
+check_igraph <- function(g, arg) {
+  x <- unclass(g)  # length() of a graph counts its vertices
+  if (!is.list(x) || !length(x) || !is.environment(x[[length(x)]])) {
+    stop_arg(arg, "has class \"igraph\" but is not a graph made by the igraph package")
+  }
+}
+
 # Whether an igraph graph is two-mode: its vertex attribute "type" must be
 # TRUE or FALSE for every vertex and put the two ends of every edge in
 # different modes.
 igraph_two_mode <- function(g, arg) {
+  check_igraph(g, arg)
   if (!("type" %in% igraph::vertex_attr_names(g))) return(FALSE)
   type <- igraph::vertex_attr(g, "type")
   remedy <- paste0("; delete it (igraph::delete_vertex_attr(g, \"type\")) to read ",
@@ -29,7 +40,7 @@ igraph_two_mode <- function(g, arg) {
     stop_arg(arg, "is an igraph graph whose vertex attribute `type` is not TRUE or ",
              "FALSE for every vertex, as a two-mode graph needs", remedy)
   }
-  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  ends <- igraph::as_edgelist(g, names = FALSE)
   same <- which(type[ends[, 1]] == type[ends[, 2]])
   if (length(same)) {
     stop_arg(arg, sprintf(paste0(
@@ -50,6 +61,9 @@ tie_values <- function(values, source, arg, expected = "") {
 
 # A matrix of tie values from the row and column indices of the ties;
 # repeated ties add up. Ties of undirected edges count both ways, loops once.
+# Time linear in the number of ties: a cell of one tie takes its value, and
+# only the cells of repeated ties are summed, each with sum() in the order
+# of its ties (+ 0 turns a value of -0 into the 0 such a sum gives).
 tie_matrix <- function(from, to, values, nr, nc, dimnames = NULL, undirected = FALSE) {
   if (undirected) {
     back <- from != to
@@ -59,8 +73,13 @@ tie_matrix <- function(from, to, values, nr, nc, dimnames = NULL, undirected = F
     values <- c(values, values[back])
   }
   m <- matrix(0, nr, nc, dimnames = dimnames)
-  sums <- tapply(values, from + nr * (to - 1), sum)
-  m[as.numeric(names(sums))] <- sums
+  cell <- from + as.double(nr) * (to - 1)
+  repeated <- cell %in% cell[duplicated(cell)]
+  m[cell[!repeated]] <- values[!repeated] + 0
+  if (any(repeated)) {
+    sums <- vapply(split(values[repeated], cell[repeated]), sum, double(1))
+    m[as.numeric(names(sums))] <- sums
+  }
   m
 }
 
@@ -71,11 +90,12 @@ igraph_matrix <- function(g, arg, attr) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
+  check_igraph(g, arg)
   attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
   values <- if (is.null(attr)) rep(1, igraph::ecount(g)) else {
     tie_values(igraph::edge_attr(g, attr), sprintf("edge attribute \"%s\"", attr), arg)
   }
-  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  ends <- igraph::as_edgelist(g, names = FALSE)
   names <- igraph::vertex_attr(g, "name")
   n <- igraph::vcount(g)
   if (igraph_two_mode(g, arg)) {
@@ -110,6 +130,17 @@ network_two_mode <- function(x) {
 network_matrix <- function(x, arg, attr) {
   if (!requireNamespace("network", quietly = TRUE)) {
     stop_arg(arg, "is a network object but the network package is not installed")
+  }
+  if (!is.list(x$gal) || !is.list(x$mel)) {
+    stop_arg(arg, "has class \"network\" but is not a network object of the network ",
+             "package (it has no network attributes or edge list)")
+  }
+  missing <- network::network.naedgecount(x)
+  if (missing > 0) {
+    stop_arg(arg, sprintf(paste0(
+      "has %d missing edge%s (edge attribute \"na\" TRUE), whose ties are unknown; ",
+      "delete them (network::delete.edges) to read them as no tie, or set \"na\" to ",
+      "FALSE to read them as ties"), missing, if (missing == 1) "" else "s"))
   }
   attrname <- value_attribute(attr, network::list.edge.attributes(x), arg)
   n <- network::network.size(x)
@@ -318,9 +349,12 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     dn <- dimnames(mats[[1]])
     rel_names <- names(network)
   } else {
-    m <- relation_matrix(network, arg, attr)
-    M <- array(as.double(m), c(dim(m), 1L))
-    dn <- dimnames(m)
+    # One relation: the matrix becomes the array in place when it is the
+    # package's own (converted) copy.
+    M <- relation_matrix(network, arg, attr)
+    dn <- dimnames(M)
+    if (!is.double(M)) storage.mode(M) <- "double"
+    dim(M) <- c(dim(M), 1L)
     rel_names <- NULL
   }
 

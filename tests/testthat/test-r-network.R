@@ -112,6 +112,9 @@ test_that("a data frame is an edge list, read as graph_from_data_frame names its
   for (case in cases) {
     expect_identical(net_of(case[[1]])$M[, , 1], case[[2]])
   }
+  # Repeated ties add up as sum() adds them, in the order of the ties.
+  tenths <- data.frame(a = c(1, 2, 1, 1), b = c(2, 1, 2, 2), w = c(0.1, 0.7, 0.2, 0.3))
+  expect_identical(unname(net_of(tenths)$M[, , 1]), matrix(c(0, 0.7, sum(c(0.1, 0.2, 0.3)), 0), 2))
   frame <- data.frame(a = c("x", "y"), b = c("y", "x"), p = c(1, 2), q = c(3, 4))
   expect_identical(net_of(frame, attr = "q")$M[, , 1], matrix(c(0, 4, 3, 0), 2, dimnames = list(c("x", "y"), c("x", "y"))))
   # Relations given as edge lists share their units.
@@ -176,6 +179,27 @@ test_that("every relation is put in the units' order by the names it has on each
     list(list(named(m, c("a", "a", "c", "d"), u), named(m, c("c", "a", "a", "d"), u)),
          "`network\\[\\[2\\]\\]` names other units than `network\\[\\[1\\]\\]`: \"a\" is named more than once \\(in its rows\\)"))
   for (case in refused) expect_error(net_of(case[[1]]), case[[2]])
+})
+
+test_that("objects that only have the class of a graph, and missing edges, are refused", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  # igraph's own functions crash on a fake graph: the child process keeps
+  # a regression from ending the test run.
+  out <- native_in_child(c(
+    "for (g in list(structure(list(), class = 'igraph'), structure(list(1, 2), class = 'igraph')))",
+    "  cat(tryCatch(evaluate_blockmodel(g, 1), error = conditionMessage), '\\n')"))
+  expect_identical(out, c(rep("`network` has class \"igraph\" but is not a graph made by the igraph package ", 2),
+                          "exit status 0"))
+  expect_error(net_of(structure(list(), class = "network")),
+               "`network` has class \"network\" but is not a network object of the network package")
+  # A missing edge of a network object is refused, as an NA in a matrix is.
+  m <- matrix(c(0, 1, 1, 0, 0, 1, 1, 0, 0), 3)
+  nw <- network::network(m, directed = TRUE)
+  network::set.edge.attribute(nw, "na", c(TRUE, FALSE, TRUE, FALSE))
+  expect_error(net_of(nw), "`network` has 2 missing edges \\(edge attribute \"na\" TRUE\\), whose ties are unknown")
+  network::set.edge.attribute(nw, "na", FALSE)
+  expect_identical(unname(net_of(nw)$M[, , 1]), m)
 })
 
 test_that("sizes that cannot be held are refused before anything is allocated", {
