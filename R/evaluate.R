@@ -139,8 +139,11 @@ evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
                                 approach = "bin", threshold = 0, diag = NULL,
                                 weights = NULL, prespec = 1, summary = "max",
                                 deviation = "ss", centre = "own", joint = FALSE,
-                                attr = NULL) {
-  net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr)
+                                attr = NULL, directed = TRUE) {
+  net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr,
+                    directed = directed)
+  check_network_memory(as.double(net$nr) * net$nc * net$nRel, "evaluate", "network",
+                       sprintf("an evaluation of %d x %d units", net$nr, net$nc))
   part <- parse_partition(partition, net)
   if (is.null(diag)) diag <- default_diag(net)
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,

@@ -46,8 +46,8 @@ parse_starts <- function(starts, net, k, limits) {
       where <- if (net$two_mode) paste0(arg, "$", mode) else arg
       kk <- k[[mode]]
       if (p$k != kk) {
-        stop_arg(where, sprintf("has %d distinct labels; it cannot form k = %d clusters",
-                                p$k, kk))
+        stop_arg(where, sprintf("has %s; it cannot form k = %s",
+                                counted(p$k, "distinct label"), counted(kk, "cluster")))
       }
       check_sizes(p$codes, kk, limits$min, limits$max[[mode]], where)
     }
@@ -107,7 +107,8 @@ fit_one_start <- function(task, problem) {
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0, attr = NULL, n_starts = NULL, starts = NULL,
+                           threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
+                           starts = NULL,
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
@@ -122,7 +123,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     stop(sprintf("unknown argument `%s`; `...` takes the model settings %s", bad[1],
                  paste(model_dots, collapse = ", ")), call. = FALSE)
   }
-  ks <- parse_k(k, network, attr)
+  ks <- parse_k(k, network, attr, directed)
   net <- ks$net
   settings <- utils::modifyList(
     model_arguments(blocks, approach, threshold, NULL, NULL, 1, "max", "ss", "own", FALSE),
@@ -145,7 +146,9 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     stop_arg("cores", "> 1 needs forked workers, which Windows does not have; ",
              "pass a cluster from parallel::makePSOCKcluster() as `cluster` instead")
   }
-  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0)) {
+  # A cluster's nodes are lists (a connection each, for socket clusters).
+  if (!is.null(cluster) && (!inherits(cluster, "cluster") || length(cluster) == 0 ||
+                            !all(vapply(cluster, is.list, logical(1))))) {
     stop_arg("cluster", "must be a cluster from parallel::makeCluster, or NULL")
   }
   opts$seed <- check_seed(seed)
@@ -177,7 +180,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
 # also makes a square network two-mode), or several such pairs as the rows
 # of a two-column matrix or data frame. Returns the network as well, since
 # whether it is two-mode depends on k.
-parse_k <- function(k, network, attr = NULL) {
+parse_k <- function(k, network, attr = NULL, directed = TRUE) {
   pairs <- is.matrix(k) || is.data.frame(k)
   if (pairs) {
     if (ncol(k) != 2 || nrow(k) == 0) {
@@ -190,7 +193,7 @@ parse_k <- function(k, network, attr = NULL) {
     stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
   }
   named_pair <- !pairs && length(k) == 2 && setequal(names(k), c("rows", "cols"))
-  net <- as_network(network, two_mode = pairs || named_pair, attr = attr)
+  net <- as_network(network, two_mode = pairs || named_pair, attr = attr, directed = directed)
   if (net$two_mode) {
     if (!pairs && length(k) != 2) stop_arg("k", "must be c(rows, cols) for a two-mode network")
     if (named_pair) k <- k[c("rows", "cols")]
@@ -227,13 +230,17 @@ fit_k <- function(net, kk, settings, opts) {
   for (mode in if (net$two_mode) names(n_mode) else "rows") {
     what <- if (net$two_mode) sprintf(" for the %s", mode) else ""
     if (k_mode[[mode]] * min_units > n_mode[[mode]]) {
-      stop_arg("min_units", sprintf("= %d is too large: %d clusters need %d units%s, there are %d",
-                                    min_units, k_mode[[mode]], k_mode[[mode]] * min_units,
+      stop_arg("min_units", sprintf("= %d is too large: %s of at least %s would need %s%s, and there are %d",
+                                    min_units, counted(k_mode[[mode]], "cluster"),
+                                    counted(min_units, "unit"),
+                                    counted(k_mode[[mode]] * min_units, "unit"),
                                     what, n_mode[[mode]]))
     }
     if (k_mode[[mode]] * as.double(limits$max[[mode]]) < n_mode[[mode]]) {
-      stop_arg("max_units", sprintf("= %d is too small: %d clusters cannot hold %d units%s",
-                                    limits$max[[mode]], k_mode[[mode]], n_mode[[mode]], what))
+      stop_arg("max_units", sprintf("= %d is too small: %s of at most %s cannot hold %s%s",
+                                    limits$max[[mode]], counted(k_mode[[mode]], "cluster"),
+                                    counted(limits$max[[mode]], "unit"),
+                                    counted(n_mode[[mode]], "unit"), what))
     }
     if (min_units > limits$max[[mode]]) stop_arg("min_units", "must not exceed max_units")
   }
@@ -253,14 +260,19 @@ fit_k <- function(net, kk, settings, opts) {
   method <- opts$method
   max_best <- opts$max_best
   if (method == "several" && as.double(N) * max_best > native_limit) {
-    stop_arg("max_best", sprintf("is too large for %d units", N))
+    stop_arg("max_best", sprintf("is too large for %s", counted(N, "unit")))
   }
-  # Every start keeps the partitions it found.
+  # Every start keeps the partitions it found; while a start of "several"
+  # runs, its worker holds three copies of that vector (the argument, the
+  # copy .C makes, the matrix read from it).
   kept <- 4 * N * (1 + if (method == "several") max_best else 0) + 2048
+  running <- if (method == "several") 3 * 4 * as.double(N) * max_best * opts$cores else 0
   n_asked <- if (!is.null(given)) length(given)
              else if (is.null(opts$n_starts)) default_starts(N) else opts$n_starts
-  check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
-               sprintf("%s starts on %d units", format(n_asked, big.mark = ","), N))
+  check_network_memory(as.double(N) * N * net$nRel, "fit",
+                       if (is.null(given)) "n_starts" else "starts",
+                       sprintf("%s on %s", counted(n_asked, "start"), counted(N, "unit")),
+                       extra = kept * n_asked + running)
   problem <- list(n = N, k = K, method = method, incremental = as.integer(opts$incremental),
                   min_units = min_units, max_best = max_best,
                   max_units = if (is.null(max_units)) as.integer(N) else max_units,

@@ -171,8 +171,9 @@ edge_list_units <- function(frames) {
 # A matrix from an edge list: a data frame whose first two columns are the
 # sending and the receiving unit, with the value of each tie in the column
 # `attr` names, else in "weight", else in a single third column (1 without
-# one). Values of repeated edges add up.
-edge_list_matrix <- function(e, arg, attr, units = NULL) {
+# one). Values of repeated edges add up; an undirected edge is a tie both
+# ways (a loop once).
+edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
   expected <- paste0("; a data frame is read as an edge list: two columns of ",
                      "endpoints and at most one numeric column of tie values")
   if (ncol(e) < 2) stop_arg(arg, "has fewer than two columns", expected)
@@ -197,15 +198,15 @@ edge_list_matrix <- function(e, arg, attr, units = NULL) {
   n <- length(units)
   check_cells(c(n, n), arg)
   tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
-             x, n, n, list(units, units))
+             x, n, n, list(units, units), undirected = !directed)
 }
 
 # One relation as a numeric matrix, checked.
-relation_matrix <- function(m, arg, attr = NULL, units = NULL) {
+relation_matrix <- function(m, arg, attr = NULL, units = NULL, directed = TRUE) {
   if (inherits(m, "igraph")) return(igraph_matrix(m, arg, attr))
   if (inherits(m, "network")) return(network_matrix(m, arg, attr))
   if (is.data.frame(m)) {
-    return(edge_list_matrix(m, arg, attr, units))
+    return(edge_list_matrix(m, arg, attr, units, directed))
   }
   if (inherits(m, "Matrix")) {
     check_cells(dim(m), arg)
@@ -310,7 +311,8 @@ default_relations <- function(n) paste0("R", seq_len(n))
 # Normalises any accepted network input. Returns a list with `M` (double array
 # nr x nc x nRel with dimnames), `nr`, `nc`, `nRel`, `rows`, `cols`,
 # `relations` and `two_mode` (rectangular, or forced by the caller).
-as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) {
+as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
+                       directed = TRUE) {
   if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
     stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
   }
@@ -319,6 +321,14 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     stop_arg("attr", sprintf(paste0("names an edge attribute, but `%s` is %s, which has none; ",
                                     "`attr` applies to igraph and network objects and edge lists"),
                              arg, describe_object(network)))
+  }
+  directed <- check_flag(directed, "directed")
+  relations <- if (is_relation_list(network)) network else list(network)
+  if (!directed && !any(vapply(relations, is.data.frame, logical(1)))) {
+    stop_arg("directed", sprintf(paste0(
+      "is FALSE, but `%s` is %s, which is not an edge list; `directed` applies to ",
+      "edge lists (data frames), the other forms carry their own direction"),
+      arg, describe_object(network)))
   }
   two_mode <- two_mode || is_two_mode_source(network)
   if (is.array(network) && length(dim(network)) == 3) {
@@ -334,7 +344,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     frames <- vapply(network, function(e) is.data.frame(e) && ncol(e) >= 2, logical(1))
     units <- if (all(frames)) edge_list_units(network)
     mats <- lapply(seq_along(network), function(r) {
-      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units)
+      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units, directed)
     })
     square <- all(vapply(mats, function(m) nrow(m) == ncol(m), logical(1)))
     mats <- align_units(mats, arg, one_mode = !two_mode && square)
@@ -351,7 +361,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
   } else {
     # One relation: the matrix becomes the array in place when it is the
     # package's own (converted) copy.
-    M <- relation_matrix(network, arg, attr)
+    M <- relation_matrix(network, arg, attr, directed = directed)
     dn <- dimnames(M)
     if (!is.double(M)) storage.mode(M) <- "double"
     dim(M) <- c(dim(M), 1L)
@@ -394,8 +404,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).
-as_square_network <- function(network, arg = "network", attr = NULL) {
-  net <- as_network(network, arg, attr = attr)
+as_square_network <- function(network, arg = "network", attr = NULL, directed = TRUE) {
+  net <- as_network(network, arg, attr = attr, directed = directed)
   if (net$two_mode) {
     stop_arg(arg, sprintf("must be square (one-mode), not %d x %d", net$nr, net$nc))
   }

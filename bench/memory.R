@@ -3,7 +3,8 @@
 # runs one call and reads the peak (VmHWM) again. The peak above the
 # resident size before the call, divided by one dense copy of the network
 # (8 n^2 bytes per relation), is the factor the memory check of the R layer
-# counts (R/checks.R, memory_copies).
+# counts (R/checks.R, memory_copies); the table compares it with what the
+# check counts now and what it counted before.
 #
 #   Rscript bench/memory.R [lib] [sizes]     e.g. Rscript bench/memory.R /tmp/lib 500,1000,2000
 args <- commandArgs(trailingOnly = TRUE)
@@ -24,10 +25,10 @@ calls <- c(
   evaluate_matrix = "evaluate_blockmodel(x, p)",
   evaluate_sparse = "evaluate_blockmodel(s, p)",
   evaluate_edges = "evaluate_blockmodel(e, p)",
+  evaluate_hom = "evaluate_blockmodel(v, p, approach = 'hom')",
   fit = "fit_blockmodel(x, 3, n_starts = 1, seed = 1, progress = FALSE)",
   fit_sparse = "fit_blockmodel(s, 3, n_starts = 1, seed = 1, progress = FALSE)",
-  fit_hom = "fit_blockmodel(v, 3, approach = 'hom', n_starts = 1, structured = FALSE, seed = 1, progress = FALSE)",
-  fit_val_structured = "fit_blockmodel(v, 3, approach = 'val', n_starts = 0, seed = 1, progress = FALSE)",
+  fit_several = "fit_blockmodel(x, 3, n_starts = 1, structured = FALSE, method = 'several', seed = 1, progress = FALSE)",
   regular_similarity = "regular_similarity(x, iter = 1)",
   regular_distance = "regular_distance(x, iter = 1)",
   planted_network = "planted_network(n, 3, seed = 2)")
@@ -51,9 +52,28 @@ measure <- function(name, n) {
              seconds = round(v[3], 2))
 }
 
-rows <- do.call(rbind, lapply(names(calls), function(name) {
-  do.call(rbind, lapply(sizes, function(n) measure(name, n)))
-}))
+# Children run side by side (their peaks are their own).
+jobs <- expand.grid(n = sizes, call = names(calls), stringsAsFactors = FALSE)
+# What the memory check counts for each call now, and what it counted
+# before (one dense copy; three for planted_network).
+entry <- c(evaluate_matrix = "evaluate", evaluate_sparse = "evaluate", evaluate_edges = "evaluate",
+           evaluate_hom = "evaluate", fit = "fit", fit_sparse = "fit", fit_several = "fit",
+           regular_similarity = "regular", regular_distance = "regular",
+           planted_network = "planted")
+if (nzchar(lib)) .libPaths(c(lib, .libPaths()))
+counted <- quorvane:::memory_copies[entry[names(calls)]]
+names(counted) <- names(calls)
+previously <- ifelse(names(calls) == "planted_network", 3, 1)
+names(previously) <- names(calls)
+
+rows <- do.call(rbind, parallel::mclapply(seq_len(nrow(jobs)), function(j) {
+  measure(jobs$call[j], jobs$n[j])
+}, mc.cores = min(8L, parallel::detectCores())))
+rows$counted <- counted[rows$call]
+rows$previously <- previously[rows$call]
 print(rows, row.names = FALSE)
-cat("\nLargest factor per call:\n")
-print(tapply(rows$copies, rows$call, max))
+cat("\nPeak of the largest network over what the check counts, now and before:\n")
+top <- rows[rows$n == max(rows$n), ]
+print(data.frame(call = top$call, copies = top$copies,
+                 peak_over_counted = round(top$copies / top$counted, 2),
+                 peak_over_previously = round(top$copies / top$previously, 2)), row.names = FALSE)

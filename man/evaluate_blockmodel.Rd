@@ -13,7 +13,7 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
                     approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
                     deviation = "ss", centre = "own", joint = FALSE,
-                    attr = NULL)
+                    attr = NULL, directed = TRUE)
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
@@ -38,8 +38,12 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     one-mode network, columns that label the units in another order than
     the rows are read in the order of the rows. Values must be finite. Networks that would
     need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
-    or more memory than the machine has free are refused before they are
-    made.}
+    or more memory than this process can take are refused before they are
+    made: a call counts the peak it was measured to reach (about 8 copies of
+    the network for an evaluation, 18 for a fit, 10 for regular
+    equivalence, 5 for \code{planted_network}) against the memory the
+    machine has free and, where the address space of the process is
+    limited (\code{ulimit -v}), against what the limit leaves.}
   \item{partition}{cluster labels of the units, of any type (numbers,
     strings, a factor): clusters are the sorted distinct labels, or the
     levels of a factor. When both the network and the partition carry
@@ -72,6 +76,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     default \code{"weight"} when there is one, else every tie has value 1.
     Matrices and arrays have no edge attributes: \code{attr} with them is
     an error.}
+  \item{directed}{whether the edges of an edge list are directed (the
+    default, as in igraph's \code{graph_from_data_frame}); with
+    \code{FALSE} every edge of an edge list is a tie both ways (a loop
+    once). \code{igraph} and \code{network} objects carry their own
+    direction; \code{FALSE} without any edge list is an error.}
   \item{threshold}{under the binary approach a value is a tie when it is
     greater than \code{threshold}, and no tie otherwise; one number or one
     per relation. The criterion is computed on these ties (1 and 0), while

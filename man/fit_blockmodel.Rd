@@ -14,8 +14,8 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, attr = NULL, n_starts = NULL, starts = NULL,
-               structured = is.null(starts), method = c("first", "several"),
+               threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
+               starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                progress = interactive(), keep_starts = FALSE)
@@ -40,9 +40,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
     is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
     unless given.}
-  \item{threshold, attr}{ties of the binary approach are values greater
-    than \code{threshold}; \code{attr} names the edge attribute that holds
-    tie values; both as in \code{\link{evaluate_blockmodel}}.}
+  \item{threshold, attr, directed}{ties of the binary approach are values
+    greater than \code{threshold}; \code{attr} names the edge attribute that
+    holds tie values; \code{directed} says whether edge lists are directed;
+    all as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of random starting partitions. By default
     \eqn{10^6 / n^2}{10^6 / n^2} for \eqn{n}{n} units (rows and columns of
     a two-mode network together), but at least 50 and at most 1000: a start

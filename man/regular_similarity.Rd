@@ -12,9 +12,9 @@
 \usage{
 regular_similarity(network, one_way = FALSE, normalise = FALSE,
                    separate_loops = FALSE, incoming = NULL, iter = 3,
-                   start = NULL, attr = NULL)
+                   start = NULL, attr = NULL, directed = TRUE)
 regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
-                 start = NULL, attr = NULL)
+                 start = NULL, attr = NULL, directed = TRUE)
 }
 \arguments{
   \item{network}{a one-mode network in any form that
@@ -34,11 +34,11 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
   \item{incoming}{an \eqn{n \times n}{n x n} matrix of the values of the
     same ties in their incoming role (row sends, column receives), for the
     two-matrix variants; values of at least 0.}
-  \item{iter}{the number of sweeps (the one-way similarity without
-    \code{incoming} or \code{normalise} stops earlier once a sweep changes
-    nothing).}
-  \item{attr}{the edge attribute that holds tie values, as in
-    \code{\link{evaluate_blockmodel}}.}
+  \item{iter}{the number of sweeps, 0 to 10000 (the one-way similarity
+    without \code{incoming} or \code{normalise} stops earlier once a sweep
+    changes nothing).}
+  \item{attr, directed}{the edge attribute that holds tie values, and
+    whether edge lists are directed, as in \code{\link{evaluate_blockmodel}}.}
   \item{start}{start values: one number or an \eqn{n \times n}{n x n}
     matrix (its lower triangle and diagonal are read). By default 1 for
     similarities and 0 for distances.}

@@ -279,15 +279,16 @@ native_f32 <- function(x) {
 
 # Runs `code` (lines of R) in a child R process that has the package and
 # these helpers loaded, so that a call which crashes cannot take the test
-# run down. Returns what the child printed, errors included, and then
-# "exit status <s>".
-native_in_child <- function(code) {
+# run down; `limit_kb` limits its address space (ulimit -v). Returns what
+# the child printed, errors included, and then "exit status <s>".
+native_in_child <- function(code, limit_kb = NULL) {
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script))
   writeLines(c("suppressPackageStartupMessages(library(quorvane))",
                sprintf("source(%s)", deparse(normalizePath(testthat::test_path("helper-native.R")))),
                code), script)
-  out <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"), shQuote(script),
-                                  stdout = TRUE, stderr = TRUE))
+  command <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), "2>&1")
+  if (!is.null(limit_kb)) command <- paste("ulimit -v", as.integer(limit_kb), ";", command)
+  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE))
   c(out, paste("exit status", if (is.null(attr(out, "status"))) 0L else attr(out, "status")))
 }

@@ -79,6 +79,8 @@ test_that("bad arguments are refused", {
     list(list(5, 6), "`k`"),
     list(list(6, 2, matrix("com", 3, 3)), "`image`"),
     list(list(6, 2, matrix("xyz", 2, 2)), "unknown block type"),
+    list(list(6, 2, array("com", c(2, 2, 0))),
+         "`image` is a 2 x 2 x 0 array of no relations; give at least one 2 x 2 image"),
     list(list(6, 2, p = 2), "`p` must be a probability"),
     list(list(6, 2, density = NA), "`density` must be a probability"),
     list(list(6, 2, sizes = c(2, 3)), "`sizes`"),

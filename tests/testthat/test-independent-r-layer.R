@@ -433,7 +433,7 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
     list(list(k = 2, starts = p), "`starts` must be a non-empty list"),
     list(list(k = 2, starts = data.frame(p)), "`starts` must be a non-empty list"),
     list(list(k = 2, starts = list(p[-1])), "`starts\\[\\[1\\]\\]` must have one label per unit"),
-    list(list(k = 2, starts = list(p, rep(1, 6))), "`starts\\[\\[2\\]\\]` has 1 distinct labels"),
+    list(list(k = 2, starts = list(p, rep(1, 6))), "`starts\\[\\[2\\]\\]` has 1 distinct label; it cannot form k = 2 clusters"),
     list(list(k = 2, starts = matrix(p, 6)), "`starts\\[\\[1\\]\\]` must have one label per unit"),
     list(list(k = 2, method = character(0)), "`method` must be \"first\" or \"several\""),
     list(list(k = 2, n_starts = 0), "`n_starts` must be a whole number"),
@@ -448,7 +448,7 @@ test_that("indep_r_ hostile input is refused before any native call, naming the 
   two <- list(
     list(list(k = 2), "`k` must be c\\(rows, cols\\)"),
     list(list(k = c(5, 2)), "`k\\[1\\]` must be a whole number between 1 and 4"),
-    list(list(k = c(2, 2), min_units = 3), "`min_units` = 3 is too large: 2 clusters need 6 units for the rows"),
+    list(list(k = c(2, 2), min_units = 3), "`min_units` = 3 is too large: 2 clusters of at least 3 units would need 6 units for the rows, and there are 4"),
     list(list(k = c(2, 2), starts = list(rows = 1:4, cols = p)), "`starts\\[\\[1\\]\\]` must be list"),
     list(list(k = c(2, 2), starts = list(list(rows = c(1, 1, 2, 2), cols = rep(1:3, 2)))),
          "`starts\\[\\[1\\]\\]\\$cols` has 3 distinct labels"),

@@ -181,6 +181,25 @@ test_that("every relation is put in the units' order by the names it has on each
   for (case in refused) expect_error(net_of(case[[1]]), case[[2]])
 })
 
+test_that("an edge list is directed unless `directed = FALSE`; graphs keep their own direction", {
+  e <- data.frame(from = c("a", "b", "c"), to = c("b", "c", "c"), w = c(2, 3, 5))
+  directed <- matrix(c(0, 0, 0, 2, 0, 0, 0, 3, 5), 3, dimnames = list(c("a", "b", "c"), c("a", "b", "c")))
+  expect_identical(net_of(e)$M[, , 1], directed)
+  # Both ways, a loop once.
+  both <- directed + t(directed)
+  diag(both) <- diag(directed)
+  expect_identical(net_of(e, directed = FALSE)$M[, , 1], both)
+  expect_identical(evaluate_blockmodel(e, c(1, 1, 2), approach = "val", directed = FALSE)$network[, , 1], both)
+  expect_identical(regular_similarity(e, directed = FALSE), regular_similarity(both))
+  skip_if_not_installed("igraph")
+  g <- igraph::graph_from_data_frame(e, directed = FALSE)
+  expect_identical(net_of(g, attr = "w")$M[, , 1], both)
+  expect_identical(net_of(igraph::as_data_frame(g), attr = "w", directed = FALSE)$M[, , 1], both)
+  expect_identical(net_of(list(g, e), attr = "w", directed = FALSE)$M[, , 2], both)
+  expect_error(net_of(g, directed = FALSE), "`directed` is FALSE, but `network` is an igraph, which is not an edge list")
+  expect_error(net_of(both, directed = NA), "`directed` must be TRUE or FALSE")
+})
+
 test_that("objects that only have the class of a graph, and missing edges, are refused", {
   skip_if_not_installed("igraph")
   skip_if_not_installed("network")
@@ -200,6 +219,28 @@ test_that("objects that only have the class of a graph, and missing edges, are r
   expect_error(net_of(nw), "`network` has 2 missing edges \\(edge attribute \"na\" TRUE\\), whose ties are unknown")
   network::set.edge.attribute(nw, "na", FALSE)
   expect_identical(unname(net_of(nw)$M[, , 1]), m)
+})
+
+test_that("the memory check counts what a call takes and honours a limit of the address space", {
+  skip_on_os(c("windows", "mac"))
+  # Under a limit of about 2 GB each call needs more than is left, though
+  # far less than the machine has free.
+  out <- native_in_child(c(
+    "try_call <- function(expr) cat(tryCatch({ expr; 'done' }, error = conditionMessage), '\\n')",
+    "try_call(planted_network(8000, 2))",
+    "m <- matrix(0, 4000, 4000); m[cbind(1:3999, 2:4000)] <- 1",
+    "try_call(fit_blockmodel(m, 2, n_starts = 1, seed = 1, progress = FALSE))",
+    "try_call(evaluate_blockmodel(m, rep(1:2, 2000)))",
+    "rm(m); m <- matrix(0, 5000, 5000)",
+    "try_call(regular_similarity(m))"), limit_kb = 2000000)
+  limited <- "this process may take [0-9.]+ [MG]B more \\(its address space is limited to 1.91 GB, ulimit -v\\)"
+  expect_match(out[1], paste("`n` asks for a network of 8,000 units, which needs 2.38 GB;", limited))
+  expect_match(out[2], paste("`n_starts` asks for 1 start on 4,000 units, which needs 2.1[0-9] GB;", limited))
+  # An evaluation needs less and goes ahead.
+  expect_identical(out[3], "done ")
+  expect_match(out[4], paste("`network` asks for regular equivalence of 5,000 units, which needs 1.86 GB;",
+                             limited))
+  expect_identical(out[5], "exit status 0")
 })
 
 test_that("sizes that cannot be held are refused before anything is allocated", {
