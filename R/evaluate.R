@@ -1,4 +1,5 @@
-# Evaluation of a given partition with the native criterion.
+# Evaluation of a given partition: its labels as cluster numbers, and
+# evaluate_blockmodel (the blockmodel itself is built in result.R).
 
 # Cluster numbers 1..k from any labels (factor levels in their order, other
 # labels sorted). When both the labels and the units are named, the names
@@ -85,54 +86,6 @@ parse_partition <- function(partition, net, arg = "partition") {
                           net$labelled[["rows"]]),
        cols = parse_labels(partition[[2]], net$cols, paste0(arg, "$cols"),
                           net$labelled[["cols"]]))
-}
-
-model_arguments <- function(blocks, approach, threshold, diag, weights, prespec,
-                            summary, deviation, centre, joint) {
-  list(blocks = blocks, approach = approach, threshold = threshold, diag = diag,
-       weights = weights, prespec = prespec, summary = summary, deviation = deviation,
-       centre = centre, joint = joint)
-}
-
-# Loops of a one-mode network are judged apart from the ties to others, so
-# that a clique without loops is a perfect complete block; a two-mode
-# network has no diagonal.
-default_diag <- function(net) if (net$two_mode) "plain" else "diag"
-
-build_model <- function(net, kr, kc, settings) {
-  do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
-                                   two_mode = net$two_mode), settings))
-}
-
-# The blockmodel object of a network, a model and a parsed partition.
-blockmodel_result <- function(net, model, part) {
-  kr <- part$rows$k; kc <- part$cols$k
-  arrays <- blockmodel_arrays(model)
-  values <- model_network(net$M, model)
-  res <- native_crit(values, arrays, part$rows$codes, kr, part$cols$codes, kc)
-  dims <- c(kr, kc, net$nRel)
-  q_order <- c(2L, 3L, 1L)  # from relation x row cluster x column cluster
-  type <- aperm(array(names(block_types)[res$bestType + 1L], dims[c(3, 1, 2)]), q_order)
-  err <- aperm(array(res$bestErr, dims[c(3, 1, 2)]), q_order)
-  type[!is.finite(err)] <- NA_character_
-  dn <- list(as.character(part$rows$clusters), as.character(part$cols$clusters),
-             net$relations)
-  dimnames(type) <- dimnames(err) <- dn
-  named <- function(p, units) stats::setNames(p$codes, units)
-  partition <- if (net$two_mode) {
-    list(rows = named(part$rows, net$rows), cols = named(part$cols, net$cols))
-  } else named(part$rows, net$rows)
-  clusters <- if (net$two_mode) {
-    list(rows = part$rows$clusters, cols = part$cols$clusters)
-  } else part$rows$clusters
-  dens <- block_densities(values, part$rows$codes, kr, part$cols$codes, kc,
-                          model$diag, !net$two_mode)
-  dimnames(dens) <- dn
-  model$exchangeable <- NULL
-  structure(list(crit = res$crit, partition = partition, clusters = clusters,
-                 image = type, errors = err, densities = dens, network = net$M,
-                 two_mode = net$two_mode, settings = model),
-            class = "quorvane_blockmodel")
 }
 
 evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),

@@ -10,6 +10,25 @@ summary_codes <- c(max = 0L, sum = 1L, mean = 2L)
 deviation_codes <- c(ss = 0L, ad = 1L)
 centre_codes <- c(own = 0L, prespec = 1L, zero = 2L, larger = 3L)
 
+# The settings of a model as evaluate_blockmodel and fit_blockmodel take them.
+model_arguments <- function(blocks, approach, threshold, diag, weights, prespec,
+                            summary, deviation, centre, joint) {
+  list(blocks = blocks, approach = approach, threshold = threshold, diag = diag,
+       weights = weights, prespec = prespec, summary = summary, deviation = deviation,
+       centre = centre, joint = joint)
+}
+
+# Loops of a one-mode network are judged apart from the ties to others, so
+# that a clique without loops is a perfect complete block; a two-mode
+# network has no diagonal.
+default_diag <- function(net) if (net$two_mode) "plain" else "diag"
+
+# The normalised model of kr row and kc column clusters of a network.
+build_model <- function(net, kr, kc, settings) {
+  do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
+                                   two_mode = net$two_mode), settings))
+}
+
 # A set of admitted block types.
 check_types <- function(x, arg) {
   if (!is.character(x) || length(x) == 0 || anyNA(x)) {
@@ -228,20 +247,4 @@ blockmodel_arrays <- function(model) {
     candPreSpecVal = as.double(prespec),
     candWeight = as.double(weight),
     jointTypes = as.integer(model$joint))
-}
-
-# The one-mode model of a two-mode model embedded in a network of row units
-# followed by column units: row clusters 1..kr, then column clusters. Blocks
-# of a row cluster and a column cluster are those of the two-mode model;
-# every other block does not exist and is a do-not-care block.
-embedded_model <- function(model) {
-  kr <- model$kr; kc <- model$kc; nRel <- model$nRel; K <- kr + kc
-  blocks <- array(list("dnc"), c(K, K, nRel))
-  weights <- array(1, c(K, K, nRel))
-  blocks[seq_len(kr), kr + seq_len(kc), ] <- model$blocks
-  weights[seq_len(kr), kr + seq_len(kc), ] <- model$weights$block
-  model$blocks <- blocks
-  model$weights$block <- weights
-  model$kr <- model$kc <- K
-  model
 }

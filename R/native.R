@@ -62,7 +62,9 @@ native_args <- function(entry, args) {
          "; unknown ", paste(extra, collapse = ", "))
   }
   args <- args[names(types)]
-  for (i in seq_along(args)) storage.mode(args[[i]]) <- types[[i]]
+  for (i in seq_along(args)) {
+    if (typeof(args[[i]]) != types[[i]]) storage.mode(args[[i]]) <- types[[i]]
+  }
   args
 }
 
@@ -113,10 +115,12 @@ criterion_args <- function(M, arrays, rows, cols, incremental = 0L) {
 }
 
 # critFun on a row partition of kr and a column partition of kc clusters
-# (cluster numbers 1..k).
-native_crit <- function(M, arrays, row_codes, kr, col_codes, kc) {
-  args <- criterion_args(M, arrays, partition_arrays(row_codes, kr),
-                         partition_arrays(col_codes, kc))
+# (cluster numbers 1..k); without column codes, on the one-mode partition
+# row_codes.
+native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
+  rows <- partition_arrays(row_codes, kr)
+  cols <- if (is.null(col_codes)) rows else partition_arrays(col_codes, kc)
+  args <- criterion_args(M, arrays, rows, cols)
   args$changedRowClu <- args$changedColClu <- c(-1L, -1L)
   native_call("critFun", args)[c("bestType", "bestErr", "candErr", "crit")]
 }

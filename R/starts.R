@@ -1,8 +1,95 @@
-# Starting partitions that already see the structure: cuts of hierarchical
-# clusterings of structural and regular equivalence, and perturbed copies of
-# the best partitions found. From a random partition of a sparse network
-# every block is best as null and no single move or exchange improves that;
-# these starts begin where the structure is.
+# Starting partitions: random ones, given ones, structured ones that
+# already see the structure (cuts of hierarchical clusterings of structural
+# and regular equivalence), and perturbed copies of the best partitions
+# found. From a random partition of a sparse network every block is best as
+# null and no single move or exchange improves that; structured starts
+# begin where the structure is. Codes are those of the search problem
+# (problem.R): embedded, for a two-mode network.
+
+# The tasks of the first round: the given starts or random ones, then the
+# structured starts. The memory of the fit is checked first: its measured
+# peak (memory_copies), the partitions every start keeps, and, while a
+# start of "several" runs, three copies of its vector of best partitions on
+# every worker (the argument, the copy .C makes, the matrix read from it).
+start_tasks <- function(net, problem, model, limits, opts) {
+  given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
+  n_random <- if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
+  n_asked <- if (is.null(given)) n_random else length(given)
+  n <- problem$n
+  several <- problem$method == "several"
+  kept <- 4 * n * (1 + if (several) problem$max_best else 0) + 2048
+  running <- if (several) 3 * 4 * as.double(n) * problem$max_best * opts$cores else 0
+  check_network_memory(as.double(n) * n * net$nRel, "fit",
+                       if (is.null(given)) "n_starts" else "starts",
+                       sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit")),
+                       extra = kept * n_asked + running)
+  tasks <- if (is.null(given)) {
+    rep(list(list(start = NULL, origin = "random")), n_random)
+  } else lapply(given, function(codes) list(start = codes, origin = "given"))
+  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  tasks
+}
+
+# Random starts by default: 50, and more where starts are cheap, since a
+# small network may hide its best partition in a narrow basin; a start
+# costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
+default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
+
+# ---- random and given starts ------------------------------------------------
+
+# Random cluster numbers 1..k for n units, every cluster with at least
+# max(1, min_units) and at most max_units units.
+random_clusters <- function(n, k, min_units, max_units) {
+  size <- rep(max(1L, min_units), k)
+  rest <- n - sum(size)
+  if (max_units >= n) {
+    size <- size + tabulate(sample.int(k, rest, replace = TRUE), k)
+    rest <- 0L
+  }
+  for (u in seq_len(rest)) {
+    room <- which(size < max_units)
+    c <- room[sample.int(length(room), 1L)]
+    size[c] <- size[c] + 1L
+  }
+  sample(rep.int(seq_len(k), size))
+}
+
+check_sizes <- function(codes, k, min_units, max_units, arg) {
+  size <- tabulate(codes, k)
+  if (any(size < min_units | size > max_units)) {
+    stop_arg(arg, sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
+                          paste(size, collapse = ", "), min_units, max_units))
+  }
+}
+
+# Given starting partitions as cluster numbers of the (embedded) units.
+parse_starts <- function(starts, net, problem, limits) {
+  k <- cluster_counts(problem)
+  if (is.matrix(starts) && !net$two_mode) {
+    starts <- lapply(seq_len(nrow(starts)), function(i) starts[i, ])
+  }
+  if (!is.list(starts) || is.data.frame(starts) || length(starts) == 0) {
+    stop_arg("starts", "must be a non-empty list of partitions",
+             if (!net$two_mode) " or a matrix with one partition per row")
+  }
+  lapply(seq_along(starts), function(i) {
+    arg <- sprintf("starts[[%d]]", i)
+    part <- parse_partition(starts[[i]], net, arg)
+    for (mode in if (net$two_mode) c("rows", "cols") else "rows") {
+      p <- part[[mode]]
+      where <- if (net$two_mode) paste0(arg, "$", mode) else arg
+      kk <- k[[mode]]
+      if (p$k != kk) {
+        stop_arg(where, sprintf("has %s; it cannot form k = %s",
+                                counted(p$k, "distinct label"), counted(kk, "cluster")))
+      }
+      check_sizes(p$codes, kk, limits$min, limits$max[[mode]], where)
+    }
+    join_codes(part$rows$codes, part$cols$codes, problem)
+  })
+}
+
+# ---- structured starts -------------------------------------------------------
 
 structured_linkages <- c("average", "complete", "ward.D2")
 
@@ -96,16 +183,16 @@ structured_starts <- function(net, problem, model) {
       cuts <- c(cuts, cut)
     }
   } else {
-    kr <- problem$kr
-    kc <- problem$k - kr
+    k <- cluster_counts(problem)
     cut_mode <- function(M, k, n) {
       if (k == 1L) return(rep(list(rep(1L, n)), length(structured_linkages)))
       if (k == n) return(rep(list(seq_len(n)), length(structured_linkages)))
       linkage_cuts(profile_distances(M), k, lim_min, lim_max)
     }
-    rows <- cut_mode(M, kr, net$nr)
-    cols <- cut_mode(aperm(M, c(2, 1, 3)), kc, net$nc)
-    cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) c(r, kr + c), rows, cols)
+    rows <- cut_mode(M, k$rows, net$nr)
+    cols <- cut_mode(aperm(M, c(2, 1, 3)), k$cols, net$nc)
+    cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) join_codes(r, c, problem),
+                rows, cols)
     names(cuts) <- paste("SE", structured_linkages)
   }
   cuts <- cuts[!vapply(cuts, is.null, logical(1))]
@@ -114,12 +201,14 @@ structured_starts <- function(net, problem, model) {
   lapply(unname(which(keep)), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
 }
 
+# ---- perturbed starts --------------------------------------------------------
+
 # A copy of a partition with `units` randomly chosen units moved to other
 # clusters of their kind, or exchanged with a unit there where the size
 # limits forbid the move; draws from the current random-number stream.
 perturb_codes <- function(codes, units, problem) {
   k <- problem$k
-  kind <- if (is.null(problem$nr)) rep(1L, k) else rep(1:2, c(problem$kr, k - problem$kr))
+  kind <- cluster_kinds(problem)
   size <- tabulate(codes, k)
   for (u in sample.int(problem$n, min(units, problem$n))) {
     from <- codes[u]
@@ -139,11 +228,6 @@ perturb_codes <- function(codes, units, problem) {
   }
   codes
 }
-
-# Random starts by default: 50, and more where starts are cheap, since a
-# small network may hide its best partition in a narrow basin; a start
-# costs about n^2 trials, so 10^6 / n^2 keeps the work of a fit alike.
-default_starts <- function(n) as.integer(max(50, min(1000, ceiling(1e6 / n^2))))
 
 # Settings of the perturbation rounds: how many rounds at most, after how
 # many rounds without improvement they stop, how many best partitions are
@@ -167,69 +251,4 @@ perturb_tasks <- function(results, plan) {
       list(perturb = finals[[i]], units = units, origin = "perturbed")
     })
   }), recursive = FALSE)
-}
-
-# Runs the starts in `tasks`, then rounds of perturbed copies of the best
-# partitions for as long as a round improves the best criterion (at most
-# plan$rounds). Start i of the fit draws from streams(i); run(tasks, label)
-# runs tasks, naming them `label` in progress lines. Returns the tasks and
-# their results in the order they were run.
-search_with_rounds <- function(tasks, run, streams, plan) {
-  add_streams <- function(new, before) {
-    if (!length(new)) return(new)
-    Map(function(t, s) c(t, list(stream = s)), new, streams(before + seq_along(new)))
-  }
-  best_crit <- function(res) {
-    suppressWarnings(min(vapply(res, function(r) r$crit[1], double(1)), na.rm = TRUE))
-  }
-  tasks <- add_streams(tasks, 0L)
-  results <- run(tasks, "starts")
-  idle <- 0L
-  for (round in seq_len(plan$rounds)) {
-    new <- add_streams(perturb_tasks(results, plan), length(tasks))
-    if (!length(new)) break
-    new_results <- run(new, sprintf("perturbed starts of round %d", round))
-    improved <- best_crit(new_results) < best_crit(results)
-    tasks <- c(tasks, new)
-    results <- c(results, new_results)
-    idle <- if (improved) 0L else idle + 1L
-    if (idle >= plan$patience) break
-  }
-  list(tasks = tasks, results = results)
-}
-
-# ---- what the starts found --------------------------------------------------
-
-# How the starts spread: how many came from where, how many distinct local
-# optima they ended at, and the median of their criteria.
-start_spread <- function(origin, crit, finals) {
-  kind <- ifelse(origin %in% c("random", "given", "perturbed"), origin, "structured")
-  kinds <- c("random", "given", "structured", "perturbed")
-  counts <- stats::setNames(tabulate(match(kind, kinds), length(kinds)), kinds)
-  list(starts = counts[counts > 0], optima = sum(!duplicated(finals)),
-       median = stats::median(crit, na.rm = TRUE))
-}
-
-spread_text <- function(spread) {
-  sprintf("Starts: %s; %d distinct local optim%s, median criterion %s",
-          paste(spread$starts, names(spread$starts), collapse = ", "), spread$optima,
-          if (spread$optima == 1) "um" else "a", format(spread$median))
-}
-
-# A blockmodel is trivial when all its blocks have one type (all null, say)
-# although it does not fit perfectly: it says nothing about the structure.
-is_trivial <- function(fit) {
-  types <- unique(as.vector(fit$image[!is.na(fit$image)]))
-  length(fit$image) > dim(fit$image)[3] && length(types) == 1 && fit$crit > 0
-}
-
-warn_trivial <- function(fits, labels, range, structured) {
-  types <- vapply(fits, function(f) unique(as.vector(f$image[!is.na(f$image)])), character(1))
-  where <- if (range) sprintf(" for k = %s", paste(labels, collapse = ", ")) else ""
-  warning(sprintf(paste0(
-    "the best blockmodel found%s is trivial: every block is \"%s\". Try more starts ",
-    "(`n_starts`), %sother block types (`blocks`) or another number of clusters (`k`)"),
-    where, paste(unique(types), collapse = "\", \""),
-    if (structured) "" else "starts from the structure (`structured = TRUE`), "),
-    call. = FALSE)
 }

@@ -325,16 +325,7 @@ indep_reg_check <- function(case) {
 }
 
 # Runs code with the random stream of seed, then restores the caller's.
-indep_reg_with_seed <- function(seed, code) {
-  old <- get0(".Random.seed", envir = globalenv())
-  on.exit({
-    if (is.null(old)) rm(".Random.seed", envir = globalenv())
-    else assign(".Random.seed", old, envir = globalenv())
-  })
-  set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion",
-           sample.kind = "Rejection")
-  code
-}
+indep_reg_with_seed <- function(seed, code) with_rng_seed(seed, code)
 
 # The cases of one routine: general ones, then ones aimed at single-precision
 # rounding, NaN and infinities, the early end of the candidate scans and,

@@ -1,5 +1,6 @@
 # Helpers of the R-layer tests: direct native calls (through
-# helper-native.R), small networks, and capture of everything a call prints.
+# helper-native.R), small networks, capture of everything a call prints,
+# interrupts in a child process and tables of refusals.
 
 # The units of each cluster (cluster numbers p in 1..k), 1-based, in the
 # order they come in `order` (ascending by default).
@@ -23,7 +24,41 @@ rlayer_crit <- function(M, rows, cols = rows, types = c("nul", "com"), approach 
   p <- native_problem(M, parts, approach = approach, types = types, weights = weight,
                       preSpec = pre, regFun = regFun, usePreSpec = usePre,
                       homFun = homFun, diag = diag, isTwoMode = 0L, fill = 0L)
-  native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
+  rlayer_evaluate(p)
+}
+
+# critFun on problem p with outputs that start at 0, as the package's own
+# calls start them.
+rlayer_evaluate <- function(p) native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)
+
+# The native problem of a model given block by block: cand(j, i, r) the
+# candidate types of row cluster j, column cluster i and relation r;
+# w(t, j, i, r) the weight of type t there; pre(t, r) its pre-specified
+# value; approach, diag, regFun, homFun and usePre one native code or one
+# per relation. rows, cols: cluster numbers 1..kr and 1..kc (units
+# ascending within a cluster).
+rlayer_problem <- function(M, rows, cols, kr, kc, cand, approach, diag = 0L, regFun = 0L,
+                           homFun = 0L, usePre = 0L, pre = function(t, r) 1,
+                           w = function(t, j, i, r) 1, joint = FALSE) {
+  nRel <- dim(M)[3]
+  per_rel <- function(x) function(j, i, r) rep_len(x, nRel)[r]
+  native_problem(
+    M, list(rows = rlayer_clusters(rows, kr), cols = rlayer_clusters(cols, kc)),
+    approach = approach, types = cand, diag = diag, homFun = homFun,
+    weights = function(j, i, r) vapply(cand(j, i, r), w, double(1), j = j, i = i, r = r),
+    preSpec = function(j, i, r) vapply(cand(j, i, r), pre, double(1), r = r),
+    regFun = per_rel(regFun), usePreSpec = per_rel(usePre), jointTypes = joint,
+    isTwoMode = 0L, fill = 0L)
+}
+
+# critFun on the problem of rlayer_problem (same arguments).
+rlayer_crit_by_block <- function(...) rlayer_evaluate(rlayer_problem(...))
+
+# Image and errors of a direct call as arrays [row cluster, column cluster,
+# relation], block-relations being ordered relation fastest, then row cluster.
+rlayer_image <- function(res, kr, kc, nRel) {
+  by_q <- function(x) aperm(array(x, c(nRel, kr, kc)), c(2, 3, 1))
+  list(type = by_q(names(native_codes$type)[res$bestType + 1L]), err = by_q(res$bestErr))
 }
 
 # optPar on a one-mode network from cluster numbers `p`, with `stream` as
@@ -32,28 +67,16 @@ rlayer_optpar <- function(M, p, stream, types = c("nul", "com"), approach = 1L,
                           min_units = 1L, max_units = length(p), incremental = 1L) {
   problem <- native_problem(M, rlayer_clusters(p, max(p)), approach = approach,
                             types = types, fill = 0L)
-  old <- get0(".Random.seed", envir = globalenv())
-  on.exit(assign(".Random.seed", old, envir = globalenv()))
-  assign(".Random.seed", stream, envir = globalenv())
-  res <- native_optPar(problem, minUnits = min_units, maxUnits = max_units,
-                       incremental = incremental, trialClu = integer(2),
-                       changedColClu = integer(2))
+  res <- with_rng_stream(stream, native_optPar(
+    problem, minUnits = min_units, maxUnits = max_units, incremental = incremental,
+    trialClu = integer(2), changedColClu = integer(2)))
   list(codes = native_par_vec(res$rowCluSize, res$rowParArr, length(p)) + 1L,
        crit = res$crit)
 }
 
 # The first random-number stream of a seed, as fit_blockmodel derives it.
 rlayer_stream <- function(seed, i = 1) {
-  old <- get0(".Random.seed", envir = globalenv())
-  kind <- RNGkind()
-  on.exit({
-    RNGkind(kind[1], kind[2], kind[3])
-    if (is.null(old)) rm(".Random.seed", envir = globalenv())
-    else assign(".Random.seed", old, envir = globalenv())
-  })
-  set.seed(seed, kind = "L'Ecuyer-CMRG", normal.kind = "Inversion",
-           sample.kind = "Rejection")
-  s <- .Random.seed
+  s <- with_rng_seed(seed, .Random.seed, kind = "L'Ecuyer-CMRG")
   for (j in seq_len(i - 1)) s <- parallel::nextRNGStream(s)
   s
 }
@@ -64,18 +87,17 @@ rlayer_canonical <- function(p) match(p, unique(p))
 # A reproducible network with a planted structure of k clusters: ties
 # inside the diagonal blocks and from cluster c to cluster c + 1, with noise.
 rlayer_network <- function(n = 12, k = 3, nRel = 1, valued = FALSE, seed = 1, noise = 0.1) {
-  old <- get0(".Random.seed", envir = globalenv())
-  on.exit(if (is.null(old)) rm(".Random.seed", envir = globalenv())
-          else assign(".Random.seed", old, envir = globalenv()))
-  set.seed(seed)
-  cl <- rep_len(seq_len(k), n)
-  ideal <- outer(cl, cl, function(a, b) (a == b) | (b == a %% k + 1))
-  out <- array(0, c(n, n, nRel))
-  for (r in seq_len(nRel)) {
-    flip <- matrix(runif(n * n) < noise, n)
-    tie <- xor(ideal, flip)
-    out[, , r] <- if (valued) tie * round(runif(n * n, 1, 5), 2) else tie
-  }
+  keeping_rng({
+    set.seed(seed)
+    cl <- rep_len(seq_len(k), n)
+    ideal <- outer(cl, cl, function(a, b) (a == b) | (b == a %% k + 1))
+    out <- array(0, c(n, n, nRel))
+    for (r in seq_len(nRel)) {
+      flip <- matrix(runif(n * n) < noise, n)
+      tie <- xor(ideal, flip)
+      out[, , r] <- if (valued) tie * round(runif(n * n, 1, 5), 2) else tie
+    }
+  })
   dimnames(out) <- list(paste0("u", seq_len(n)), paste0("u", seq_len(n)), NULL)
   if (nRel == 1) out[, , 1] else out
 }
@@ -125,4 +147,10 @@ interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5) {
 without_call <- function(x) {
   x$call <- NULL
   x
+}
+
+# A table of refusals: every case is list(arguments of f, the message that
+# f called with them must stop with, as a regular expression).
+expect_refusals <- function(f, cases) {
+  for (case in cases) expect_error(do.call(f, case[[1]]), case[[2]])
 }

@@ -295,10 +295,6 @@ test_that("a failed allocation is an R error, not a crash", {
 
 # The dispatch tables, seen through the errors their entries give.
 
-valued_example <- matrix(c(0, 3, 1,
-                           2, 0, 0,
-                           1, 4, 2), 3, byrow = TRUE)
-
 block_error <- function(type, approach, diag = "plain", M = valued_example, ...) {
   native_block_error(M, type, approach = approach, diag = diag, ...)
 }

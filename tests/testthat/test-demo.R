@@ -43,6 +43,25 @@ test_that("the demonstration runs on one relation and another k", {
   expect_identical(dim(res$regular$image), c(2L, 2L, 1L))
 })
 
+test_that("the demonstration refuses odd settings by name and runs with one cluster", {
+  bad <- list(list(list(relations = "foo"), "`relations` must name relations of `florentine`"),
+              list(list(relations = character(0)), "`relations` must name relations"),
+              list(list(k = 2.5), "`k` must be a whole number between 1 and 16"),
+              list(list(k = 17), "`k` must be a whole number between 1 and 16"),
+              list(list(seed = "a"), "`seed` must be a whole number"),
+              list(list(n_starts = 1.5), "`n_starts` must be a whole number"),
+              list(list(png_file = file.path(tempfile(), "demo.png")),
+                   "`png_file` is in the directory .* which does not exist"),
+              list(list(png_file = c("a.png", "b.png")),
+                   "`png_file` must be one file name, not a character vector of length 2"))
+  expect_refusals(function(...) utils::capture.output(quorvane_demo(...)), bad)
+  skip_if_not(capabilities("png"))
+  file <- tempfile(fileext = ".png")
+  utils::capture.output(res <- quorvane_demo(file, k = 1, n_starts = 2))
+  expect_true(file.exists(file))
+  expect_identical(unname(res$structural$partition), rep(1L, 16))
+})
+
 test_that("the shipped Florentine network has its published counts", {
   env <- new.env()
   utils::data("florentine", package = "quorvane", envir = env)

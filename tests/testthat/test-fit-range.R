@@ -36,6 +36,16 @@ test_that("a range of k is a table of fits, each the fit of its own k", {
   expect_identical(update(fits, k = 3:4)[["3"]], fits[["3"]])
 })
 
+test_that("the fit of a k that a range does not hold is an error that lists the fitted k", {
+  fits <- fit_blockmodel(planted_network(20, 2, seed = 1), 2:4, n_starts = 2, seed = 1)
+  expect_identical(fits[["3"]], fits[[2]])
+  held <- "the range holds the fits of k = 2, 3, 4: x\\[\\[\"2\"\\]\\] to x\\[\\[\"4\"\\]\\], or x\\[\\[1\\]\\] to x\\[\\[3\\]\\]"
+  cases <- list(list("9", "no fit of k = 9"), list(9, "no fit at position 9"),
+                list(0, "no fit at position 0"), list(NA, "select one fit"),
+                list(c("2", "3"), "select one fit"))
+  for (case in cases) expect_error(fits[[case[[1]]]], paste0("^", case[[2]], "; ", held, "$"))
+})
+
 test_that("two-mode ranges take pairs of numbers of clusters", {
   a <- range_net[1:10, ]
   pairs <- rbind(c(2, 2), c(2, 3), c(3, 3))
@@ -91,16 +101,4 @@ test_that("trivial fits of a range are named in one warning", {
   expect_match(warnings, "for k = 2, 3 is trivial")
   expect_identical(as.data.frame(fits)$trivial, c(FALSE, TRUE, TRUE))
   expect_match(capture.output(print(fits))[4], "trivial$")
-})
-
-test_that("bad ranges are refused with the element named", {
-  a <- range_net[1:10, ]
-  bad <- list(
-    list(range_net, c(2, 30), "`k\\[2\\]` must be a whole number between 1 and 24"),
-    list(range_net, c(3, 2, 3), "`k` names the number of clusters 3 twice"),
-    list(range_net, numeric(0), "`k` must be a number of clusters"),
-    list(a, c(2, 3, 4), "`k` must be c\\(rows, cols\\) for a two-mode network"),
-    list(a, rbind(c(2, 2), c(2, 30)), "`k\\[2, 2\\]` must be a whole number between 1 and 24"),
-    list(a, matrix(2, 0, 2), "`k` as a matrix or data frame must have two columns"))
-  for (case in bad) expect_error(fit_blockmodel(case[[1]], case[[2]], n_starts = 1), case[[3]])
 })

@@ -73,18 +73,40 @@ test_that("several relations come from an array image", {
   expect_identical(attr(x, "image"), img)
 })
 
-test_that("bad arguments are refused", {
+test_that("bad arguments are refused by name", {
   cases <- list(
     list(list(0, 1), "`n`"),
+    list(list(5.5, 2), "`n` must be a whole number between 1 and"),
+    list(list("10", 2), "`n` must be a whole number between 1 and"),
+    list(list(c(5, 6), 2), "`n` must be a whole number between 1 and"),
     list(list(5, 6), "`k`"),
+    list(list(6, 2.5), "`k` must be a whole number between 1 and 6"),
+    list(list(6, NA), "`k` must be a whole number"),
     list(list(6, 2, matrix("com", 3, 3)), "`image`"),
     list(list(6, 2, matrix("xyz", 2, 2)), "unknown block type"),
     list(list(6, 2, array("com", c(2, 2, 0))),
          "`image` is a 2 x 2 x 0 array of no relations; give at least one 2 x 2 image"),
+    list(list(6, 2, image = function(x) x), "`image` must be a 2 x 2 matrix.*not a function"),
+    list(list(6, 2, image = data.frame(a = 1:2, b = 1:2)),
+         "`image` must be a 2 x 2 matrix.*not an integer matrix 2 x 2"),
+    list(list(6, 2, image = "com"), "`image` must be a 2 x 2 matrix.*not a character vector of length 1"),
     list(list(6, 2, p = 2), "`p` must be a probability"),
+    list(list(6, 2, p = -0.5), "`p` must be a probability between 0 and 1"),
     list(list(6, 2, density = NA), "`density` must be a probability"),
     list(list(6, 2, sizes = c(2, 3)), "`sizes`"),
-    list(list(6, 2, sizes = c(0, 6)), "`sizes`"))
-  for (case in cases)
-    expect_error(do.call(planted_network, case[[1]]), case[[2]])
+    list(list(6, 2, sizes = c(0, 6)), "`sizes`"),
+    list(list(6, 2, sizes = c(2.5, 3.5)), "`sizes` must be k positive cluster sizes"),
+    list(list(6, 2, sizes = c("3", "3")), "`sizes` must be k positive cluster sizes"),
+    list(list(6, 2, seed = c(1, 2)), "`seed` must be a whole number"),
+    list(list(6, 2, seed = "x"), "`seed` must be a whole number"),
+    list(list(6, 2, seed = NA), "`seed` must be a whole number"),
+    list(list(6, 2, seed = Inf), "`seed` must be a whole number between"),
+    list(list(6, 2, loops = NA), "`loops` must be TRUE or FALSE"),
+    list(list(6, 2, shuffle = "yes"), "`shuffle` must be TRUE or FALSE"))
+  expect_refusals(planted_network, cases)
+  # Whole numbers of any storage type are fine, and so is a table of types.
+  expect_identical(planted_network(6, 2, seed = 4), planted_network(6L, 2L, seed = 4L))
+  expect_identical(dim(planted_network(1, 1, seed = 1, sizes = 1)), c(1L, 1L))
+  expect_identical(planted_network(6, 2, image = data.frame(a = c("com", "nul"), b = c("nul", "com")), seed = 1),
+                   planted_network(6, 2, seed = 1))
 })

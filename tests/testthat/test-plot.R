@@ -71,10 +71,28 @@ test_that("the caller's graphical parameters and layout survive", {
   expect_identical(graphics::par(c("mfrow", "mar", "plt")), before)
 })
 
-test_that("unknown relations are refused", {
+test_that("bad plot arguments are refused by name", {
   bm <- flo_blockmodel()
   expect_error(plot(bm, relations = "kinship"), "relations")
-  expect_error(plot(bm, relations = 3), "relations")
+  x <- evaluate_blockmodel(valued_network(c(6, 6, 2), 23), rep(1:2, 3))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  bad <- list(list(relations = 3), list(relations = "none"), list(relations = 1.5),
+              list(relations = TRUE), list(relations = integer(0)), list(relations = NA))
+  for (a in bad) {
+    expect_error(do.call(plot, c(list(x), a)), "`relations` must name or number relations")
+  }
+  for (a in list(list(labels = NA), list(labels = "yes"), list(types = 1), list(layout = NULL),
+                 list(types = c(TRUE, FALSE)))) {
+    expect_error(do.call(plot, c(list(x), a)),
+                 sprintf("`%s` must be TRUE or FALSE", names(a)), fixed = TRUE)
+  }
+  on_net <- evaluate_blockmodel(refusal_net, refusal_p)
+  for (col in list("no such colour", NA, c("red", "blue"), list("red"))) {
+    expect_error(plot(on_net, line_col = col), "`line_col` must be one colour")
+  }
+  expect_identical(plot(x, relations = c("R2", "R1"), labels = FALSE, types = FALSE), x)
+  expect_identical(plot(x, relations = 2L), x)
 })
 
 test_that("evaluated and fitted blockmodels plot, one- and two-mode", {
@@ -91,6 +109,19 @@ test_that("evaluated and fitted blockmodels plot, one- and two-mode", {
   valued <- net * stats::runif(length(net), -1, 4)
   bm <- evaluate_blockmodel(valued, attr(net, "partition"), approach = "hom")
   expect_true(showcase_is_png(showcase_png(bm)))
+})
+
+test_that("blockmodels with a single row or column cluster plot", {
+  M <- valued_network(c(6, 6, 2), 17)
+  A <- valued_network(c(4, 5, 1), 19)
+  cases <- list(evaluate_blockmodel(M, rep(1, 6)),
+                evaluate_blockmodel(M[1, 1, , drop = FALSE], 1),
+                evaluate_blockmodel(A, list(rows = rep(1, 4), cols = c(1, 2, 1, 2, 2))),
+                evaluate_blockmodel(A, list(rows = c(1, 2, 2, 1), cols = rep(1, 5))),
+                fit_blockmodel(M, 1, n_starts = 1, seed = 1))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (x in cases) expect_identical(plot(x), x)
 })
 
 test_that("the log scale and a cap show heavy-tailed values", {

@@ -52,6 +52,30 @@ test_that("any labels form the clusters, in sorted or level order", {
   expect_identical(evaluate_blockmodel(M, shuffled)$partition, ref$partition)
 })
 
+test_that("labels of any kind form the clusters, unused levels are dropped", {
+  M <- valued_network(c(7, 7, 1), 43)
+  codes <- c(2, 1, 3, 3, 1, 2, 1)
+  ref <- rlayer_crit_by_block(M, codes, codes, 3L, 3L, function(j, i, r) c("nul", "com", "reg"), 2L)
+  # All in the order of the codes once sorted (or by level).
+  labels <- list(codes, as.integer(codes), codes + 0.5, c("a", "b", "c")[codes],
+                 factor(c("p", "q", "r")[codes], levels = c("p", "z", "q", "r")),
+                 codes * 1e6, c(-Inf, 0, Inf)[codes])
+  for (x in labels) {
+    ev <- evaluate_blockmodel(M, x, c("nul", "com", "reg"), "val", diag = "plain")
+    expect_identical(ev$crit, ref$crit)
+    expect_identical(unname(ev$partition), as.integer(codes))
+  }
+  # TRUE/FALSE labels: FALSE sorts first.
+  flag <- codes == 1
+  expect_identical(evaluate_blockmodel(M, flag, "com", "val")$crit,
+                   rlayer_crit_by_block(M, flag + 1L, flag + 1L, 2L, 2L, function(j, i, r) "com", 2L)$crit)
+  # Starts with labels of any kind reach the same fit.
+  fits <- lapply(labels[c(1, 4, 5)], function(x) {
+    fit_blockmodel(M, 3, c("nul", "com", "reg"), "val", starts = list(x), seed = 3)
+  })
+  for (f in fits[-1]) expect_identical(f$partition, fits[[1]]$partition)
+})
+
 test_that("a two-mode partition is evaluated with separate row and column clusters", {
   set.seed(11)
   A <- matrix(round(runif(5 * 7, 0, 3), 1), 5, 7,
@@ -94,17 +118,128 @@ test_that("print and summary show the criterion and labelled images", {
   expect_true(any(grepl("Column clusters", capture.output(print(summary(tm))))))
 })
 
-test_that("bad partitions are refused with the argument named", {
-  M <- rlayer_network(6, 2)
-  bad <- list(
-    list(1:5, "`partition` must have one label per unit \\(6\\), not 5"),
-    list(c(1, 2, NA, 1, 2, 1), "`partition` must not contain NA"),
-    list(matrix(1:6, 2), "`partition` must be a vector of cluster labels"),
-    list(NULL, "`partition` must be a vector of cluster labels"),
-    list(list(rows = 1:6, cols = 1:5), "`partition\\$cols` must have one label per unit"),
-    list(list(a = 1:6, b = 1:6), "must be a list of two partitions, `rows` and `cols`"))
-  for (case in bad) expect_error(evaluate_blockmodel(M, case[[1]]), case[[2]])
-  expect_error(evaluate_blockmodel(M[1:4, ], 1:4), "must be list\\(rows = , cols = \\)")
-  expect_error(evaluate_blockmodel(M, rep(1:3, 2), blocks = matrix("nul", 2, 2)),
-               "`blocks` must be a structure of block types for 3 x 3")
+test_that("print counts units, clusters and relations in good English", {
+  cases <- list(
+    list(evaluate_blockmodel(matrix(1, 1, 1), 1), "Blockmodel: 1 unit in 1 cluster, 1 relation"),
+    list(evaluate_blockmodel(matrix(1, 3, 3), c(1, 1, 1)), "Blockmodel: 3 units in 1 cluster, 1 relation"),
+    list(evaluate_blockmodel(array(1, c(2, 2, 2)), 1:2), "Blockmodel: 2 units in 2 clusters, 2 relations"))
+  for (case in cases) expect_identical(capture.output(print(case[[1]]))[1], case[[2]])
+})
+
+test_that("summaries list the members of every cluster, whatever its label", {
+  M <- diag(4)
+  dimnames(M) <- list(c("w", "x", "y", "z"), c("w", "x", "y", "z"))
+  members <- function(x) grep("\\([0-9]+\\): ", utils::capture.output(summary(x)), value = TRUE)
+  expect_identical(members(evaluate_blockmodel(M, c("", "a", "", "a"))),
+                   c("   (2): w y", "  a (2): x z"))
+  # Distinct numeric labels that print alike.
+  alike <- evaluate_blockmodel(M, c(0.3, 0.1 + 0.2, 0.3, 0.3))
+  expect_identical(members(alike), c("  0.3 (3): w y z", "  0.3 (1): x"))
+  two <- evaluate_blockmodel(matrix(1, 2, 3, dimnames = list(c("a", "b"), c("p", "q", "r"))),
+                             list(rows = c("", "r"), cols = c("c", "", "c")))
+  expect_identical(members(two), c("   (1): a", "  r (1): b", "   (1): q", "  c (2): p r"))
+})
+
+test_that("evaluate_blockmodel refuses bad partitions and settings, naming the argument", {
+  M <- refusal_net
+  A <- refusal_two
+  p <- refusal_p
+  named <- M
+  dimnames(named) <- rep(list(paste0("u", 1:6)), 2)
+  small <- matrix(c(0, 1, 1, 0, 0, 1, 1, 0, 0), 3)
+  three <- c(1, 2, 2)
+  negative <- matrix(c(0, -3, 1, 0.4), 2)
+  sparse <- valued_network(c(9, 9, 1), 13) > 0
+  img <- matrix(c("com", "nul", "reg", "nul", "com", "nul", "dnc", "nul", "com"), 3)
+  expect_refusals(evaluate_blockmodel, list(
+    # Partitions.
+    list(list(M, p[-1]), "`partition` must have one label per unit \\(6\\), not 5"),
+    list(list(M, c(p[-1], NA)), "`partition` must not contain NA"),
+    list(list(M, complex(real = p)), "`partition` must be a vector of cluster labels"),
+    list(list(M, matrix(p, 6)), "`partition` must be a vector of cluster labels"),
+    list(list(M, matrix(1:6, 2)), "`partition` must be a vector of cluster labels"),
+    list(list(M, data.frame(p)), "`partition` must be a vector of cluster labels"),
+    list(list(M, NULL), "`partition` must be a vector of cluster labels"),
+    list(list(M, list(p)), "`partition` must be a list of two partitions"),
+    list(list(M, list(a = 1:6, b = 1:6)), "must be a list of two partitions, `rows` and `cols`"),
+    list(list(A, p[1:4]), "`partition` must be list\\(rows = , cols = \\)"),
+    list(list(A, list(rows = 1:4, other = p)), "`partition` must be a list of two partitions"),
+    list(list(A, list(rows = 1:4, cols = 1:5)), "`partition\\$cols` must have one label per unit"),
+    list(list(M, list(rows = 1:6, cols = 1:5)), "`partition\\$cols` must have one label per unit"),
+    list(list(named, setNames(p, c(paste0("u", 1:5), "x"))), "`partition` is named, but \"x\" is not the name"),
+    list(list(M, factor(p, levels = 1:3), matrix("com", 3, 3)),
+         "`partition` is a factor with unused levels \"3\", which form no cluster"),
+    # Block types.
+    list(list(M, p, character(0)), "`blocks` must name at least one block type"),
+    list(list(M, p, NA_character_), "`blocks` must name at least one block type"),
+    list(list(M, p, "xyz"), "`blocks` has unknown block type \"xyz\""),
+    list(list(small, three, blocks = c("nul", "xyz")), "`blocks` has unknown block type \"xyz\""),
+    list(list(M, p, matrix(1:4, 2)), "`blocks` must hold block type names"),
+    list(list(sparse * 1, rep(1:3, 3), data.frame(a = 1:3, b = 1:3, c = 1:3)),
+         "`blocks` must hold block type names"),
+    list(list(M, p, matrix("com", 3, 2)), "`blocks` must be a structure of block types for 2 x 2"),
+    list(list(small, three, blocks = matrix("nul", 3, 3)),
+         "`blocks` must be a structure of block types for 2 x 2"),
+    list(list(M, rep(1:3, 2), blocks = matrix("nul", 2, 2)),
+         "`blocks` must be a structure of block types for 3 x 3"),
+    list(list(sparse * 1, rep(1:3, 3), as.data.frame(img[1:2, ])),
+         "`blocks` must be a structure of block types for 3 x 3 blocks"),
+    list(list(M, p, array("com", c(2, 2, 2))), "`blocks` must be a structure of block types"),
+    list(list(M, p, array(list(NULL), c(2, 2))), "`blocks\\[1, 1\\]` must name at least one"),
+    list(list(small, three, blocks = matrix(list("nul", "com", "xx", "reg"), 2)),
+         "`blocks\\[1, 2\\]` has unknown block type"),
+    list(list(M, p, list("com", "nul")), "`blocks` as a list per relation must have 1 elements"),
+    list(list(array(M, c(6, 6, 2)), p, list("com", c("nul", "com")), joint = TRUE),
+         "`blocks` must admit the same number of block types in every relation"),
+    list(list(list(small, small), three, blocks = list(c("nul", "com"), "nul"), joint = TRUE),
+         "same number of block types in every relation"),
+    # Weights and pre-specified values.
+    list(list(M, p, weights = NA), "`weights` must be numeric"),
+    list(list(small, three, weights = NA_real_), "`weights` must not contain NA"),
+    list(list(M, p, weights = Inf), "`weights` must be finite"),
+    list(list(M, p, weights = -1), "`weights` must not be negative"),
+    list(list(M, p, weights = "1"), "`weights` must be numeric"),
+    list(list(small, three, weights = "a"), "`weights` must be numeric"),
+    list(list(M, p, weights = list(com = 2)), "`weights` must be numeric"),
+    list(list(M, p, weights = c(1, 2)), "`weights` must be one number, a vector named"),
+    list(list(M, p, weights = c(foo = 1)), "`weights` is named by block type; \"foo\""),
+    list(list(small, three, weights = c(nul = 1, foo = 2)), "\"foo\" is not one of"),
+    list(list(M, p, weights = matrix(1, 3, 3)), "`weights` must be an array of weights for 2 x 2"),
+    list(list(M, p, prespec = NULL), "`prespec` must be numeric"),
+    list(list(small, three, prespec = NaN), "`prespec` must not contain NA"),
+    list(list(small, three, prespec = Inf), "`prespec` must be finite"),
+    list(list(M, p, prespec = c(1, 2)), "`prespec` must have one value, one per relation"),
+    list(list(M, p, prespec = matrix(1, 2, 2)), "`prespec` must be a vector"),
+    list(list(M, p, prespec = c(xyz = 1)), "`prespec` is named by block type"),
+    list(list(small, three, prespec = c(bar = 1)), "\"bar\" is not one of"),
+    # Settings per relation.
+    list(list(M, p, approach = "binary"), "`approach` has unknown value \"binary\""),
+    list(list(small, three, approach = "foo"), "`approach` has unknown value \"foo\""),
+    list(list(M, p, approach = c("bin", "val")), "`approach` must have one value or one per relation"),
+    list(list(small, three, approach = 1), "`approach` must be a character vector"),
+    list(list(M, p, diag = NA_character_), "`diag` must be a character vector"),
+    list(list(small, three, diag = "full"), "`diag` has unknown value"),
+    list(list(A, list(rows = 1:4, cols = p), diag = "diag"), "`diag` must be \"plain\" for a two-mode network"),
+    list(list(M, list(rows = p, cols = p), diag = "ignore"), "`diag` must be \"plain\" for a two-mode"),
+    list(list(M, p, summary = "median"), "`summary` has unknown value"),
+    list(list(M, p, deviation = 1), "`deviation` must be a character vector"),
+    list(list(small, three, deviation = "sd"), "`deviation` has unknown value"),
+    list(list(M, p, centre = "middle"), "`centre` has unknown value"),
+    list(list(small, three, centre = "mean"), "`centre` has unknown value"),
+    list(list(M, p, joint = NA), "`joint` must be TRUE or FALSE"),
+    list(list(small, three, joint = "yes"), "`joint` must be TRUE or FALSE"),
+    # Thresholds, and negative values under the valued approach.
+    list(list(abs(negative), 1:2, threshold = NA_real_), "`threshold` must not contain NA"),
+    list(list(abs(negative), 1:2, threshold = "1"), "`threshold` must be numeric"),
+    list(list(abs(negative), 1:2, threshold = Inf), "`threshold` must be finite"),
+    list(list(abs(negative), 1:2, threshold = c(1, 2)),
+         "`threshold` must be one number or one per relation \\(1\\)"),
+    list(list(abs(negative), 1:2, threshold = 1, approach = "val"),
+         "`threshold` is used only by the binary approach"),
+    list(list(M, p, threshold = 1, approach = "hom"), "`threshold` is used only by the binary approach"),
+    list(list(negative, 1:2, approach = "val"),
+         "`network` has negative values.*approach = \"hom\" \\(homogeneity\\)"),
+    list(list(-M, p, approach = "val"), "`network` has negative values.*approach = \"hom\""),
+    list(list(list(abs(negative), negative), 1:2, approach = "val"),
+         "`network` has negative values in relation 2")))
 })

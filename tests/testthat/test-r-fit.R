@@ -25,6 +25,29 @@ test_that("a fixed seed gives the same fit, and the fit is its own evaluation", 
                    without_call(c1))
 })
 
+test_that("fits are reproducible under a seed and do not depend on cores", {
+  M <- valued_network(c(12, 12, 1), 5, p = 0.4) > 0
+  args <- list(M * 1, 3, n_starts = 5, keep_starts = TRUE)
+  old <- get0(".Random.seed", envir = globalenv())
+  for (method in c("first", "several")) {
+    a <- without_call(do.call(fit_blockmodel, c(args, seed = 31, method = method)))
+    expect_identical(without_call(do.call(fit_blockmodel, c(args, seed = 31L, method = method))),
+                     a)
+    if (.Platform$OS.type != "windows") {
+      expect_identical(without_call(do.call(fit_blockmodel,
+                                            c(args, seed = 31, method = method, cores = 2))), a)
+    }
+    expect_identical(a$crit, evaluate_blockmodel(M * 1, a$partition)$crit)
+    expect_true(all(a$starts$crit >= a$crit))
+  }
+  expect_identical(get0(".Random.seed", envir = globalenv()), old)
+  # Seeds at the ends of the accepted range.
+  for (s in c(-.Machine$integer.max, .Machine$integer.max, 0)) {
+    expect_identical(fit_blockmodel(M * 1, 2, n_starts = 1, seed = s)$settings$fit$seed,
+                     as.integer(s))
+  }
+})
+
 test_that("a start runs optPar on its own stream, as a direct call does", {
   p <- rep_len(c(1, 2, 3, 3, 1), 15)
   for (incremental in c(TRUE, FALSE)) {
@@ -157,6 +180,15 @@ test_that("several best partitions are kept, distinct and all best", {
   expect_lte(length(first$best_partitions), 2)
 })
 
+test_that("max_best is limited only where partitions are stored", {
+  M <- diag(4)
+  big <- .Machine$integer.max
+  expect_identical(fit_blockmodel(M, 2, n_starts = 1, seed = 1, max_best = big)$crit,
+                   fit_blockmodel(M, 2, n_starts = 1, seed = 1)$crit)
+  expect_error(fit_blockmodel(M, 2, n_starts = 1, seed = 1, max_best = big, method = "several"),
+               "`max_best` is too large for 4 units")
+})
+
 test_that("cluster sizes stay within min_units and max_units", {
   fit <- fit_blockmodel(fit_net, 3, min_units = 4, max_units = 6, n_starts = 5, seed = 2,
                         keep_starts = TRUE)
@@ -172,6 +204,21 @@ test_that("cluster sizes stay within min_units and max_units", {
                          blocks = c("nul", "com", "reg"))
   expect_identical(zero$crit, evaluate_blockmodel(fit_net, zero$partition,
                                                   blocks = c("nul", "com", "reg"))$crit)
+})
+
+test_that("incremental evaluation changes nothing but the time", {
+  M <- valued_network(c(10, 10, 2), 61)
+  strip <- function(f) {
+    f$settings$fit$incremental <- NULL
+    without_call(f)
+  }
+  for (a in c("bin", "val", "hom")) for (method in c("first", "several")) {
+    args <- list(M, 3, blocks = c("nul", "com", "reg", "avg"), approach = a, diag = "diag",
+                 joint = a == "val", method = method, n_starts = 2, seed = 3, min_units = 0,
+                 keep_starts = TRUE)
+    expect_identical(strip(do.call(fit_blockmodel, c(args, incremental = FALSE))),
+                     strip(do.call(fit_blockmodel, c(args, incremental = TRUE))))
+  }
 })
 
 test_that("the fit finds a planted structure under every approach", {
@@ -212,11 +259,38 @@ test_that("the embedded two-mode criterion equals the direct one bit for bit", {
         p <- c(native_network(M), a[setdiff(names(a), "nRel")],
                list(isTwoMode = 0L, nColClu = kc, nRowClu = kr, rowCluSize = r$size,
                     colCluSize = c$size, rowParArr = r$arr, colParArr = c$arr))
-        native_critFun(p, bestType = integer(native_blocks(p)), fill = 0)$crit
+        rlayer_evaluate(p)$crit
       }
       expect_identical(call(embedded, emb, 5L, 5L, ep, ep), call(A, direct, 2L, 3L, rp, cp))
     }
   }
+})
+
+test_that("the two-mode embedding splits and joins codes, and random codes keep to each kind", {
+  net <- quorvane:::as_network(matrix(0, 5, 7), two_mode = TRUE)
+  k <- c(rows = 2L, cols = 3L)
+  model <- quorvane:::build_model(net, 2L, 3L, list(blocks = c("nul", "com"), approach = "bin",
+                                                    threshold = 0, diag = "plain",
+                                                    weights = NULL, prespec = 1,
+                                                    summary = "max", deviation = "ss",
+                                                    centre = "own", joint = FALSE))
+  opts <- list(method = "first", incremental = TRUE, min_units = 2L, max_units = 3L,
+               max_best = 1L)
+  problem <- quorvane:::search_problem(net, k, model, net$M, opts)
+  expect_identical(problem[c("two_mode", "n", "k")], list(two_mode = TRUE, n = 12L, k = 5L))
+  rows <- c(2L, 1L, 1L, 2L, 2L); cols <- c(3L, 1L, 2L, 2L, 1L, 3L, 3L)
+  codes <- quorvane:::join_codes(rows, cols, problem)
+  expect_identical(codes, c(rows, 2L + cols))
+  expect_identical(quorvane:::split_codes(codes, problem), list(rows = rows, cols = cols))
+  expect_identical(quorvane:::cluster_kinds(problem), c(1L, 1L, 2L, 2L, 2L))
+  for (i in 1:20) {
+    p <- quorvane:::split_codes(quorvane:::random_codes(problem), problem)
+    expect_true(all(tabulate(p$rows, 2) %in% 2:3) && all(tabulate(p$cols, 3) %in% 2:3))
+  }
+  # A one-mode partition is its own row and column partition.
+  one <- list(two_mode = FALSE, n = 5L, k = 2L, nr = 5L, kr = 2L)
+  expect_identical(quorvane:::split_codes(rows, one), list(rows = rows, cols = rows))
+  expect_identical(quorvane:::join_codes(rows, NULL, one), rows)
 })
 
 test_that("two-mode fits return row and column partitions with the direct criterion", {
@@ -246,7 +320,6 @@ test_that("two-mode fits return row and column partitions with the direct criter
   pfit <- fit_blockmodel(A, c(2, 3), blocks = pre, n_starts = 5, seed = 1,
                          starts = list(list(rows = rows, cols = cols)))
   expect_identical(pfit$crit, evaluate_blockmodel(A, pfit$partition, pre)$crit)
-  expect_error(fit_blockmodel(A, 2), "`k` must be c\\(rows, cols\\)")
 })
 
 test_that("row and column codes that coincide keep their own numbers of clusters", {
@@ -265,14 +338,17 @@ test_that("row and column codes that coincide keep their own numbers of clusters
                   length(args$rowCluSize) == args$nRowClu &&
                   length(args$nCand) == args$nRowClu * args$nColClu * args$nRel)
   }
-  trace("native_call", where = asNamespace("quorvane"), print = FALSE,
-        tracer = bquote(if (entry == "critFun") .(record)(args)))
-  on.exit(untrace("native_call", where = asNamespace("quorvane")))
+  untraced <- function() {
+    suppressMessages(untrace("native_call", where = asNamespace("quorvane")))
+  }
+  suppressMessages(trace("native_call", where = asNamespace("quorvane"), print = FALSE,
+                         tracer = bquote(if (entry == "critFun") .(record)(args))))
+  on.exit(untraced())
   fit <- fit_blockmodel(list(m1, m2), k = c(rows = 2, cols = 1), approach = "hom",
                         centre = c("prespec", "larger"), prespec = c(0, 0.5),
                         blocks = c("rfn", "reg"), n_starts = 5, structured = FALSE,
                         min_units = 0, seed = 9, method = "several")
-  untrace("native_call", where = asNamespace("quorvane"))
+  untraced()
   on.exit()
   expect_true(length(calls) > 0 && all(calls))
   one <- unname(rep(1L, 4))
@@ -286,9 +362,12 @@ test_that("row and column codes that coincide keep their own numbers of clusters
   expect_identical(fit$crit, native_critFun(p)$crit)
 })
 
-test_that("bad fitting arguments are refused with the argument named", {
+test_that("fit_blockmodel refuses bad arguments, naming the argument or element", {
   p <- rep(1:3, 5)
-  bad <- list(
+  # Fits of fit_net (15 units), of the 6 units of refusal_net, of its first
+  # four rows (two-mode) and of ranges of k.
+  on <- function(net) function(...) fit_blockmodel(net, ...)
+  expect_refusals(on(fit_net), list(
     list(list(k = 0), "`k` must be a whole number between 1 and 15"),
     list(list(k = 16), "`k` must be a whole number"),
     list(list(k = 1.5), "`k` must be a whole number"),
@@ -326,9 +405,71 @@ test_that("bad fitting arguments are refused with the argument named", {
     list(list(k = 3, starts = list(c(rep(1, 11), 2, 2, 3, 3)), min_units = 3),
          "`starts\\[\\[1\\]\\]` has cluster sizes 11, 2, 2 outside"),
     list(list(k = 3, starts = "x"), "`starts` must be a non-empty list"),
-    list(list(k = 3, starts = list()), "`starts` must be a non-empty list"))
-  for (case in bad) expect_error(do.call(fit_blockmodel, c(list(fit_net), case[[1]])), case[[2]])
-  expect_error(fit_blockmodel(fit_net[1:5, ], c(2, 16)), "`k\\[2\\]` must be a whole number between 1 and 15")
-  expect_error(fit_blockmodel(fit_net[1:5, ], c(2, 2), starts = list(list(rows = 1:5, cols = rep(1:2, 7)))),
-               "`starts\\[\\[1\\]\\]\\$cols` must have one label per unit")
+    list(list(k = 3, starts = list()), "`starts` must be a non-empty list")))
+  expect_refusals(on(fit_net[1:5, ]), list(
+    list(list(c(2, 16)), "`k\\[2\\]` must be a whole number between 1 and 15"),
+    list(list(c(2, 2), starts = list(list(rows = 1:5, cols = rep(1:2, 7)))),
+         "`starts\\[\\[1\\]\\]\\$cols` must have one label per unit")))
+  M <- refusal_net
+  p <- refusal_p
+  named <- M
+  dimnames(named) <- rep(list(paste0("u", 1:6)), 2)
+  expect_refusals(on(M), list(
+    list(list(k = TRUE), "`k` must be a number of clusters"),
+    list(list(k = NULL), "`k` must be a number of clusters"),
+    list(list(k = factor(2)), "`k` must be a number of clusters"),
+    list(list(k = 7), "`k` must be a whole number between 1 and 6"),
+    list(list(k = Inf), "`k` must be a whole number between 1 and 6"),
+    list(list(k = c(2, 7)), "`k\\[2\\]` must be a whole number between 1 and 6"),
+    list(list(k = 2, seed = NA), "`seed` must be a whole number"),
+    list(list(k = 2, seed = 2^31), "`seed` must be a whole number"),
+    list(list(k = 2, seed = c(1, 2)), "`seed` must be a whole number"),
+    list(list(k = 2, seed = TRUE), "`seed` must be a whole number"),
+    list(list(k = 2, seed = Inf), "`seed` must be a whole number between -2147483647 and 2147483647"),
+    list(list(k = 2, seed = -Inf), "`seed` must be a whole number"),
+    list(list(k = 2, cores = 1.5), "`cores` must be a whole number"),
+    list(list(k = 2, cores = NA), "`cores` must be a whole number"),
+    list(list(k = 2, cluster = list()), "`cluster` must be a cluster"),
+    list(list(k = 2, cluster = structure(list(), class = c("SOCKcluster", "cluster"))),
+         "`cluster` must be a cluster"),
+    list(list(k = 2, min_units = 4), "`min_units` = 4 is too large"),
+    list(list(k = 2, min_units = NA), "`min_units` must be a whole number"),
+    list(list(k = 2, max_units = 2), "`max_units` = 2 is too small"),
+    list(list(k = 2, max_units = 0), "`max_units` must be a whole number"),
+    list(list(k = 2, min_units = 3, max_units = 3, starts = list(c(1, 1, 1, 1, 2, 2))),
+         "`starts\\[\\[1\\]\\]` has cluster sizes 4, 2 outside"),
+    list(list(k = 2, starts = p), "`starts` must be a non-empty list"),
+    list(list(k = 2, starts = data.frame(p)), "`starts` must be a non-empty list"),
+    list(list(k = 2, starts = list(p[-1])), "`starts\\[\\[1\\]\\]` must have one label per unit"),
+    list(list(k = 2, starts = list(p, rep(1, 6))), "`starts\\[\\[2\\]\\]` has 1 distinct label; it cannot form k = 2 clusters"),
+    list(list(k = 2, starts = matrix(p, 6)), "`starts\\[\\[1\\]\\]` must have one label per unit"),
+    list(list(k = 2, method = character(0)), "`method` must be \"first\" or \"several\""),
+    list(list(k = 2, diag = character(0)), "`diag` must be a character vector"),
+    list(list(k = 2, threshold = NA_real_), "`threshold` must not contain NA"),
+    list(list(k = 2, approach = "val", threshold = 2), "`threshold` is used only by the binary")))
+  expect_refusals(on(named), list(
+    list(list(2, starts = list(setNames(p, c(paste0("u", 1:5), "u9")))),
+         "`starts\\[\\[1\\]\\]` is named, but \"u9\"")))
+  expect_refusals(on(refusal_two), list(
+    list(list(k = 2), "`k` must be c\\(rows, cols\\)"),
+    list(list(k = c(5, 2)), "`k\\[1\\]` must be a whole number between 1 and 4"),
+    list(list(k = c(2, 2), min_units = 3),
+         "`min_units` = 3 is too large: 2 clusters of at least 3 units would need 6 units for the rows, and there are 4"),
+    list(list(k = c(2, 2), starts = list(rows = 1:4, cols = p)), "`starts\\[\\[1\\]\\]` must be list"),
+    list(list(k = c(2, 2), starts = list(list(rows = c(1, 1, 2, 2), cols = rep(1:3, 2)))),
+         "`starts\\[\\[1\\]\\]\\$cols` has 3 distinct labels"),
+    list(list(k = c(2, 2), starts = matrix(1, 2, 2)), "`starts` must be a non-empty list of partitions$")))
+  # Ranges of k name the element.
+  range_net <- planted_network(24, 3, p = 0.05, seed = 3)
+  a <- range_net[1:10, ]
+  expect_refusals(function(net, k) fit_blockmodel(net, k, n_starts = 1), list(
+    list(list(range_net, c(2, 30)), "`k\\[2\\]` must be a whole number between 1 and 24"),
+    list(list(range_net, c(3, 2, 3)), "`k` names the number of clusters 3 twice"),
+    list(list(range_net, numeric(0)), "`k` must be a number of clusters"),
+    list(list(a, c(2, 3, 4)), "`k` must be c\\(rows, cols\\) for a two-mode network"),
+    list(list(a, rbind(c(2, 2), c(2, 30))), "`k\\[2, 2\\]` must be a whole number between 1 and 24"),
+    list(list(a, matrix(2, 0, 2)), "`k` as a matrix or data frame must have two columns")))
+  expect_refusals(on(matrix(c(0, -3, 1, 0.4), 2)), list(
+    list(list(2, approach = "val", n_starts = 1, seed = 1),
+         "`network` has negative values.*approach = \"hom\" \\(homogeneity\\)")))
 })

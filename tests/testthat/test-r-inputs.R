@@ -45,15 +45,16 @@ test_that("print and summary say which threshold was used when it is not 0", {
   expect_true("Binary ties: values greater than 0.5 (a), 2 (b)" %in% capture.output(print(two)))
 })
 
-test_that("bad thresholds and negative values under the valued approach are refused", {
+test_that("homogeneity takes values of any sign, binary ties treat negative values as no tie", {
   M <- matrix(c(0, -3, 1, 0.4), 2)
-  sign <- "`network` has negative values.*approach = \"hom\" \\(homogeneity\\)"
-  expect_error(evaluate_blockmodel(M, 1:2, approach = "val"), sign)
-  expect_error(fit_blockmodel(M, 2, approach = "val", n_starts = 1, seed = 1), sign)
-  expect_error(evaluate_blockmodel(list(abs(M), M), 1:2, approach = "val"),
-               "`network` has negative values in relation 2")
-  # Values whose squares would overflow are refused before any work, for
-  # the criterion and the structured starts alike; binary ties are 0 or 1.
+  expect_true(is.finite(evaluate_blockmodel(M, 1:2, approach = "hom")$crit))
+  expect_true(evaluate_blockmodel(M, 1:2)$crit >= 0)
+})
+
+test_that("tie values whose squares would overflow are refused under val and hom", {
+  # Before any work, for the criterion and the structured starts alike;
+  # binary ties are 0 or 1 whatever the values.
+  M <- matrix(c(0, -3, 1, 0.4), 2)
   huge <- matrix(c(0, 1e200, 1e154, 1, 0, 2e154, 3, 1e154, 0), 3)
   big <- "`network` has tie values up to 1e\\+200, too large for approach = \"%s\": sums of their squares would overflow"
   for (approach in c("val", "hom")) {
@@ -65,18 +66,6 @@ test_that("bad thresholds and negative values under the valued approach are refu
   expect_identical(evaluate_blockmodel(huge, c(1, 1, 2))$crit,
                    evaluate_blockmodel(huge > 0, c(1, 1, 2))$crit)
   expect_true(is.finite(evaluate_blockmodel(huge / 1e160, c(1, 1, 2), approach = "hom")$crit))
-  # Homogeneity handles any sign; binary treats negative values as no tie.
-  expect_true(is.finite(evaluate_blockmodel(M, 1:2, approach = "hom")$crit))
-  expect_true(evaluate_blockmodel(M, 1:2)$crit >= 0)
-  bad <- list(
-    list(list(threshold = NA_real_), "`threshold` must not contain NA"),
-    list(list(threshold = "1"), "`threshold` must be numeric"),
-    list(list(threshold = Inf), "`threshold` must be finite"),
-    list(list(threshold = c(1, 2)), "`threshold` must be one number or one per relation \\(1\\)"),
-    list(list(threshold = 1, approach = "val"), "`threshold` is used only by the binary approach"))
-  for (case in bad) {
-    expect_error(do.call(evaluate_blockmodel, c(list(abs(M), 1:2), case[[1]])), case[[2]])
-  }
 })
 
 test_that("named partitions and starts must name exactly the units", {

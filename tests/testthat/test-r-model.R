@@ -97,42 +97,17 @@ test_that("pre-specified values and parameters reach their slots", {
   expect_equal(reg$crit, 26 / 3)
 })
 
-test_that("bad model settings are refused with the argument named", {
-  M <- matrix(c(0, 1, 1, 0, 0, 1, 1, 0, 0), 3)
-  p <- c(1, 2, 2)
-  ok <- function(...) quorvane::evaluate_blockmodel(M, p, ...)
-  bad <- list(
-    list(list(approach = "foo"), "`approach` has unknown value \"foo\""),
-    list(list(approach = c("bin", "val")), "`approach` must have one value or one per relation"),
-    list(list(approach = 1), "`approach` must be a character vector"),
-    list(list(diag = "full"), "`diag` has unknown value"),
-    list(list(blocks = c("nul", "xyz")), "`blocks` has unknown block type \"xyz\""),
-    list(list(blocks = character(0)), "`blocks` must name at least one block type"),
-    list(list(blocks = NA_character_), "`blocks` must name at least one block type"),
-    list(list(blocks = matrix("nul", 3, 3)), "`blocks` must be a structure of block types for 2 x 2"),
-    list(list(blocks = array("nul", c(2, 2, 2))), "`blocks` must be a structure"),
-    list(list(blocks = matrix(list("nul", "com", "xx", "reg"), 2)), "`blocks\\[1, 2\\]` has unknown block type"),
-    list(list(blocks = list("nul", "com")), "as a list per relation must have 1 elements"),
-    list(list(blocks = matrix(1:4, 2)), "`blocks` must hold block type names"),
-    list(list(weights = -1), "`weights` must not be negative"),
-    list(list(weights = NA_real_), "`weights` must not contain NA"),
-    list(list(weights = c(nul = 1, foo = 2)), "\"foo\" is not one of"),
-    list(list(weights = c(1, 2)), "`weights` must be one number"),
-    list(list(weights = matrix(1, 3, 3)), "`weights` must be an array of weights for 2 x 2"),
-    list(list(weights = "a"), "`weights` must be numeric"),
-    list(list(prespec = NaN), "`prespec` must not contain NA"),
-    list(list(prespec = Inf), "`prespec` must be finite"),
-    list(list(prespec = c(1, 2)), "`prespec` must have one value, one per relation"),
-    list(list(prespec = c(bar = 1)), "\"bar\" is not one of"),
-    list(list(summary = "median"), "`summary` has unknown value"),
-    list(list(deviation = "sd"), "`deviation` has unknown value"),
-    list(list(centre = "mean"), "`centre` has unknown value"),
-    list(list(joint = NA), "`joint` must be TRUE or FALSE"),
-    list(list(joint = "yes"), "`joint` must be TRUE or FALSE"))
-  for (case in bad) expect_error(do.call(ok, case[[1]]), case[[2]])
-  expect_error(quorvane::evaluate_blockmodel(list(M, M), p, blocks = list(c("nul", "com"), "nul"),
-                                             joint = TRUE),
-               "same number of block types in every relation")
-  expect_error(quorvane::evaluate_blockmodel(matrix(1, 2, 3), list(1:2, c(1, 1, 2)), diag = "diag"),
-               "`diag` must be \"plain\" for a two-mode network")
+test_that("block types in a data frame are read block by block", {
+  M <- valued_network(c(9, 9, 1), 13) > 0
+  p <- rep(1:3, 3)
+  img <- matrix(c("com", "nul", "reg", "nul", "com", "nul", "dnc", "nul", "com"), 3)
+  frame <- as.data.frame(img, stringsAsFactors = TRUE)
+  ref <- evaluate_blockmodel(M * 1, p, img, diag = "plain")
+  expect_identical(evaluate_blockmodel(M * 1, p, frame, diag = "plain")$crit, ref$crit)
+  expect_identical(unname(evaluate_blockmodel(M * 1, p, frame, diag = "plain")$image),
+                   unname(ref$image))
+  direct <- rlayer_crit_by_block(array(M * 1, c(9, 9, 1)), p, p, 3L, 3L, function(j, i, r) img[j, i], 1L)
+  expect_identical(ref$crit, direct$crit)
+  fit <- fit_blockmodel(M * 1, 3, frame, n_starts = 2, seed = 3)
+  expect_identical(fit$crit, evaluate_blockmodel(M * 1, fit$partition, img)$crit)
 })

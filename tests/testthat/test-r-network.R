@@ -27,6 +27,57 @@ test_that("matrices, arrays and lists become one labelled array", {
   expect_true(net_of(a, two_mode = TRUE)$two_mode)
 })
 
+test_that("every accepted form of a network gives the same matrix", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  m <- (valued_network(c(6, 6, 1), 47)[, , 1] > 0) * 1
+  p <- c(1, 2, 1, 2, 2, 1)
+  ref <- evaluate_blockmodel(m, p)$crit
+  # An edge list of every pair, with zero values, names the units in order.
+  edges <- data.frame(from = rep(1:6, 6), to = rep(1:6, each = 6), value = as.vector(m))
+  forms <- list(m > 0, matrix(as.integer(m), 6), edges, list(m), array(m, c(6, 6, 1)),
+                network::network(m, directed = TRUE, loops = TRUE),
+                igraph::graph_from_adjacency_matrix(m, mode = "directed"))
+  if (requireNamespace("Matrix", quietly = TRUE)) {
+    forms <- c(forms, list(Matrix::Matrix(m, sparse = TRUE), list(Matrix::Matrix(m, sparse = TRUE)),
+                           list(Matrix::Matrix(m > 0))))
+  }
+  for (x in forms) {
+    expect_identical(evaluate_blockmodel(x, p)$crit, ref)
+    expect_identical(unname(evaluate_blockmodel(x, p)$network[, , 1]), unname(m))
+  }
+  # Undirected graphs give symmetric matrices; weights become values.
+  s <- pmax(m, t(m)) * (1:36)
+  s <- pmax(s, t(s))
+  g <- igraph::graph_from_adjacency_matrix(s, mode = "undirected", weighted = TRUE)
+  expect_identical(unname(evaluate_blockmodel(g, p, approach = "val")$network[, , 1]), unname(s))
+  nw <- network::network(s, directed = FALSE, loops = TRUE, ignore.eval = FALSE,
+                         names.eval = "weight")
+  expect_identical(unname(evaluate_blockmodel(nw, p, approach = "val")$network[, , 1]), unname(s))
+  # Empty graphs: no units is refused, units without ties are fine.
+  expect_error(evaluate_blockmodel(igraph::make_empty_graph(0), integer(0)), "at least one unit")
+  expect_error(evaluate_blockmodel(network::network.initialize(0), integer(0)), "at least one unit")
+  expect_error(regular_similarity(igraph::make_empty_graph(0)), "at least one unit")
+  expect_identical(evaluate_blockmodel(igraph::make_empty_graph(3), 1:3)$crit, 0)
+  expect_identical(evaluate_blockmodel(network::network.initialize(3), c(1, 1, 2))$crit, 0)
+  expect_identical(fit_blockmodel(igraph::make_empty_graph(4, directed = FALSE), 2,
+                                  n_starts = 1, seed = 1)$crit, 0)
+  # Bipartite graphs are two-mode: rows of one kind, columns of the other.
+  b <- m[1:2, ]
+  bg <- igraph::graph_from_incidence_matrix(b)
+  bn <- network::network(b, bipartite = 2)
+  for (x in list(bg, bn)) {
+    ev <- evaluate_blockmodel(x, list(rows = 1:2, cols = p))
+    expect_true(ev$two_mode)
+    expect_identical(unname(ev$network[, , 1]), unname(b))
+    expect_identical(ev$crit, evaluate_blockmodel(b, list(rows = 1:2, cols = p))$crit)
+    expect_identical(fit_blockmodel(x, c(2, 2), n_starts = 2, seed = 1)$crit,
+                     fit_blockmodel(b, c(2, 2), n_starts = 2, seed = 1)$crit)
+    expect_error(fit_blockmodel(x, 2), "`k` must be c\\(rows, cols\\)")
+    expect_error(regular_similarity(x), "`network` must be square")
+  }
+})
+
 test_that("igraph objects convert with vertex names and weights", {
   skip_if_not_installed("igraph")
   g <- igraph::graph_from_literal(A -+ B, B -+ C, C -+ A, A -+ C)
@@ -79,8 +130,27 @@ test_that("bad networks are refused with the argument named", {
     expect_error(quorvane::evaluate_blockmodel(case[[1]], 1:2), case[[2]])
     expect_error(quorvane::regular_similarity(case[[1]]), case[[2]])
   }
-  expect_error(quorvane::regular_similarity(matrix(0, 2, 3)), "must be square")
-  expect_error(quorvane::regular_distance(matrix(0, 2, 3)), "must be square")
+  M <- refusal_net
+  p <- refusal_p
+  expect_refusals(evaluate_blockmodel, list(
+    list(list(matrix(complex(real = M), 6), p), "`network` must hold numbers, not complex"),
+    list(list(data.frame(from = 1:2, to = 2:1, value = c("x", "y")), 1:2),
+         "`network` has tie values \\(column \"value\"\\) that are not numbers"),
+    list(list(factor(M), p), "`network` must be a numeric matrix"),
+    list(list(array(M, c(6, 6, 1, 1)), p), "`network` must be a numeric matrix"),
+    list(list(list(list(1, 2)), 1:2), "`network\\[\\[1\\]\\]` must be a numeric matrix"),
+    list(list(NULL, p), "`network` must be a numeric matrix"),
+    list(list(as.vector(M), p), "`network` must be a numeric matrix.*not a double vector of length 36"),
+    list(list(array(M, c(3, 2, 3, 2)), p),
+         "`network` must be a numeric matrix.*not a double 4-dimensional array 3 x 2 x 3 x 2"),
+    list(list(array(0, c(2, 2, 0)), 1:2), "`network` must have at least one unit"),
+    list(list(matrix(0, 0, 3), integer(0)), "`network` must have at least one unit"),
+    list(list(replace(M, 3, NaN), p), "`network` must not contain NA or NaN"),
+    list(list(replace(M, 3, -Inf), p), "`network` must not contain infinite"),
+    list(list(list(M, M[1:5, 1:5]), p), "`network` must hold matrices of one size"),
+    list(list(data.frame(x = 1:2), 1:2),
+         "`network` has fewer than two columns; a data frame is read as an edge list"),
+    list(list(M, p, attr = 1), "`attr` must be the name of an edge attribute")))
 })
 
 test_that("an igraph graph is two-mode only when its type splits every edge", {
@@ -241,6 +311,59 @@ test_that("the memory check counts what a call takes and honours a limit of the 
   expect_match(out[4], paste("`network` asks for regular equivalence of 5,000 units, which needs 1.86 GB;",
                              limited))
   expect_identical(out[5], "exit status 0")
+})
+
+tie_values_read <- function(x) {
+  unname(evaluate_blockmodel(x, list(rows = 1:2, cols = 1:2), approach = "val")$network[, , 1])
+}
+
+test_that("repeated edges add up in every form of network, as in edge lists", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  directed <- igraph::make_graph(c(1, 2, 1, 2, 2, 1), directed = TRUE)
+  igraph::E(directed)$weight <- c(2, 3, 4)
+  undirected <- igraph::make_graph(c(1, 1, 1, 2, 1, 2), directed = FALSE)
+  igraph::E(undirected)$weight <- c(5, 7, 1)
+  # Two-mode: rows are the units of type FALSE, whatever the edge direction.
+  bipartite <- igraph::make_graph(c(3, 1, 1, 4, 3, 1), n = 4, directed = TRUE)
+  igraph::V(bipartite)$type <- c(FALSE, FALSE, TRUE, TRUE)
+  igraph::E(bipartite)$weight <- c(2, 3, 4)
+  multi <- network::network.initialize(2, directed = TRUE, multiple = TRUE)
+  multi <- network::add.edges(multi, c(1, 1, 2), c(2, 2, 1))
+  network::set.edge.attribute(multi, "weight", c(2, 3, 4))
+  cases <- list(
+    list(directed, matrix(c(0, 4, 5, 0), 2)),
+    list(igraph::as_data_frame(directed), matrix(c(0, 4, 5, 0), 2)),
+    list(undirected, matrix(c(5, 8, 8, 0), 2)),
+    list(bipartite, matrix(c(6, 0, 3, 0), 2)),
+    list(multi, matrix(c(0, 4, 5, 0), 2)))
+  for (case in cases) {
+    expect_identical(tie_values_read(case[[1]]), case[[2]])
+  }
+})
+
+test_that("an edge attribute that holds no numbers is refused by name", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  g <- igraph::make_graph(c(1, 2, 2, 1))
+  igraph::E(g)$kind <- c("friend", "foe")
+  n <- network::network(matrix(c(0, 1, 1, 0), 2))
+  network::set.edge.attribute(n, "kind", c("friend", "foe"))
+  for (x in list(g, n)) {
+    expect_error(evaluate_blockmodel(x, 1:2, approach = "val", attr = "kind"),
+                 "`network` has tie values \\(edge attribute \"kind\"\\) that are not numbers")
+  }
+})
+
+test_that("attr given with networks that have no edge attributes is refused", {
+  m <- matrix(c(0, 2, 1, 0), 2)
+  for (x in list(m, array(m, c(2, 2, 2)), list(m, m))) {
+    expect_error(evaluate_blockmodel(x, 1:2, attr = "weight"),
+                 "`attr` names an edge attribute, but `network` is")
+  }
+  # An edge list among the relations takes it.
+  e <- data.frame(from = 1:2, to = 2:1, weight = c(2, 1))
+  expect_no_error(evaluate_blockmodel(list(e, e), 1:2, approach = "val", attr = "weight"))
 })
 
 test_that("sizes that cannot be held are refused before anything is allocated", {

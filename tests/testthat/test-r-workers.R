@@ -38,6 +38,23 @@ test_that("a fit interrupted on a cluster leaves it usable: the next fit is the 
                    c("interrupted", "TRUE", "alive"))
 })
 
+test_that("an interrupt that cuts a message to a worker leaves a refused cluster, not a hang", {
+  skip_on_os("windows")
+  skip_on_cran()
+  # The worker sleeps, so the large second message fills the connection and
+  # the interrupt arrives while it is being written.
+  setup <- paste("cl <- parallel::makePSOCKcluster(1);",
+                 "big <- runif(5e6); small <- planted_network(12, 2, seed = 1)")
+  cut <- paste("quorvane:::cluster_send(cl[[1]], Sys.sleep, list(3), tag = 1);",
+               "quorvane:::cluster_send(cl[[1]], identity, list(big), tag = 2)")
+  then <- paste("tryCatch(fit_blockmodel(small, 2, n_starts = 2, seed = 1, cluster = cl,",
+                "progress = FALSE), error = conditionMessage)")
+  out <- interrupted_in_child(cut, setup, then, after = 1)
+  expect_identical(out[c(1, 3)], c("interrupted", "alive"))
+  expect_match(out[2], paste("`cluster` cannot run the starts: an interrupt cut a message",
+                             "to or from worker 1 halfway.*parallel::stopCluster"))
+})
+
 test_that("a start that fails on a worker is reported, and the cluster stays usable", {
   skip_on_cran()
   cl <- parallel::makePSOCKcluster(2)
@@ -76,4 +93,12 @@ test_that("a worker that dies gives an error that says so and how to go on", {
   advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
   expect_error(quorvane:::run_starts(as.list(1:4), NULL, 1L, cl, FALSE, fun = dies), advice)
   expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
+})
+
+test_that("a cluster that was stopped is refused by name", {
+  skip_on_cran()  # starts a worker process
+  cl <- parallel::makePSOCKcluster(1)
+  parallel::stopCluster(cl)
+  expect_error(fit_blockmodel(diag(4), 2, n_starts = 1, seed = 1, cluster = cl),
+               "`cluster` cannot run the starts")
 })

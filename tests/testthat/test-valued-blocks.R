@@ -1,5 +1,3 @@
-valued_example <- rbind(c(0, 3, 1), c(2, 0, 0), c(1, 4, 2))
-
 test_that("the 3 x 3 example gives the documented valued errors", {
   cases <- list(
     list("nul", "plain", 13), list("nul", "diag", 13), list("nul", "ignoreDiag", 11),

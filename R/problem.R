@@ -1,0 +1,108 @@
+# The search problem of a fit: the network, model and limits as the native
+# search sees them. The search runs on one-mode networks, so a two-mode
+# network of nr row and nc column units is embedded as one network of
+# nr + nc units (rows first) with kr + kc clusters (row clusters first),
+# where units move only among the clusters of their own kind. Everything
+# that knows this embedding lives here.
+
+# k: c(rows =, cols =) clusters (the same count twice for one-mode);
+# values: the network as the criterion sees it (model_network).
+search_problem <- function(net, k, model, values, opts) {
+  two_mode <- net$two_mode
+  n <- if (two_mode) net$nr + net$nc else net$nr
+  K <- if (two_mode) k[["rows"]] + k[["cols"]] else k[["rows"]]
+  if (as.double(n) * K > native_limit || as.double(n) * n * net$nRel > native_limit) {
+    stop_arg("network", "is too large")
+  }
+  # "several" stores its best partitions in one vector of n x max_best.
+  if (opts$method == "several" && as.double(n) * opts$max_best > native_limit) {
+    stop_arg("max_best", sprintf("is too large for %s", counted(n, "unit")))
+  }
+  arrays <- blockmodel_arrays(model)
+  problem <- list(two_mode = two_mode, n = n, k = K, nr = net$nr, kr = k[["rows"]],
+                  method = opts$method, incremental = as.integer(opts$incremental),
+                  min_units = opts$min_units, max_best = opts$max_best,
+                  max_units = if (is.null(opts$max_units)) as.integer(n) else opts$max_units,
+                  exchangeable = model$exchangeable,
+                  eval = list(M = values, arrays = arrays))
+  if (!two_mode) {
+    return(c(problem, list(M = values, arrays = arrays, move_allowed = rep(1L, K * K))))
+  }
+  M <- array(0, c(n, n, net$nRel))
+  M[seq_len(net$nr), net$nr + seq_len(net$nc), ] <- values
+  kind <- cluster_kinds(problem)
+  c(problem, list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
+                  move_allowed = as.integer(outer(kind, kind, "=="))))
+}
+
+# The one-mode model of a two-mode model embedded in a network of row units
+# followed by column units: row clusters 1..kr, then column clusters. Blocks
+# of a row cluster and a column cluster are those of the two-mode model;
+# every other block does not exist and is a do-not-care block.
+embedded_model <- function(model) {
+  kr <- model$kr; kc <- model$kc; nRel <- model$nRel; K <- kr + kc
+  blocks <- array(list("dnc"), c(K, K, nRel))
+  weights <- array(1, c(K, K, nRel))
+  blocks[seq_len(kr), kr + seq_len(kc), ] <- model$blocks
+  weights[seq_len(kr), kr + seq_len(kc), ] <- model$weights$block
+  model$blocks <- blocks
+  model$weights$block <- weights
+  model$kr <- model$kc <- K
+  model
+}
+
+# The numbers of row and column clusters (the same for one-mode).
+cluster_counts <- function(problem) {
+  kc <- if (problem$two_mode) problem$k - problem$kr else problem$k
+  list(rows = problem$kr, cols = kc)
+}
+
+# The kind of every cluster of the embedding: 1 for row, 2 for column clusters.
+cluster_kinds <- function(problem) {
+  if (!problem$two_mode) return(rep(1L, problem$k))
+  rep(1:2, c(problem$kr, problem$k - problem$kr))
+}
+
+# Row and column cluster numbers (each 1..k of its mode) of embedded codes;
+# a one-mode partition is both.
+split_codes <- function(codes, problem) {
+  if (!problem$two_mode) return(list(rows = codes, cols = codes))
+  rows <- seq_len(problem$nr)
+  list(rows = codes[rows], cols = codes[-rows] - problem$kr)
+}
+
+# Embedded codes of row and column cluster numbers (cols is ignored for a
+# one-mode problem).
+join_codes <- function(rows, cols, problem) {
+  if (!problem$two_mode) return(rows)
+  c(rows, problem$kr + cols)
+}
+
+# A random partition of the problem: every cluster of either mode with at
+# least max(1, min_units) and at most max_units units.
+random_codes <- function(problem) {
+  random <- function(n, k) random_clusters(n, k, problem$min_units, problem$max_units)
+  if (!problem$two_mode) return(random(problem$n, problem$k))
+  k <- cluster_counts(problem)
+  rows <- random(problem$nr, k$rows)
+  join_codes(rows, random(problem$n - problem$nr, k$cols), problem)
+}
+
+# Renumbers clusters by first appearance (separately for row and column
+# units of a two-mode problem) when cluster numbers carry no meaning.
+canonical_codes <- function(codes, problem) {
+  if (!problem$exchangeable) return(codes)
+  first <- function(x) match(x, unique(x))
+  p <- split_codes(codes, problem)
+  join_codes(first(p$rows), first(p$cols), problem)
+}
+
+# The criterion as evaluate_blockmodel computes it: on the network itself
+# (not the embedding), units of a cluster in ascending order.
+canonical_crit <- function(codes, problem) {
+  e <- problem$eval
+  if (!problem$two_mode) return(native_crit(e$M, e$arrays, codes, problem$k)$crit)
+  p <- split_codes(codes, problem)
+  k <- cluster_counts(problem)
+  native_crit(e$M, e$arrays, p$rows, k$rows, p$cols, k$cols)$crit
+}
