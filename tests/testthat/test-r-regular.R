@@ -70,7 +70,7 @@ test_that("bad arguments are refused before any native call", {
     list(list(separate_loops = 1), "`separate_loops` must be TRUE or FALSE"),
     list(list(iter = 2.5), "`iter` must be a whole number"),
     list(list(iter = NA), "`iter` must be a whole number"),
-    list(list(iter = 2^31 - 1), "`iter` must be a whole number between 0 and 10000"),
+    list(list(iter = 10001), "`iter` must be a whole number between 0 and 10000"),
     list(list(start = matrix(1, 3, 3)), "`start` must be one number or a 8 x 8 matrix"),
     list(list(start = NA_real_), "`start` must not contain NA"),
     list(list(start = "a"), "`start` must be numeric"),
