@@ -221,7 +221,13 @@ blockmodel_arrays <- function(model) {
   types <- model$blocks
   maxCand <- max(lengths(types))
   Q <- kr * kc * nRel
-  if (as.double(Q) * maxCand > native_limit) stop("the blockmodel is too large", call. = FALSE)
+  if (as.double(Q) * maxCand > native_limit) {
+    stop(sprintf(paste0(
+      "`k` and `blocks` make a blockmodel of %s candidate block types (%d x %d blocks, ",
+      "%s, up to %d types each); at most %s can be held"),
+      format(as.double(Q) * maxCand, big.mark = ",", scientific = FALSE), kr, kc,
+      counted(nRel, "relation"), maxCand, format(native_limit, big.mark = ",")), call. = FALSE)
+  }
   # Element of the kr x kc x nRel structures for every q.
   q <- seq_len(Q) - 1L
   r <- q %% nRel
