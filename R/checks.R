@@ -108,13 +108,14 @@ per_relation <- function(x, codes, arg, nRel) {
   rep_len(unname(x), nRel)
 }
 
-# Tie values of a network: numbers, none missing or infinite.
-# One pass without a copy of the network: the sum (in long double, which
-# finite doubles cannot overflow) is finite exactly when every value is.
+# Tie values of a network: numbers, none missing or infinite. Without a
+# copy of the network: a finite sum means every value is finite; otherwise
+# (a missing or infinite value, or a sum beyond the range of doubles where
+# R sums without long double) range() tells.
 check_values <- function(values, arg) {
   if (is.finite(sum(values))) return(invisible())
   if (anyNA(values)) stop_arg(arg, "must not contain NA or NaN")
-  stop_arg(arg, "must not contain infinite values")
+  if (any(is.infinite(range(values)))) stop_arg(arg, "must not contain infinite values")
 }
 
 # A field of /proc/meminfo or /proc/self/status, in bytes (NA without it).

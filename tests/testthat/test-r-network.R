@@ -151,6 +151,9 @@ test_that("bad networks are refused with the argument named", {
     list(list(data.frame(x = 1:2), 1:2),
          "`network` has fewer than two columns; a data frame is read as an edge list"),
     list(list(M, p, attr = 1), "`attr` must be the name of an edge attribute")))
+  # Finite values whose sum is beyond the range of doubles are finite.
+  expect_identical(evaluate_blockmodel(matrix(.Machine$double.xmax, 2, 2), 1:2)$crit,
+                   evaluate_blockmodel(matrix(1, 2, 2), 1:2)$crit)
 })
 
 test_that("an igraph graph is two-mode only when its type splits every edge", {
