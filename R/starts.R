@@ -100,16 +100,25 @@ structured_linkages <- c("average", "complete", "ward.D2")
 se_distances <- function(M) {
   n <- dim(M)[1]
   d2 <- matrix(0, n, n)
+  # d2 + |p_i|^2 + |p_j|^2 - 2 p_i.p_j - own_ij - own_ji + (l_i - l_j)^2 +
+  # (x_ij - x_ji)^2, added term by term in this order, so that only a few
+  # n x n temporaries are alive at once.
   for (r in seq_len(dim(M)[3])) {
     x <- M[, , r]
+    loops <- diag(x)
     profiles <- cbind(x, t(x))
     len <- rowSums(profiles^2)
-    loops <- diag(x)
+    d2 <- d2 + outer(len, len, "+")
+    d2 <- d2 - 2 * tcrossprod(profiles)
+    rm(profiles)
     # Terms of the columns i and j of every pair (i, j) in the plain
     # distance; the pair's own comparison replaces them.
     own_terms <- (loops - t(x))^2 + (loops - x)^2
-    d2 <- d2 + outer(len, len, "+") - 2 * tcrossprod(profiles) -
-      own_terms - t(own_terms) + outer(loops, loops, "-")^2 + (x - t(x))^2
+    d2 <- d2 - own_terms
+    d2 <- d2 - t(own_terms)
+    rm(own_terms)
+    d2 <- d2 + outer(loops, loops, "-")^2
+    d2 <- d2 + (x - t(x))^2
   }
   d2[d2 < 0] <- 0  # rounding of the expanded square
   stats::as.dist(sqrt(d2))
