@@ -145,6 +145,9 @@ network_matrix <- function(x, arg, attr) {
   attrname <- value_attribute(attr, network::list.edge.attributes(x), arg)
   n <- network::network.size(x)
   names <- as.character(network::network.vertex.names(x))
+  if (network::is.hyper(x)) {
+    stop_arg(arg, "is a hypergraph (edges with more than two ends), which no matrix of ties holds")
+  }
   e <- network::as.matrix.network(x, matrix.type = "edgelist", attrname = attrname)
   values <- if (is.null(attrname)) rep(1, nrow(e)) else {
     tie_values(e[, 3], sprintf("edge attribute \"%s\"", attrname), arg)

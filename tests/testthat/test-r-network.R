@@ -285,6 +285,8 @@ test_that("objects that only have the class of a graph, and missing edges, are r
                           "exit status 0"))
   expect_error(net_of(structure(list(), class = "network")),
                "`network` has class \"network\" but is not a network object of the network package")
+  hyper <- network::add.edge(network::network.initialize(3, hyper = TRUE), tail = c(1, 2), head = 3)
+  expect_error(net_of(hyper), "`network` is a hypergraph \\(edges with more than two ends\\)")
   # A missing edge of a network object is refused, as an NA in a matrix is.
   m <- matrix(c(0, 1, 1, 0, 0, 1, 1, 0, 0), 3)
   nw <- network::network(m, directed = TRUE)
