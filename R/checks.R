@@ -8,6 +8,11 @@ stop_arg <- function(arg, ...) {
   stop("`", arg, "` ", ..., call. = FALSE)
 }
 
+# "1 unit", "2 units".
+counted <- function(n, what) {
+  paste(format(n, big.mark = ",", scientific = FALSE), if (n == 1) what else paste0(what, "s"))
+}
+
 quoted <- function(x) paste0('"', x, '"', collapse = ", ")
 
 dims_text <- function(d) paste(format(d, scientific = FALSE, trim = TRUE), collapse = " x ")
@@ -103,22 +108,58 @@ per_relation <- function(x, codes, arg, nRel) {
   rep_len(unname(x), nRel)
 }
 
-# Tie values of a network: numbers, none missing or infinite.
+# Tie values of a network: numbers, none missing or infinite. Without a
+# copy of the network: a finite sum means every value is finite; otherwise
+# (a missing or infinite value, or a sum beyond the range of doubles where
+# R sums without long double) range() tells.
 check_values <- function(values, arg) {
+  if (is.finite(sum(values))) return(invisible())
   if (anyNA(values)) stop_arg(arg, "must not contain NA or NaN")
-  if (any(is.infinite(values))) stop_arg(arg, "must not contain infinite values")
+  if (any(is.infinite(range(values)))) stop_arg(arg, "must not contain infinite values")
 }
 
-# Memory that this machine has free, in bytes (Inf where it cannot be read).
-machine_memory <- function() {
-  info <- "/proc/meminfo"
-  if (!file.exists(info)) return(Inf)
-  lines <- readLines(info, warn = FALSE)
-  free <- grep("^MemAvailable:", lines, value = TRUE)
-  if (!length(free)) free <- grep("^MemTotal:", lines, value = TRUE)
-  kb <- suppressWarnings(as.numeric(gsub("[^0-9]", "", free)))
-  if (length(kb) != 1 || is.na(kb)) Inf else kb * 1024
+# A field of /proc/meminfo or /proc/self/status, in bytes (NA without it).
+proc_bytes <- function(file, field) {
+  if (!file.exists(file)) return(NA_real_)
+  line <- grep(paste0("^", field, ":"), readLines(file, warn = FALSE), value = TRUE)
+  kb <- suppressWarnings(as.numeric(gsub("[^0-9]", "", line)))
+  if (length(kb) != 1) NA_real_ else kb * 1024
 }
+
+# The soft limit of this process's address space (ulimit -v), in bytes;
+# Inf when there is none or it cannot be read.
+address_space_limit <- function() {
+  file <- "/proc/self/limits"
+  if (!file.exists(file)) return(Inf)
+  line <- grep("^Max address space", readLines(file, warn = FALSE), value = TRUE)
+  soft <- suppressWarnings(as.numeric(strsplit(trimws(sub("^Max address space", "", line)),
+                                               " +")[[1]][1]))
+  if (length(soft) != 1 || is.na(soft)) Inf else soft
+}
+
+# Memory that this process can still take, in bytes, and where the bound
+# comes from: what the machine has free, or under a limit of the address
+# space what the limit leaves beyond the address space in use, whichever is
+# smaller (Inf where neither can be read).
+available_memory <- function() {
+  free <- proc_bytes("/proc/meminfo", "MemAvailable")
+  if (is.na(free)) free <- proc_bytes("/proc/meminfo", "MemTotal")
+  machine <- list(bytes = if (is.na(free)) Inf else free,
+                  text = function(b) sprintf("this machine has %s free", format_bytes(b)))
+  limit <- address_space_limit()
+  used <- proc_bytes("/proc/self/status", "VmSize")
+  if (!is.finite(limit) || is.na(used) || limit - used >= machine$bytes) return(machine)
+  left <- max(0, limit - used)
+  list(bytes = left, text = function(b) sprintf(
+    "this process may take %s more (its address space is limited to %s, ulimit -v)",
+    format_bytes(b), format_bytes(limit)))
+}
+
+# Peak memory of each entry point, in dense copies of its network (8 bytes
+# per cell and relation) beyond its input, as bench/memory.R measures it:
+# the conversion of any network form, an evaluation, a fit (with its
+# structured starts), the regular-equivalence routines and planted_network.
+memory_copies <- c(network = 4, evaluate = 8, fit = 18, regular = 10, planted = 5)
 
 format_bytes <- function(bytes) {
   units <- c("bytes", "kB", "MB", "GB", "TB", "PB")
@@ -127,18 +168,26 @@ format_bytes <- function(bytes) {
 }
 
 # Refuses, before anything is allocated, a request for more memory than
-# the machine has.
+# this process can take.
 check_memory <- function(bytes, arg, what) {
-  have <- machine_memory()
-  if (bytes > have) {
-    stop_arg(arg, sprintf("asks for %s, which needs %s; this machine has %s free", what,
-                          format_bytes(bytes), format_bytes(have)))
+  have <- available_memory()
+  if (bytes > have$bytes) {
+    stop_arg(arg, sprintf("asks for %s, which needs %s; %s", what, format_bytes(bytes),
+                          have$text(have$bytes)))
   }
 }
 
+# The memory check of a call on a network of `cells` cells (all relations):
+# `copies` of it, as memory_copies counts them, plus `extra` bytes.
+check_network_memory <- function(cells, entry, arg, what, extra = 0) {
+  check_memory(8 * cells * memory_copies[[entry]] + extra, arg, what)
+}
+
 # Refuses a dense matrix of dims[1] x dims[2] (x relations) that the native
-# library cannot index or this machine cannot hold, before it is made.
-check_cells <- function(dims, arg, relations = 1) {
+# library cannot index, or a call on it that this process cannot hold (by
+# default the conversion of a network into it), before it is made.
+check_cells <- function(dims, arg, relations = 1, entry = "network",
+                        what = sprintf("a %s matrix of tie values", dims_text(dims))) {
   cells <- prod(as.double(dims)) * relations
   if (cells > native_limit) {
     stop_arg(arg, sprintf("would be a %s matrix of %s cells; at most %s can be held",
@@ -146,5 +195,5 @@ check_cells <- function(dims, arg, relations = 1) {
                           format(cells, big.mark = ",", scientific = FALSE),
                           format(native_limit, big.mark = ",")))
   }
-  check_memory(8 * cells, arg, sprintf("a %s matrix of tie values", dims_text(dims)))
+  check_network_memory(cells, entry, arg, what)
 }

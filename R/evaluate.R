@@ -3,7 +3,8 @@
 
 # Cluster numbers 1..k from any labels (factor levels in their order, other
 # labels sorted). When both the labels and the units are named, the names
-# must be the units and put them in order; otherwise labels go by position.
+# must be the units, each named once, and put them in order; otherwise
+# labels go by position.
 parse_labels <- function(x, units, arg, labelled = TRUE) {
   n <- length(units)
   # A community structure found by igraph gives its membership vector.
@@ -22,7 +23,15 @@ parse_labels <- function(x, units, arg, labelled = TRUE) {
   }
   if (anyNA(x)) stop_arg(arg, "must not contain NA")
   nm <- names(x)
-  if (!is.null(nm) && labelled && !anyDuplicated(units)) {
+  # Names in the order of the units match them whatever they are.
+  if (!is.null(nm) && labelled && !identical(as.character(nm), units)) {
+    twice <- anyDuplicated(units)
+    if (twice) {
+      stop_arg(arg, sprintf(paste0(
+        "is named, but the unit names of `network` are not unique (\"%s\" names more ",
+        "than one unit), so they cannot match labels to units; make them unique, or give ",
+        "the labels without names, in the order of the units"), units[twice]))
+    }
     unknown <- setdiff(nm, units)
     if (length(unknown)) {
       stop_arg(arg, sprintf("is named, but \"%s\" is not the name of a unit of `network`",
@@ -83,8 +92,11 @@ evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
                                 approach = "bin", threshold = 0, diag = NULL,
                                 weights = NULL, prespec = 1, summary = "max",
                                 deviation = "ss", centre = "own", joint = FALSE,
-                                attr = NULL) {
-  net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr)
+                                attr = NULL, directed = TRUE) {
+  net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr,
+                    directed = directed)
+  check_network_memory(as.double(net$nr) * net$nc * net$nRel, "evaluate", "network",
+                       sprintf("an evaluation of %d x %d units", net$nr, net$nc))
   part <- parse_partition(partition, net)
   if (is.null(diag)) diag <- default_diag(net)
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,

@@ -7,14 +7,15 @@
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0, attr = NULL, n_starts = NULL, starts = NULL,
+                           threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
+                           starts = NULL,
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                            time_limit = NULL, progress = interactive(),
                            keep_starts = FALSE) {
   dots <- check_model_dots(list(...))
-  ks <- parse_k(k, network, attr)
+  ks <- parse_k(k, network, attr, directed)
   net <- ks$net
   settings <- utils::modifyList(
     model_arguments(blocks, approach, threshold, NULL, NULL, 1, "max", "ss", "own", FALSE),
@@ -102,7 +103,7 @@ fit_options <- function(net, n_starts, starts, structured, method, incremental,
 # also makes a square network two-mode), or several such pairs as the rows
 # of a two-column matrix or data frame. Returns the network as well, since
 # whether it is two-mode depends on k.
-parse_k <- function(k, network, attr = NULL) {
+parse_k <- function(k, network, attr = NULL, directed = TRUE) {
   pairs <- is.matrix(k) || is.data.frame(k)
   if (pairs) {
     if (ncol(k) != 2 || nrow(k) == 0) {
@@ -115,7 +116,7 @@ parse_k <- function(k, network, attr = NULL) {
     stop_arg("k", "must be a number of clusters, or c(rows, cols) for a two-mode network")
   }
   named_pair <- !pairs && length(k) == 2 && setequal(names(k), c("rows", "cols"))
-  net <- as_network(network, two_mode = pairs || named_pair, attr = attr)
+  net <- as_network(network, two_mode = pairs || named_pair, attr = attr, directed = directed)
   if (net$two_mode) {
     if (!pairs && length(k) != 2) stop_arg("k", "must be c(rows, cols) for a two-mode network")
     if (named_pair) k <- k[c("rows", "cols")]
@@ -148,13 +149,17 @@ check_limits <- function(net, k, opts) {
   for (mode in if (net$two_mode) names(n_mode) else "rows") {
     what <- if (net$two_mode) sprintf(" for the %s", mode) else ""
     if (k[[mode]] * min_units > n_mode[[mode]]) {
-      stop_arg("min_units", sprintf("= %d is too large: %d clusters need %d units%s, there are %d",
-                                    min_units, k[[mode]], k[[mode]] * min_units,
+      stop_arg("min_units", sprintf("= %d is too large: %s of at least %s would need %s%s, and there are %d",
+                                    min_units, counted(k[[mode]], "cluster"),
+                                    counted(min_units, "unit"),
+                                    counted(k[[mode]] * min_units, "unit"),
                                     what, n_mode[[mode]]))
     }
     if (k[[mode]] * as.double(limits$max[[mode]]) < n_mode[[mode]]) {
-      stop_arg("max_units", sprintf("= %d is too small: %d clusters cannot hold %d units%s",
-                                    limits$max[[mode]], k[[mode]], n_mode[[mode]], what))
+      stop_arg("max_units", sprintf("= %d is too small: %s of at most %s cannot hold %s%s",
+                                    limits$max[[mode]], counted(k[[mode]], "cluster"),
+                                    counted(limits$max[[mode]], "unit"),
+                                    counted(n_mode[[mode]], "unit"), what))
     }
     if (min_units > limits$max[[mode]]) stop_arg("min_units", "must not exceed max_units")
   }

@@ -21,6 +21,10 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
     stop_arg("image", sprintf("must be a %d x %d matrix (or %d x %d x r array) of block ",
                               k, k, k, k), "type names, not ", describe_object(image))
   if (length(dim(image)) == 2L) dim(image) <- c(dim(image), 1L)
+  if (dim(image)[3] == 0L) {
+    stop_arg("image", sprintf("is a %s array of no relations; give at least one %d x %d image",
+                              dims_text(dim(image)), k, k))
+  }
   bad <- setdiff(image, planted_types)
   if (length(bad))
     stop_arg("image", "has unknown block type(s) ", quoted(bad), "; expected some of ",
@@ -37,9 +41,7 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
   }
 
   r <- dim(image)[3L]
-  # The network, its noise and a working matrix per relation.
-  check_cells(c(n, n), "n", r)
-  check_memory(8 * 3 * as.double(n)^2 * r, "n", sprintf("a network of %d units", n))
+  check_cells(c(n, n), "n", r, "planted", paste("a network of", counted(n, "unit")))
   with_seed(seed, {
     partition <- rep(seq_len(k), sizes)
     if (shuffle) partition <- sample(partition)

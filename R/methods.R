@@ -1,8 +1,5 @@
 # Printing and summaries of blockmodels and fits.
 
-# "1 unit", "2 units".
-counted <- function(n, what) paste(n, if (n == 1) what else paste0(what, "s"))
-
 describe_blockmodel <- function(x) {
   d <- dim(x$network)
   k <- dim(x$image)

@@ -151,16 +151,29 @@ normalise_threshold <- function(threshold, approach, arg = "threshold") {
 
 # The network as the native criterion sees it: in binary relations the ties
 # (values greater than the threshold) as 1 and all else as 0; valued
-# relations must not hold negative values.
+# relations must not hold negative values. Tie values of valued and
+# homogeneity relations must be small enough that sums of squares over all
+# cells (homogeneity errors, the distances of structured starts) stay finite.
 model_network <- function(M, model, arg = "network") {
+  limit <- sqrt(.Machine$double.xmax / (16 * prod(as.double(dim(M)))))
   for (r in seq_len(model$nRel)) {
+    where <- if (model$nRel > 1) sprintf(" in relation %d", r) else ""
     if (model$approach[r] == "bin") {
       M[, , r] <- M[, , r] > model$threshold[r]
-    } else if (model$approach[r] == "val" && any(M[, , r] < 0)) {
+      next
+    }
+    if (model$approach[r] == "val" && any(M[, , r] < 0)) {
       stop_arg(arg, sprintf(paste0(
         "has negative values%s, which the valued approach cannot measure; ",
-        "use approach = \"hom\" (homogeneity), which handles values of any sign"),
-        if (model$nRel > 1) sprintf(" in relation %d", r) else ""))
+        "use approach = \"hom\" (homogeneity), which handles values of any sign"), where))
+    }
+    top <- max(abs(M[, , r]))
+    if (top >= limit) {
+      stop_arg(arg, sprintf(paste0(
+        "has tie values up to %s%s, too large for approach = \"%s\": sums of their ",
+        "squares would overflow; values must stay below %s here, so divide them by a ",
+        "power of ten"), format(top, digits = 3), where, model$approach[r],
+        format(limit, digits = 3)))
     }
   }
   M
@@ -208,7 +221,13 @@ blockmodel_arrays <- function(model) {
   types <- model$blocks
   maxCand <- max(lengths(types))
   Q <- kr * kc * nRel
-  if (as.double(Q) * maxCand > native_limit) stop("the blockmodel is too large", call. = FALSE)
+  if (as.double(Q) * maxCand > native_limit) {
+    stop(sprintf(paste0(
+      "`k` and `blocks` make a blockmodel of %s candidate block types (%d x %d blocks, ",
+      "%s, up to %d types each); at most %s can be held"),
+      format(as.double(Q) * maxCand, big.mark = ",", scientific = FALSE), kr, kc,
+      counted(nRel, "relation"), maxCand, format(native_limit, big.mark = ",")), call. = FALSE)
+  }
   # Element of the kr x kc x nRel structures for every q.
   q <- seq_len(Q) - 1L
   r <- q %% nRel

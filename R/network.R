@@ -17,10 +17,21 @@ value_attribute <- function(attr, available, arg, what = "edge attribute") {
   attr
 }
 
+# igraph's own functions crash on an object that has the class but not the
+# make of an igraph graph (a list whose last element is an environment), so
+# that is checked before any of them is called.
+check_igraph <- function(g, arg) {
+  x <- unclass(g)  # length() of a graph counts its vertices
+  if (!is.list(x) || !length(x) || !is.environment(x[[length(x)]])) {
+    stop_arg(arg, "has class \"igraph\" but is not a graph made by the igraph package")
+  }
+}
+
 # Whether an igraph graph is two-mode: its vertex attribute "type" must be
 # TRUE or FALSE for every vertex and put the two ends of every edge in
 # different modes.
 igraph_two_mode <- function(g, arg) {
+  check_igraph(g, arg)
   if (!("type" %in% igraph::vertex_attr_names(g))) return(FALSE)
   type <- igraph::vertex_attr(g, "type")
   remedy <- paste0("; delete it (igraph::delete_vertex_attr(g, \"type\")) to read ",
@@ -29,7 +40,7 @@ igraph_two_mode <- function(g, arg) {
     stop_arg(arg, "is an igraph graph whose vertex attribute `type` is not TRUE or ",
              "FALSE for every vertex, as a two-mode graph needs", remedy)
   }
-  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  ends <- igraph::as_edgelist(g, names = FALSE)
   same <- which(type[ends[, 1]] == type[ends[, 2]])
   if (length(same)) {
     stop_arg(arg, sprintf(paste0(
@@ -50,6 +61,9 @@ tie_values <- function(values, source, arg, expected = "") {
 
 # A matrix of tie values from the row and column indices of the ties;
 # repeated ties add up. Ties of undirected edges count both ways, loops once.
+# Time linear in the number of ties: a cell of one tie takes its value, and
+# only the cells of repeated ties are summed, each with sum() in the order
+# of its ties (+ 0 turns a value of -0 into the 0 such a sum gives).
 tie_matrix <- function(from, to, values, nr, nc, dimnames = NULL, undirected = FALSE) {
   if (undirected) {
     back <- from != to
@@ -59,8 +73,13 @@ tie_matrix <- function(from, to, values, nr, nc, dimnames = NULL, undirected = F
     values <- c(values, values[back])
   }
   m <- matrix(0, nr, nc, dimnames = dimnames)
-  sums <- tapply(values, from + nr * (to - 1), sum)
-  m[as.numeric(names(sums))] <- sums
+  cell <- from + as.double(nr) * (to - 1)
+  repeated <- cell %in% cell[duplicated(cell)]
+  m[cell[!repeated]] <- values[!repeated] + 0
+  if (any(repeated)) {
+    sums <- vapply(split(values[repeated], cell[repeated]), sum, double(1))
+    m[as.numeric(names(sums))] <- sums
+  }
   m
 }
 
@@ -71,11 +90,12 @@ igraph_matrix <- function(g, arg, attr) {
   if (!requireNamespace("igraph", quietly = TRUE)) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
+  check_igraph(g, arg)
   attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
   values <- if (is.null(attr)) rep(1, igraph::ecount(g)) else {
     tie_values(igraph::edge_attr(g, attr), sprintf("edge attribute \"%s\"", attr), arg)
   }
-  ends <- igraph::ends(g, igraph::E(g), names = FALSE)
+  ends <- igraph::as_edgelist(g, names = FALSE)
   names <- igraph::vertex_attr(g, "name")
   n <- igraph::vcount(g)
   if (igraph_two_mode(g, arg)) {
@@ -111,9 +131,23 @@ network_matrix <- function(x, arg, attr) {
   if (!requireNamespace("network", quietly = TRUE)) {
     stop_arg(arg, "is a network object but the network package is not installed")
   }
+  if (!is.list(x$gal) || !is.list(x$mel)) {
+    stop_arg(arg, "has class \"network\" but is not a network object of the network ",
+             "package (it has no network attributes or edge list)")
+  }
+  missing <- network::network.naedgecount(x)
+  if (missing > 0) {
+    stop_arg(arg, sprintf(paste0(
+      "has %d missing edge%s (edge attribute \"na\" TRUE), whose ties are unknown; ",
+      "delete them (network::delete.edges) to read them as no tie, or set \"na\" to ",
+      "FALSE to read them as ties"), missing, if (missing == 1) "" else "s"))
+  }
   attrname <- value_attribute(attr, network::list.edge.attributes(x), arg)
   n <- network::network.size(x)
   names <- as.character(network::network.vertex.names(x))
+  if (network::is.hyper(x)) {
+    stop_arg(arg, "is a hypergraph (edges with more than two ends), which no matrix of ties holds")
+  }
   e <- network::as.matrix.network(x, matrix.type = "edgelist", attrname = attrname)
   values <- if (is.null(attrname)) rep(1, nrow(e)) else {
     tie_values(e[, 3], sprintf("edge attribute \"%s\"", attrname), arg)
@@ -140,8 +174,9 @@ edge_list_units <- function(frames) {
 # A matrix from an edge list: a data frame whose first two columns are the
 # sending and the receiving unit, with the value of each tie in the column
 # `attr` names, else in "weight", else in a single third column (1 without
-# one). Values of repeated edges add up.
-edge_list_matrix <- function(e, arg, attr, units = NULL) {
+# one). Values of repeated edges add up; an undirected edge is a tie both
+# ways (a loop once).
+edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
   expected <- paste0("; a data frame is read as an edge list: two columns of ",
                      "endpoints and at most one numeric column of tie values")
   if (ncol(e) < 2) stop_arg(arg, "has fewer than two columns", expected)
@@ -166,15 +201,15 @@ edge_list_matrix <- function(e, arg, attr, units = NULL) {
   n <- length(units)
   check_cells(c(n, n), arg)
   tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
-             x, n, n, list(units, units))
+             x, n, n, list(units, units), undirected = !directed)
 }
 
 # One relation as a numeric matrix, checked.
-relation_matrix <- function(m, arg, attr = NULL, units = NULL) {
+relation_matrix <- function(m, arg, attr = NULL, units = NULL, directed = TRUE) {
   if (inherits(m, "igraph")) return(igraph_matrix(m, arg, attr))
   if (inherits(m, "network")) return(network_matrix(m, arg, attr))
   if (is.data.frame(m)) {
-    return(edge_list_matrix(m, arg, attr, units))
+    return(edge_list_matrix(m, arg, attr, units, directed))
   }
   if (inherits(m, "Matrix")) {
     check_cells(dim(m), arg)
@@ -211,25 +246,64 @@ is_two_mode_source <- function(x) {
        network_two_mode(x))
 }
 
-# Relations with unit names are put in the order of the first relation's
-# units; they must name the same units.
-align_units <- function(mats, arg) {
-  first <- dimnames(mats[[1]])
-  if (is.null(first)) return(mats)
+# The unit names of the two sides of a relation (NULL for a side without).
+# In a one-mode network a side without names takes those of the other, and
+# columns that name the row units in another order are read in row order.
+side_names <- function(m, one_mode = FALSE) {
+  dn <- dimnames(m)
+  if (is.null(dn)) dn <- list(NULL, NULL)
+  if (one_mode) {
+    if (is.null(dn[[1]])) dn[1] <- list(dn[[2]])
+    if (is.null(dn[[2]]) || same_units(dn[[2]], dn[[1]])) dn[2] <- list(dn[[1]])
+  }
+  dn
+}
+
+# Whether two name vectors list the same units, each once.
+same_units <- function(a, b) {
+  length(a) == length(b) && !anyDuplicated(a) && setequal(a, b)
+}
+
+# Every relation, the first included, is put in the order of the first
+# relation's units (side_names), side by side, by the names it has there;
+# it must name the same units, each once. A relation whose named side is in
+# another order is refused when the other side has no names (in it or in
+# the first relation), since that side cannot be put in order.
+align_units <- function(mats, arg, one_mode) {
+  ref <- side_names(mats[[1]], one_mode)
+  sides <- c("rows", "columns")
   lapply(seq_along(mats), function(r) {
     m <- mats[[r]]
-    dn <- dimnames(m)
-    if (is.null(dn) || identical(dn, first)) return(m)
+    dn <- side_names(m)
+    what <- sprintf("%s[[%d]]", arg, r)
+    moved <- c(FALSE, FALSE)
     for (side in 1:2) {
-      if (is.null(dn[[side]]) || is.null(first[[side]]) || identical(dn[[side]], first[[side]])) next
-      other <- setdiff(dn[[side]], first[[side]])
-      if (length(other) || anyDuplicated(dn[[side]]) || length(dn[[side]]) != length(first[[side]])) {
-        stop_arg(sprintf("%s[[%d]]", arg, r), sprintf(
-          "names other units than `%s[[1]]`%s", arg,
-          if (length(other)) sprintf(": \"%s\" is not one of them", other[1]) else ""))
+      have <- dn[[side]]
+      want <- ref[[side]]
+      if (is.null(have) || is.null(want) || identical(have, want)) next
+      if (!same_units(have, want)) {
+        other <- setdiff(have, want)
+        twice <- c(have[duplicated(have)], want[duplicated(want)])
+        stop_arg(what, sprintf("names other units than `%s[[1]]`%s (in its %s)", arg,
+          if (length(other)) sprintf(": \"%s\" is not one of them", other[1])
+          else if (length(twice)) sprintf(": \"%s\" is named more than once", twice[1])
+          else "", sides[side]))
       }
-      m <- if (side == 1) m[first[[1]], , drop = FALSE] else m[, first[[2]], drop = FALSE]
+      moved[side] <- TRUE
     }
+    for (side in which(moved)) {
+      other <- 3 - side
+      if (is.null(dn[[other]]) || is.null(ref[[other]])) {
+        stop_arg(what, sprintf(paste0(
+          "names its %s in another order than `%s[[1]]`, but %s has no names for its %s, ",
+          "so they cannot be put in order; name the %s of every relation, or give them ",
+          "in one order"), sides[side], arg,
+          if (is.null(dn[[other]])) "it" else sprintf("`%s[[1]]`", arg),
+          sides[other], sides[other]))
+      }
+    }
+    if (moved[1]) m <- m[match(ref[[1]], dn[[1]]), , drop = FALSE]
+    if (moved[2]) m <- m[, match(ref[[2]], dn[[2]]), drop = FALSE]
     m
   })
 }
@@ -240,7 +314,8 @@ default_relations <- function(n) paste0("R", seq_len(n))
 # Normalises any accepted network input. Returns a list with `M` (double array
 # nr x nc x nRel with dimnames), `nr`, `nc`, `nRel`, `rows`, `cols`,
 # `relations` and `two_mode` (rectangular, or forced by the caller).
-as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) {
+as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
+                       directed = TRUE) {
   if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
     stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
   }
@@ -249,6 +324,14 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     stop_arg("attr", sprintf(paste0("names an edge attribute, but `%s` is %s, which has none; ",
                                     "`attr` applies to igraph and network objects and edge lists"),
                              arg, describe_object(network)))
+  }
+  directed <- check_flag(directed, "directed")
+  relations <- if (is_relation_list(network)) network else list(network)
+  if (!directed && !any(vapply(relations, is.data.frame, logical(1)))) {
+    stop_arg("directed", sprintf(paste0(
+      "is FALSE, but `%s` is %s, which is not an edge list; `directed` applies to ",
+      "edge lists (data frames), the other forms carry their own direction"),
+      arg, describe_object(network)))
   }
   two_mode <- two_mode || is_two_mode_source(network)
   if (is.array(network) && length(dim(network)) == 3) {
@@ -264,9 +347,10 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     frames <- vapply(network, function(e) is.data.frame(e) && ncol(e) >= 2, logical(1))
     units <- if (all(frames)) edge_list_units(network)
     mats <- lapply(seq_along(network), function(r) {
-      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units)
+      relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units, directed)
     })
-    mats <- align_units(mats, arg)
+    square <- all(vapply(mats, function(m) nrow(m) == ncol(m), logical(1)))
+    mats <- align_units(mats, arg, one_mode = !two_mode && square)
     d <- dim(mats[[1]])
     same <- vapply(mats, function(m) identical(dim(m), d), logical(1))
     if (!all(same)) {
@@ -278,9 +362,12 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
     dn <- dimnames(mats[[1]])
     rel_names <- names(network)
   } else {
-    m <- relation_matrix(network, arg, attr)
-    M <- array(as.double(m), c(dim(m), 1L))
-    dn <- dimnames(m)
+    # One relation: the matrix becomes the array in place when it is the
+    # package's own (converted) copy.
+    M <- relation_matrix(network, arg, attr, directed = directed)
+    dn <- dimnames(M)
+    if (!is.double(M)) storage.mode(M) <- "double"
+    dim(M) <- c(dim(M), 1L)
     rel_names <- NULL
   }
 
@@ -294,6 +381,13 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
   check_values(M, arg)
 
   two_mode <- two_mode || d[1] != d[2]
+  if (!two_mode && !is.null(dn[[1]]) && !is.null(dn[[2]]) &&
+      !identical(dn[[1]], dn[[2]]) && same_units(dn[[2]], dn[[1]])) {
+    # Columns that name the units in another order than the rows (a single
+    # relation or an array; align_units has put those of a list in order).
+    M <- M[, match(dn[[1]], dn[[2]]), , drop = FALSE]
+    dn[[2]] <- dn[[1]]
+  }
   rows <- unit_labels(dn[[1]], d[1])
   cols <- unit_labels(dn[[2]], d[2])
   if (!two_mode) {
@@ -313,8 +407,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL) 
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).
-as_square_network <- function(network, arg = "network", attr = NULL) {
-  net <- as_network(network, arg, attr = attr)
+as_square_network <- function(network, arg = "network", attr = NULL, directed = TRUE) {
+  net <- as_network(network, arg, attr = attr, directed = directed)
   if (net$two_mode) {
     stop_arg(arg, sprintf("must be square (one-mode), not %d x %d", net$nr, net$nc))
   }

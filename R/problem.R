@@ -16,7 +16,7 @@ search_problem <- function(net, k, model, values, opts) {
   }
   # "several" stores its best partitions in one vector of n x max_best.
   if (opts$method == "several" && as.double(n) * opts$max_best > native_limit) {
-    stop_arg("max_best", sprintf("is too large for %d units", n))
+    stop_arg("max_best", sprintf("is too large for %s", counted(n, "unit")))
   }
   arrays <- blockmodel_arrays(model)
   problem <- list(two_mode = two_mode, n = n, k = K, nr = net$nr, kr = k[["rows"]],

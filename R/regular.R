@@ -57,9 +57,28 @@ within_single_range <- function(M, limit, distance, arg = "network") {
   M * 2^-s
 }
 
+# Regular equivalence compares tie values of at least 0: similarities lie
+# between 0 and 1 and distances are measured from such values.
+check_not_negative <- function(M, arg) {
+  low <- min(M)
+  if (low < 0) {
+    stop_arg(arg, sprintf(paste0(
+      "has negative tie values (the smallest is %s); regular equivalence needs ",
+      "values of at least 0: shift them (%s - min(%s)) or take absolute values ",
+      "(abs(%s))"), format(low), arg, arg, arg))
+  }
+}
+
+# Most sweeps asked for: far more than the refinement needs to settle (the
+# one-way similarity stops once a sweep changes nothing), and few enough
+# that a mistyped number does not run for days.
+max_sweeps <- 10000
+
 # Calls one routine of the family on M (n x n x nRel values) and labels E.
 run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
   n <- length(labels)
+  check_network_memory(as.double(n) * n * nRel, "regular", "network",
+                       paste("regular equivalence of", counted(n, "unit")))
   M <- within_single_range(M, value_limit(distance, n, nRel, start), distance)
   E <- native_regular(routine, M, start, n, nRel, iter)
   matrix(E, n, n, dimnames = list(labels, labels))
@@ -67,16 +86,17 @@ run_regular <- function(routine, M, nRel, labels, iter, start, distance) {
 
 regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
                                separate_loops = FALSE, incoming = NULL, iter = 3,
-                               start = NULL, attr = NULL) {
-  net <- as_square_network(network, attr = attr)
+                               start = NULL, attr = NULL, directed = TRUE) {
+  net <- as_square_network(network, attr = attr, directed = directed)
   one_way <- check_flag(one_way, "one_way")
   normalise <- check_flag(normalise, "normalise")
   separate_loops <- check_flag(separate_loops, "separate_loops")
-  iter <- check_count(iter, "iter", 0)
+  iter <- check_count(iter, "iter", 0, max_sweeps)
   two <- !is.null(incoming) || separate_loops
   if (separate_loops && normalise) {
     stop("`separate_loops` and `normalise` cannot be combined", call. = FALSE)
   }
+  check_not_negative(net$M, "network")
   M <- net$M
   if (two) {
     # Outgoing values from `network`, incoming values from `incoming`
@@ -85,11 +105,15 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
       stop_arg("network", "must have one relation when `incoming` is given ",
                "or `separate_loops` is TRUE, not ", net$nRel)
     }
-    inc <- if (is.null(incoming)) net else as_square_network(incoming, "incoming", attr)
+    # `directed` is about the edge lists among the two.
+    inc <- if (is.null(incoming)) net else {
+      as_square_network(incoming, "incoming", attr, directed || !is.data.frame(incoming))
+    }
     if (inc$nRel != 1 || inc$nr != net$nr) {
       stop_arg("incoming", sprintf("must be one %d x %d matrix, like `network`",
                                    net$nr, net$nr))
     }
+    check_not_negative(inc$M, "incoming")
     if (2 * as.double(net$nr)^2 > native_limit) stop_arg("network", "is too large")
     M <- c(net$M, inc$M)
   }
@@ -100,11 +124,12 @@ regular_similarity <- function(network, one_way = FALSE, normalise = FALSE,
 }
 
 regular_distance <- function(network, one_way = FALSE, normalise = FALSE, iter = 3,
-                             start = NULL, attr = NULL) {
-  net <- as_square_network(network, attr = attr)
+                             start = NULL, attr = NULL, directed = TRUE) {
+  net <- as_square_network(network, attr = attr, directed = directed)
   one_way <- check_flag(one_way, "one_way")
   normalise <- check_flag(normalise, "normalise")
-  iter <- check_count(iter, "iter", 0)
+  iter <- check_count(iter, "iter", 0, max_sweeps)
+  check_not_negative(net$M, "network")
   routine <- paste0("regd", if (one_way) "ow", if (normalise) "ne", "_")
   run_regular(routine, net$M, net$nRel, net$rows, iter, start_matrix(start, net$nr, 0),
               distance = TRUE)

@@ -7,16 +7,24 @@
 # (problem.R): embedded, for a two-mode network.
 
 # The first tasks of a fit: the given starts, then the structured starts;
-# random starts follow in the search (search.R). Every start keeps the
-# partitions it found, so their memory is checked first.
+# random starts follow in the search (search.R). The memory of the fit is
+# checked first: its measured peak (memory_copies), the partitions every
+# start keeps, and, while a start of "several" runs, three copies of its
+# vector of best partitions on every local worker (the argument, the copy
+# .C makes, the matrix read from it).
 start_tasks <- function(net, problem, model, limits, opts) {
   given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
   n_asked <- if (!is.null(given)) length(given)
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
-  kept <- 4 * problem$n * (1 + if (problem$method == "several") problem$max_best else 0) +
-    2048
-  check_memory(kept * n_asked, if (is.null(given)) "n_starts" else "starts",
-               sprintf("%s starts on %d units", format(n_asked, big.mark = ","), problem$n))
+  n <- problem$n
+  several <- problem$method == "several"
+  kept <- 4 * n * (1 + if (several) problem$max_best else 0) + 2048
+  workers <- if (opts$backend$kind %in% c("serial", "forked")) opts$backend$workers else 1
+  running <- if (several) 3 * 4 * as.double(n) * problem$max_best * workers else 0
+  check_network_memory(as.double(n) * n * net$nRel, "fit",
+                       if (is.null(given)) "n_starts" else "starts",
+                       sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit")),
+                       extra = kept * n_asked + running)
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   tasks
@@ -84,8 +92,8 @@ parse_starts <- function(starts, net, problem, limits) {
       where <- if (net$two_mode) paste0(arg, "$", mode) else arg
       kk <- k[[mode]]
       if (p$k != kk) {
-        stop_arg(where, sprintf("has %d distinct labels; it cannot form k = %d clusters",
-                                p$k, kk))
+        stop_arg(where, sprintf("has %s; it cannot form k = %s",
+                                counted(p$k, "distinct label"), counted(kk, "cluster")))
       }
       check_sizes(p$codes, kk, limits$min, limits$max[[mode]], where)
     }
@@ -104,16 +112,25 @@ structured_linkages <- c("average", "complete", "ward.D2")
 se_distances <- function(M) {
   n <- dim(M)[1]
   d2 <- matrix(0, n, n)
+  # d2 + |p_i|^2 + |p_j|^2 - 2 p_i.p_j - own_ij - own_ji + (l_i - l_j)^2 +
+  # (x_ij - x_ji)^2, added term by term in this order, so that only a few
+  # n x n temporaries are alive at once.
   for (r in seq_len(dim(M)[3])) {
     x <- M[, , r]
+    loops <- diag(x)
     profiles <- cbind(x, t(x))
     len <- rowSums(profiles^2)
-    loops <- diag(x)
+    d2 <- d2 + outer(len, len, "+")
+    d2 <- d2 - 2 * tcrossprod(profiles)
+    rm(profiles)
     # Terms of the columns i and j of every pair (i, j) in the plain
     # distance; the pair's own comparison replaces them.
     own_terms <- (loops - t(x))^2 + (loops - x)^2
-    d2 <- d2 + outer(len, len, "+") - 2 * tcrossprod(profiles) -
-      own_terms - t(own_terms) + outer(loops, loops, "-")^2 + (x - t(x))^2
+    d2 <- d2 - own_terms
+    d2 <- d2 - t(own_terms)
+    rm(own_terms)
+    d2 <- d2 + outer(loops, loops, "-")^2
+    d2 <- d2 + (x - t(x))^2
   }
   d2[d2 < 0] <- 0  # rounding of the expanded square
   stats::as.dist(sqrt(d2))

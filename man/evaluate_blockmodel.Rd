@@ -13,7 +13,7 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
                     approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
                     deviation = "ss", centre = "own", joint = FALSE,
-                    attr = NULL)
+                    attr = NULL, directed = TRUE)
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
@@ -30,17 +30,27 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     \code{type} puts the two ends of every edge in different modes; a
     \code{type} that does not is refused. Dimnames (vertex names) are the
     unit labels, the names of the list or of the third dimension the
-    relation names; relations with unit labels are matched by label and
-    must name the same units. Values must be finite. Networks that would
+    relation names. Every relation of a list is put in the order of the
+    first relation's units by the labels it has, rows by row labels and
+    columns by column labels, and must name the same units, each once; a
+    relation labelled on one side only, in another order than the first
+    relation, is refused, since its other side cannot be put in order. In a
+    one-mode network, columns that label the units in another order than
+    the rows are read in the order of the rows. Values must be finite. Networks that would
     need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
-    or more memory than the machine has free are refused before they are
-    made.}
+    or more memory than this process can take are refused before they are
+    made: a call counts the peak it was measured to reach (about 8 copies of
+    the network for an evaluation, 18 for a fit, 10 for regular
+    equivalence, 5 for \code{planted_network}) against the memory the
+    machine has free and, where the address space of the process is
+    limited (\code{ulimit -v}), against what the limit leaves.}
   \item{partition}{cluster labels of the units, of any type (numbers,
     strings, a factor): clusters are the sorted distinct labels, or the
     levels of a factor. When both the network and the partition carry
     names, the names must be exactly the unit labels, and units are matched
-    by name (an unknown or repeated name is an error); otherwise labels go
-    by position. An igraph \code{communities} object or a membership vector
+    by name (an unknown or repeated name is an error, and so are unit
+    labels that repeat, unless the names are the unit labels in their own
+    order); otherwise labels go by position. An igraph \code{communities} object or a membership vector
     is a partition as well. Unused factor levels form no cluster. For a
     two-mode network, \code{list(rows = , cols = )}; such a list makes a
     square network two-mode as well.}
@@ -56,12 +66,21 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{approach}{\code{"bin"} (binary), \code{"val"} (valued) or
     \code{"hom"} (homogeneity); one value or one per relation. The valued
     approach needs values of at least 0; the homogeneity approach takes
-    values of any sign.}
+    values of any sign. Under both, tie values must stay below
+    \eqn{\sqrt{m / (16 N)}}{sqrt(m / (16 N))} for \eqn{N} cells of all
+    relations and \eqn{m} the largest double (about \eqn{3 \times 10^{150}}{3e150}
+    for one relation of 1000 units), so that sums of their squares stay
+    finite; larger values are refused.}
   \item{attr}{the edge attribute of \code{igraph} and \code{network}
     objects (or the column of an edge list) that holds the tie values; by
     default \code{"weight"} when there is one, else every tie has value 1.
     Matrices and arrays have no edge attributes: \code{attr} with them is
     an error.}
+  \item{directed}{whether the edges of an edge list are directed (the
+    default, as in igraph's \code{graph_from_data_frame}); with
+    \code{FALSE} every edge of an edge list is a tie both ways (a loop
+    once). \code{igraph} and \code{network} objects carry their own
+    direction; \code{FALSE} without any edge list is an error.}
   \item{threshold}{under the binary approach a value is a tie when it is
     greater than \code{threshold}, and no tie otherwise; one number or one
     per relation. The criterion is computed on these ties (1 and 0), while

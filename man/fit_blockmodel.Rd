@@ -14,8 +14,8 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, attr = NULL, n_starts = NULL, starts = NULL,
-               structured = is.null(starts), method = c("first", "several"),
+               threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
+               starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                time_limit = NULL, progress = interactive(), keep_starts = FALSE)
@@ -40,9 +40,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
     is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
     unless given.}
-  \item{threshold, attr}{ties of the binary approach are values greater
-    than \code{threshold}; \code{attr} names the edge attribute that holds
-    tie values; both as in \code{\link{evaluate_blockmodel}}.}
+  \item{threshold, attr, directed}{ties of the binary approach are values
+    greater than \code{threshold}; \code{attr} names the edge attribute that
+    holds tie values; \code{directed} says whether edge lists are directed;
+    all as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of starts, of every origin: the fit runs
     the first \code{n_starts} starts of its sequence (see Details), so
     structured and perturbed starts count as well and random starts make
@@ -171,8 +172,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   perfect fit is degenerate (at least half of the clusters are single
   units, or one cluster holds 90 per cent of the units).
 
-  An interrupt stops the search between starts and restores the state of
-  the session.
+  An interrupt stops the search, between starts or inside a start, and
+  restores the state of the session. It is R's interrupt condition (class
+  \code{"interrupt"}), not an error, so \code{try()} and
+  \code{tryCatch(error = )} do not catch it.
 }
 \section{Parallel starts}{
   Every start draws from its own L'Ecuyer-CMRG stream of \code{seed}, so

@@ -16,7 +16,7 @@ planted_network(n, k, image = NULL, p = 0.05, seed = NULL, sizes = NULL,
   \item{k}{number of clusters.}
   \item{image}{a \code{k} x \code{k} character matrix of block types (row
     cluster by column cluster), or a \code{k} x \code{k} x \code{r} array for
-    \code{r} relations. Admitted types: \code{"nul"} (no ties), \code{"com"}
+    \code{r} relations (at least one). Admitted types: \code{"nul"} (no ties), \code{"com"}
     (all ties), \code{"rfn"} and \code{"cfn"} (exactly one tie in every row or
     column), \code{"reg"} (at least one tie in every row and every column),
     \code{"rre"} and \code{"cre"} (at least one tie in every row or column),

@@ -12,9 +12,9 @@
 \usage{
 regular_similarity(network, one_way = FALSE, normalise = FALSE,
                    separate_loops = FALSE, incoming = NULL, iter = 3,
-                   start = NULL, attr = NULL)
+                   start = NULL, attr = NULL, directed = TRUE)
 regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
-                 start = NULL, attr = NULL)
+                 start = NULL, attr = NULL, directed = TRUE)
 }
 \arguments{
   \item{network}{a one-mode network in any form that
@@ -22,7 +22,8 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
     \eqn{n \times n \times r}{n x n x r} array, an edge list, an
     \code{igraph} or \code{network} object, or a list of these). With \code{incoming} it holds
     the values of the ties in their outgoing role and must have one
-    relation.}
+    relation. Tie values must be at least 0 (shift or take absolute values
+    of a network with negative values).}
   \item{one_way}{match the outgoing and the incoming tie of a unit with
     possibly different partners, instead of both with one.}
   \item{normalise}{normalise the matrix by its row and column sums after
@@ -32,12 +33,12 @@ regular_distance(network, one_way = FALSE, normalise = FALSE, iter = 3,
     \code{normalise}.}
   \item{incoming}{an \eqn{n \times n}{n x n} matrix of the values of the
     same ties in their incoming role (row sends, column receives), for the
-    two-matrix variants.}
-  \item{iter}{the number of sweeps (the one-way similarity without
-    \code{incoming} or \code{normalise} stops earlier once a sweep changes
-    nothing).}
-  \item{attr}{the edge attribute that holds tie values, as in
-    \code{\link{evaluate_blockmodel}}.}
+    two-matrix variants; values of at least 0.}
+  \item{iter}{the number of sweeps, 0 to 10000 (the one-way similarity
+    without \code{incoming} or \code{normalise} stops earlier once a sweep
+    changes nothing).}
+  \item{attr, directed}{the edge attribute that holds tie values, and
+    whether edge lists are directed, as in \code{\link{evaluate_blockmodel}}.}
   \item{start}{start values: one number or an \eqn{n \times n}{n x n}
     matrix (its lower triangle and diagonal are read). By default 1 for
     similarities and 0 for distances.}

@@ -25,9 +25,17 @@ void checkInterrupt();
 // no C++ object with a destructor is alive on the stack above R.
 [[noreturn]] void raiseError(const char* entry, const char* message);
 
+// What tryRun returns when the user interrupted the body.
+extern const char* const interruptedByUser;
+
+// Reports what tryRun returned: an interrupt as R's own interrupt condition
+// (class "interrupt", which handlers of errors do not catch), anything else
+// with raiseError. Never returns; the same precondition as raiseError.
+[[noreturn]] void reportFailure(const char* entry, const char* failure);
+
 // Runs body, catching every C++ exception. Returns nullptr on success or a
 // message describing the failure; the body's locals are gone by then, so
-// the caller can clean up and call raiseError.
+// the caller can clean up and call reportFailure.
 template <class Body>
 const char* tryRun(Body&& body) noexcept {
     try {
@@ -36,16 +44,16 @@ const char* tryRun(Body&& body) noexcept {
     } catch (const std::bad_alloc&) {
         return "could not allocate scratch memory";
     } catch (const Interrupted&) {
-        return "interrupted by the user";
+        return interruptedByUser;
     } catch (...) {
         return "internal error";
     }
 }
 
-// tryRun, then raiseError on failure: the usual frame of an entry point.
+// tryRun, then reportFailure on failure: the usual frame of an entry point.
 template <class Body>
 void runGuarded(const char* entry, Body&& body) {
-    if (const char* failure = tryRun(body)) raiseError(entry, failure);
+    if (const char* failure = tryRun(body)) reportFailure(entry, failure);
 }
 
 }  // namespace quorvane::host

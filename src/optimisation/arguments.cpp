@@ -1,7 +1,10 @@
 // Argument checks of critFun, optPar and optParMulti.
 #include "optimisation/arguments.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "host.h"
 
@@ -115,6 +118,38 @@ bool criterionValid(Message& m, const Criterion& a) {
     return true;
 }
 
+// The starting partition of a search lists each unit at most once: a move
+// into a cluster writes below its listed units, past the end of the array
+// once the sizes add up to more than n. Called after listedUnits, so sizes
+// and units are in range. The marks are released when this returns,
+// before any error is raised.
+bool eachUnitOnce(Message& m, const int* size, const int* arr, int k, int n) {
+    long long listed = 0;
+    for (int c = 0; c < k; ++c) listed += size[c];
+    if (listed > n) {
+        return fail(m, "rowCluSize lists %lld units in all; the network has %d, "
+                    "and a starting partition lists each unit once", listed, n);
+    }
+    try {
+        std::vector<long long> firstAt(static_cast<std::size_t>(n), -1);
+        for (int c = 0; c < k; ++c) {
+            for (int p = 0; p < size[c]; ++p) {
+                const long long at = static_cast<long long>(c) * n + p;
+                long long& first = firstAt[static_cast<std::size_t>(arr[at])];
+                if (first >= 0) {
+                    return fail(m, "rowParArr lists unit %d twice (elements %lld "
+                                "and %lld); a starting partition lists each unit once",
+                                arr[at], first + 1, at + 1);
+                }
+                first = at;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(m, "could not allocate scratch memory");
+    }
+    return true;
+}
+
 bool searchValid(Message& m, const Search& a) {
     const Criterion& c = a.criterion;
     if (*c.nr != *c.nc) {
@@ -126,7 +161,8 @@ bool searchValid(Message& m, const Search& a) {
                     "partition for rows and columns", *c.nRowClu, *c.nColClu);
     }
     if (a.maxBest != nullptr && !atLeast(m, "maxBest", *a.maxBest, 0)) return false;
-    return criterionValid(m, c);
+    return criterionValid(m, c) &&
+           eachUnitOnce(m, c.rowCluSize, c.rowParArr, *c.nRowClu, *c.nr);
 }
 
 }  // namespace

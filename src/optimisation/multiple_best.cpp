@@ -79,7 +79,8 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
 }  // namespace
 
 // optParMulti, and optParMultiCellwise which evaluates every trial cell by
-// cell.
+// cell. The refusal of a two-mode network is printed word for word as
+// callers know it, "corrently" included: do not correct it.
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
     void name(const double* M, const int* nr, const int* nc, const int* nRel, \
               const int* isTwoMode, const int* /*unused6*/,                   \

@@ -30,6 +30,8 @@ void parVec2Arr(const int* n, int* k, int* cluSize, int* parArr,
         const int c = parVec[u];
         parArr[c * rows + cluSize[c]] = u;
         ++cluSize[c];
+        // The trace "OK4.<unit>" of every unit, on one line, is output that
+        // callers of parVec2Arr see; it stays exactly as it is.
         quorvane::host::print("OK4.%i", u);
     }
 }

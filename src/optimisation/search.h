@@ -249,7 +249,7 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
         }
     });
     host::putRngState();
-    if (failure != nullptr) host::raiseError(entry, failure);
+    if (failure != nullptr) host::reportFailure(entry, failure);
 }
 
 }  // namespace quorvane::search

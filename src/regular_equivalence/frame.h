@@ -264,7 +264,8 @@ using NormaliseDistances = Normalise<false>;
 // offers sweepStart(weights) and pair(i, j, weights, E(i, j)), which writes
 // the pair's new value or leaves it. All scratch is taken before E is
 // touched; when it cannot be had, E is unchanged and an R error is raised.
-// An interrupt stops the sweeps with an R error, E partly swept.
+// An interrupt stops the sweeps with R's interrupt condition, E partly
+// swept.
 template <class Input, class Measure, class After>
 void compute(const char* entry, const double* M, double* E, const int* n,
              const int* nRel, const int* iter) {

@@ -24,7 +24,8 @@
 # Also here: the codes of block types, approaches, diagonal modes and the
 # regular and homogeneity functions (native_codes, native_code); both forms
 # of a partition (native_par_arr, native_par_vec); the regular-equivalence
-# routines (native_regular); rounding to single precision (native_f32).
+# routines (native_regular); rounding to single precision (native_f32);
+# native calls in a child R process (native_in_child).
 
 native_codes <- list(
   type = c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
@@ -274,4 +275,20 @@ native_regular <- function(routine, M, E, iter = 1L, n = nrow(E), nRel = NULL) {
 native_f32 <- function(x) {
   readBin(writeBin(as.double(x), raw(), size = 4L), "double", size = 4L,
           n = length(x))
+}
+
+# Runs `code` (lines of R) in a child R process that has the package and
+# these helpers loaded, so that a call which crashes cannot take the test
+# run down; `limit_kb` limits its address space (ulimit -v). Returns what
+# the child printed, errors included, and then "exit status <s>".
+native_in_child <- function(code, limit_kb = NULL) {
+  script <- tempfile(fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(c("suppressPackageStartupMessages(library(quorvane))",
+               sprintf("source(%s)", deparse(normalizePath(testthat::test_path("helper-native.R")))),
+               code), script)
+  command <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), "2>&1")
+  if (!is.null(limit_kb)) command <- paste("ulimit -v", as.integer(limit_kb), ";", command)
+  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE))
+  c(out, paste("exit status", if (is.null(attr(out, "status"))) 0L else attr(out, "status")))
 }

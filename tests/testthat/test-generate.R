@@ -84,6 +84,8 @@ test_that("bad arguments are refused by name", {
     list(list(6, NA), "`k` must be a whole number"),
     list(list(6, 2, matrix("com", 3, 3)), "`image`"),
     list(list(6, 2, matrix("xyz", 2, 2)), "unknown block type"),
+    list(list(6, 2, array("com", c(2, 2, 0))),
+         "`image` is a 2 x 2 x 0 array of no relations; give at least one 2 x 2 image"),
     list(list(6, 2, image = function(x) x), "`image` must be a 2 x 2 matrix.*not a function"),
     list(list(6, 2, image = data.frame(a = 1:2, b = 1:2)),
          "`image` must be a 2 x 2 matrix.*not an integer matrix 2 x 2"),

@@ -48,6 +48,41 @@ test_that("out-of-range codes and sizes are refused by every entry point", {
   expect_identical(native_critFun(joint)$crit, 0)
 })
 
+test_that("a starting partition that lists a unit twice is refused by every optimiser", {
+  # Moves into a cluster would write past the partition array; the child
+  # process keeps such a regression from ending the test run.
+  out <- native_in_child(c(
+    "M <- matrix(c(0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0), 4)",
+    "starts <- list(every_unit_everywhere = list(1:4, 1:4, 1:4),",
+    "               twice_in_one = list(c(1, 1), c(3, 4)),",
+    "               in_two = list(c(1, 2), c(2, 3)))",
+    "set.seed(2); seed <- .Random.seed",
+    "for (start in names(starts)) {",
+    "  p <- native_problem(M, starts[[start]], types = c('nul', 'com'), isTwoMode = 0L)",
+    "  for (entry in c('optPar', 'optParCellwise', 'optParMulti', 'optParMultiCellwise')) {",
+    "    call <- if (grepl('Multi', entry)) native_optParMulti else native_optPar",
+    "    r <- tryCatch({ call(p, entry = entry); 'accepted' }, error = conditionMessage)",
+    "    cat(start, r, '\n')",
+    "  }",
+    "  cat(start, 'critFun', native_critFun(p)$crit, '\n')",
+    "}",
+    "cat('stream kept', identical(.Random.seed, seed), '\n')"))
+  text <- paste(out, collapse = "\n")
+  for (entry in c("optPar", "optParCellwise", "optParMulti", "optParMultiCellwise")) {
+    expect_match(text, paste0("every_unit_everywhere ", entry, ": rowCluSize lists 12 units in all; ",
+                              "the network has 4, and a starting partition lists each unit once"))
+    expect_match(text, paste0("twice_in_one ", entry, ": rowParArr lists unit 0 twice ",
+                              "\\(elements 1 and 2\\)"))
+    expect_match(text, paste0("in_two ", entry, ": rowParArr lists unit 1 twice ",
+                              "\\(elements 2 and 5\\)"))
+  }
+  # The criterion of such a partition is what its blocks define.
+  expect_match(text, "every_unit_everywhere critFun [0-9]")
+  expect_match(text, "twice_in_one critFun [0-9]")
+  expect_match(text, "stream kept TRUE")
+  expect_match(text, "exit status 0$")
+})
+
 test_that("a refused search leaves the random-number stream as it was", {
   p <- arg_problem()
   set.seed(3)

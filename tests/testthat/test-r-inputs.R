@@ -51,6 +51,23 @@ test_that("homogeneity takes values of any sign, binary ties treat negative valu
   expect_true(evaluate_blockmodel(M, 1:2)$crit >= 0)
 })
 
+test_that("tie values whose squares would overflow are refused under val and hom", {
+  # Before any work, for the criterion and the structured starts alike;
+  # binary ties are 0 or 1 whatever the values.
+  M <- matrix(c(0, -3, 1, 0.4), 2)
+  huge <- matrix(c(0, 1e200, 1e154, 1, 0, 2e154, 3, 1e154, 0), 3)
+  big <- "`network` has tie values up to 1e\\+200, too large for approach = \"%s\": sums of their squares would overflow"
+  for (approach in c("val", "hom")) {
+    expect_error(evaluate_blockmodel(huge, c(1, 1, 2), approach = approach), sprintf(big, approach))
+    expect_error(fit_blockmodel(huge, 2, approach = approach, seed = 1), sprintf(big, approach))
+  }
+  expect_error(evaluate_blockmodel(list(M, huge[1:2, 1:2]), 1:2, approach = c("bin", "hom")),
+               "up to 1e\\+200 in relation 2")
+  expect_identical(evaluate_blockmodel(huge, c(1, 1, 2))$crit,
+                   evaluate_blockmodel(huge > 0, c(1, 1, 2))$crit)
+  expect_true(is.finite(evaluate_blockmodel(huge / 1e160, c(1, 1, 2), approach = "hom")$crit))
+})
+
 test_that("named partitions and starts must name exactly the units", {
   M <- rlayer_network(6, 2)
   units <- paste0("u", 1:6)
@@ -66,6 +83,16 @@ test_that("named partitions and starts must name exactly the units", {
     list(quote(evaluate_blockmodel(M[, 1:4], list(rows = p, cols = setNames(1:4, c("u1", "u2", "x", "u4"))))),
          "`partition\\$cols` is named, but \"x\""))
   for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  # Duplicated unit names cannot match labels; names in the units' own
+  # order need no matching.
+  dup <- M
+  dimnames(dup) <- list(c("u1", units[-6]), c("u1", units[-6]))
+  expect_error(evaluate_blockmodel(dup, rev(setNames(p, rownames(dup)))),
+               "`partition` is named, but the unit names of `network` are not unique \\(\"u1\" names more than one unit\\)")
+  expect_error(fit_blockmodel(dup, 2, starts = list(rev(setNames(p, rownames(dup)))), seed = 1),
+               "`starts\\[\\[1\\]\\]` is named, but the unit names of `network` are not unique")
+  expect_identical(evaluate_blockmodel(dup, setNames(p, rownames(dup)))$crit,
+                   evaluate_blockmodel(dup, unname(p))$crit)
   # Names in another order are matched; names on a network without any go
   # by position.
   expect_identical(evaluate_blockmodel(M, rev(p))$crit, evaluate_blockmodel(M, p)$crit)

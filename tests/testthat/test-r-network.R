@@ -151,6 +151,9 @@ test_that("bad networks are refused with the argument named", {
     list(list(data.frame(x = 1:2), 1:2),
          "`network` has fewer than two columns; a data frame is read as an edge list"),
     list(list(M, p, attr = 1), "`attr` must be the name of an edge attribute")))
+  # Finite values whose sum is beyond the range of doubles are finite.
+  expect_identical(evaluate_blockmodel(matrix(.Machine$double.xmax, 2, 2), 1:2)$crit,
+                   evaluate_blockmodel(matrix(1, 2, 2), 1:2)$crit)
 })
 
 test_that("an igraph graph is two-mode only when its type splits every edge", {
@@ -182,6 +185,9 @@ test_that("a data frame is an edge list, read as graph_from_data_frame names its
   for (case in cases) {
     expect_identical(net_of(case[[1]])$M[, , 1], case[[2]])
   }
+  # Repeated ties add up as sum() adds them, in the order of the ties.
+  tenths <- data.frame(a = c(1, 2, 1, 1), b = c(2, 1, 2, 2), w = c(0.1, 0.7, 0.2, 0.3))
+  expect_identical(unname(net_of(tenths)$M[, , 1]), matrix(c(0, 0.7, sum(c(0.1, 0.2, 0.3)), 0), 2))
   frame <- data.frame(a = c("x", "y"), b = c("y", "x"), p = c(1, 2), q = c(3, 4))
   expect_identical(net_of(frame, attr = "q")$M[, , 1], matrix(c(0, 4, 3, 0), 2, dimnames = list(c("x", "y"), c("x", "y"))))
   # Relations given as edge lists share their units.
@@ -217,6 +223,99 @@ test_that("attr names the edge attribute of the tie values; lists of graphs are 
   expect_error(net_of(list(g, other)), "`network\\[\\[2\\]\\]` names other units than `network\\[\\[1\\]\\]`: \"D\"")
   expect_identical(evaluate_blockmodel(list(g, h), c(A = 1, B = 2, C = 1), attr = "strength")$crit,
                    evaluate_blockmodel(list(g, g), c(A = 1, B = 2, C = 1), attr = "strength")$crit)
+})
+
+test_that("every relation is put in the units' order by the names it has on each side", {
+  u <- c("a", "b", "c", "d")
+  m <- matrix(c(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0), 4, dimnames = list(u, u))
+  p <- c(a = 1, b = 1, c = 2, d = 2)
+  crit <- function(x) evaluate_blockmodel(x, p, blocks = c("nul", "com"))$crit
+  o <- c(3, 1, 4, 2)
+  named <- function(x, rows, cols) {
+    dimnames(x) <- list(rows, cols)
+    x
+  }
+  # Each of these is the network m, its cells in another order.
+  same <- list(both_sides = list(m, m[o, o]), columns = list(m, m[, o]),
+               first_columns = list(m[, o], m), one_relation = m[, o],
+               array = array(m[, o], c(4, 4, 1), list(u, u[o], NULL)),
+               rows_in_order = list(m, named(m, u, NULL)))
+  for (case in names(same)) expect_identical(crit(same[[case]]), 0, info = case)
+  # Names on one side only, in another order: the other side's order is
+  # unknown.
+  refused <- list(
+    list(list(m, named(m[o, o], u[o], NULL)),
+         "`network\\[\\[2\\]\\]` names its rows in another order than `network\\[\\[1\\]\\]`, but it has no names for its columns"),
+    list(list(m, named(m[o, o], NULL, u[o])), "names its columns in another order"),
+    list(list(named(m[, 1:3], u, NULL), m[o, 1:3]),
+         "names its rows in another order than `network\\[\\[1\\]\\]`, but `network\\[\\[1\\]\\]` has no names for its columns"),
+    list(list(named(m, c("a", "a", "c", "d"), u), named(m, c("c", "a", "a", "d"), u)),
+         "`network\\[\\[2\\]\\]` names other units than `network\\[\\[1\\]\\]`: \"a\" is named more than once \\(in its rows\\)"))
+  for (case in refused) expect_error(net_of(case[[1]]), case[[2]])
+})
+
+test_that("an edge list is directed unless `directed = FALSE`; graphs keep their own direction", {
+  e <- data.frame(from = c("a", "b", "c"), to = c("b", "c", "c"), w = c(2, 3, 5))
+  directed <- matrix(c(0, 0, 0, 2, 0, 0, 0, 3, 5), 3, dimnames = list(c("a", "b", "c"), c("a", "b", "c")))
+  expect_identical(net_of(e)$M[, , 1], directed)
+  # Both ways, a loop once.
+  both <- directed + t(directed)
+  diag(both) <- diag(directed)
+  expect_identical(net_of(e, directed = FALSE)$M[, , 1], both)
+  expect_identical(evaluate_blockmodel(e, c(1, 1, 2), approach = "val", directed = FALSE)$network[, , 1], both)
+  expect_identical(regular_similarity(e, directed = FALSE), regular_similarity(both))
+  skip_if_not_installed("igraph")
+  g <- igraph::graph_from_data_frame(e, directed = FALSE)
+  expect_identical(net_of(g, attr = "w")$M[, , 1], both)
+  expect_identical(net_of(igraph::as_data_frame(g), attr = "w", directed = FALSE)$M[, , 1], both)
+  expect_identical(net_of(list(g, e), attr = "w", directed = FALSE)$M[, , 2], both)
+  expect_error(net_of(g, directed = FALSE), "`directed` is FALSE, but `network` is an igraph, which is not an edge list")
+  expect_error(net_of(both, directed = NA), "`directed` must be TRUE or FALSE")
+})
+
+test_that("objects that only have the class of a graph, and missing edges, are refused", {
+  skip_if_not_installed("igraph")
+  skip_if_not_installed("network")
+  # igraph's own functions crash on a fake graph: the child process keeps
+  # a regression from ending the test run.
+  out <- native_in_child(c(
+    "for (g in list(structure(list(), class = 'igraph'), structure(list(1, 2), class = 'igraph')))",
+    "  cat(tryCatch(evaluate_blockmodel(g, 1), error = conditionMessage), '\\n')"))
+  expect_identical(out, c(rep("`network` has class \"igraph\" but is not a graph made by the igraph package ", 2),
+                          "exit status 0"))
+  expect_error(net_of(structure(list(), class = "network")),
+               "`network` has class \"network\" but is not a network object of the network package")
+  hyper <- network::add.edge(network::network.initialize(3, hyper = TRUE), tail = c(1, 2), head = 3)
+  expect_error(net_of(hyper), "`network` is a hypergraph \\(edges with more than two ends\\)")
+  # A missing edge of a network object is refused, as an NA in a matrix is.
+  m <- matrix(c(0, 1, 1, 0, 0, 1, 1, 0, 0), 3)
+  nw <- network::network(m, directed = TRUE)
+  network::set.edge.attribute(nw, "na", c(TRUE, FALSE, TRUE, FALSE))
+  expect_error(net_of(nw), "`network` has 2 missing edges \\(edge attribute \"na\" TRUE\\), whose ties are unknown")
+  network::set.edge.attribute(nw, "na", FALSE)
+  expect_identical(unname(net_of(nw)$M[, , 1]), m)
+})
+
+test_that("the memory check counts what a call takes and honours a limit of the address space", {
+  skip_on_os(c("windows", "mac"))
+  # Under a limit of about 2 GB each call needs more than is left, though
+  # far less than the machine has free.
+  out <- native_in_child(c(
+    "try_call <- function(expr) cat(tryCatch({ expr; 'done' }, error = conditionMessage), '\\n')",
+    "try_call(planted_network(8000, 2))",
+    "m <- matrix(0, 4000, 4000); m[cbind(1:3999, 2:4000)] <- 1",
+    "try_call(fit_blockmodel(m, 2, n_starts = 1, seed = 1, progress = FALSE))",
+    "try_call(evaluate_blockmodel(m, rep(1:2, 2000)))",
+    "rm(m); m <- matrix(0, 5000, 5000)",
+    "try_call(regular_similarity(m))"), limit_kb = 2000000)
+  limited <- "this process may take [0-9.]+ [MG]B more \\(its address space is limited to 1.91 GB, ulimit -v\\)"
+  expect_match(out[1], paste("`n` asks for a network of 8,000 units, which needs 2.38 GB;", limited))
+  expect_match(out[2], paste("`n_starts` asks for 1 start on 4,000 units, which needs 2.1[0-9] GB;", limited))
+  # An evaluation needs less and goes ahead.
+  expect_identical(out[3], "done ")
+  expect_match(out[4], paste("`network` asks for regular equivalence of 5,000 units, which needs 1.86 GB;",
+                             limited))
+  expect_identical(out[5], "exit status 0")
 })
 
 tie_values_read <- function(x) {

@@ -70,6 +70,7 @@ test_that("bad arguments are refused before any native call", {
     list(list(separate_loops = 1), "`separate_loops` must be TRUE or FALSE"),
     list(list(iter = 2.5), "`iter` must be a whole number"),
     list(list(iter = NA), "`iter` must be a whole number"),
+    list(list(iter = 10001), "`iter` must be a whole number between 0 and 10000"),
     list(list(start = matrix(1, 3, 3)), "`start` must be one number or a 8 x 8 matrix"),
     list(list(start = NA_real_), "`start` must not contain NA"),
     list(list(start = "a"), "`start` must be numeric"),
@@ -109,6 +110,13 @@ test_that("bad arguments are refused before any native call", {
   expect_error(regular_similarity(array(M, c(6, 6, 2)), incoming = M), "`network` must have one relation")
   wide <- replace(M, 1, 1e-30) * 1e10
   expect_error(regular_distance(wide), "`network` has tie values from 1e-20 to 1e\\+10, more than single precision holds")
+  # Negative tie values would give "similarities" outside 0 to 1.
+  negative <- reg_net - 0.5
+  shift <- "has negative tie values \\(the smallest is -0.5\\); .*shift them \\(%s - min\\(%s\\)\\) or take absolute values"
+  expect_error(regular_similarity(negative), sprintf(shift, "network", "network"))
+  expect_error(regular_similarity(negative, one_way = TRUE, normalise = TRUE), "`network` has negative tie values")
+  expect_error(regular_distance(negative), sprintf(shift, "network", "network"))
+  expect_error(regular_similarity(reg_net, incoming = negative), sprintf(shift, "incoming", "incoming"))
 })
 
 test_that("large tie values give the results of any smaller scale, with a message", {
