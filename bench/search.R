@@ -23,22 +23,37 @@ old_n <- if (length(args) > 1) as.numeric(args[2]) else NA
 keep <- if (length(args) > 2) args[3] else ""
 
 # The network of a row: binary with density 0.3 or mean degree 5, or
-# valued with integer ties 0 to 5 at density 0.3.
-network <- function(n, kind) {
+# valued with integer ties 0 to 5 at density 0.3; or planted: valued ties
+# at density 0.5 from each of four groups to itself and to the next group,
+# 0.05 elsewhere, with the groups (planted_groups) as the start.
+planted_groups <- function(n) {
   set.seed(n)
-  density <- if (kind == "sparse") 5 / (n - 1) else 0.3
-  ties <- matrix(runif(n * n) < density, n)
+  sample(rep_len(1:4, n))
+}
+network <- function(n, kind) {
+  if (kind == "planted") {
+    group <- planted_groups(n)
+    tied <- outer(group, group, function(a, b) b == a | b == a %% 4 + 1)
+    ties <- matrix(runif(n * n) < ifelse(tied, 0.5, 0.05), n)
+  } else {
+    set.seed(n)
+    density <- if (kind == "sparse") 5 / (n - 1) else 0.3
+    ties <- matrix(runif(n * n) < density, n)
+  }
   diag(ties) <- FALSE
-  if (kind == "valued") ties[] <- ties * sample.int(5, n * n, replace = TRUE)
+  if (kind %in% c("valued", "planted"))
+    ties[] <- ties * sample.int(5, n * n, replace = TRUE)
   ties + 0
 }
 
 # optPar (or optParCellwise) from a random partition of n units into k
-# clusters, the candidates `blocks` in every block, incremental evaluation.
-search <- function(entry, M, k, blocks, approach, prespec, regFun, homFun) {
+# clusters (or from the planted groups), the candidates `blocks` in every
+# block, incremental evaluation.
+search <- function(entry, M, k, blocks, approach, prespec, regFun, homFun, planted) {
   n <- nrow(M)
+  start <- if (planted) planted_groups(n)
   set.seed(1)
-  start <- sample(rep_len(seq_len(k), n))
+  if (!planted) start <- sample(rep_len(seq_len(k), n))
   p <- native_problem(M, lapply(seq_len(k), function(c) which(start == c)),
                       approach = approach, types = blocks, preSpec = prespec,
                       regFun = regFun, homFun = homFun, fill = 0L)
@@ -65,10 +80,14 @@ valued$summary <- "max"
 valued_mean <- data.frame(blocks = "nul/com/avg/reg", kind = "valued", k = 4L,
                           n = c(100L, 300L, 1000L, 2000L), approach = "val",
                           summary = "mean")
+# Valued regular blocks with the mean that the search keeps: from the
+# planted groups (a local optimum, so one pass tries every neighbour).
+planted <- data.frame(blocks = "nul/reg", kind = "planted", k = 4L,
+                      n = c(300L, 1000L, 2000L), approach = "val", summary = "mean")
 homogeneity <- data.frame(blocks = c("nul/com", "nul/com", "nul/com", "nul/reg"),
                           kind = "dense", k = 4L, n = c(100L, 300L, 300L, 300L),
                           approach = "hom", summary = c("ss", "ss", "ad", "ss/max"))
-rows <- rbind(rows, valued, valued_mean, homogeneity)
+rows <- rbind(rows, valued, valued_mean, planted, homogeneity)
 rows <- rows[grepl(keep, paste(rows$approach, rows$summary, rows$blocks)), ]
 
 cpu <- grep("^model name", readLines("/proc/cpuinfo", warn = FALSE), value = TRUE)
@@ -84,10 +103,11 @@ for (i in seq_len(nrow(rows))) {
   M <- network(row$n, row$kind)
   blocks <- strsplit(row$blocks, "/")[[1]]
   approach <- c(hom = 0L, bin = 1L, val = 2L)[[row$approach]]
-  prespec <- if (row$approach == "val") 2 else 0.3
+  prespec <- if (row$kind == "planted") 1 else if (row$approach == "val") 2 else 0.3
   regFun <- if (grepl("mean", row$summary)) "mean" else "max"
   homFun <- if (row$summary == "ad") "ad" else "ss"
-  run <- function(entry) search(entry, M, row$k, blocks, approach, prespec, regFun, homFun)
+  run <- function(entry) search(entry, M, row$k, blocks, approach, prespec, regFun, homFun,
+                                row$kind == "planted")
   new <- run("optPar")
   run_old <- row$n <= max_old_n || (row$n %in% old_n && row$kind == "dense" &&
                                     row$blocks == "nul/com" && row$k == 4)

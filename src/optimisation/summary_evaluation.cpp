@@ -74,6 +74,8 @@ struct Grid {
             squares += units * units;
         }
     }
+    // The sum of the absolute values (at most 2^52 units: exact).
+    double absoluteTotal() const { return std::ldexp(magnitude, -exponent); }
     // x in units of 2^-e, where e (at least exponent) is the grid of x.
     double inUnits(double x, int e) const { return std::ldexp(std::fabs(x), e); }
 };
@@ -265,9 +267,10 @@ public:
     using Relations = std::vector<std::unique_ptr<Relation>>;
     // The ordered sums of regular blocks measured exactly, or replaced by
     // lower bounds of them (see SummaryEvaluation::evaluate): one from the
-    // rows sorted by their summaries, or a coarser one in time linear in
-    // the lines.
-    enum Bounds { exactSums, sortedBounds, lineBounds };
+    // rows sorted by their summaries, a coarser one in time linear in the
+    // lines, or for the means of the lines one in constant time from the
+    // block total.
+    enum Bounds { exactSums, sortedBounds, lineBounds, totalBounds };
     SummaryMeasure(const Candidates& cand, const Relations& relations,
                    const Evaluated& working, int n, Bounds bounding)
         : cand_(cand), relations_(relations), working_(working), n_(n),
@@ -510,8 +513,10 @@ private:
             return off;
         }
         case cre:
+            if (regFun == mean && bounding_ == totalBounds) return totalBound(p);
             return regularLines<ColumnLines>(units(i_), W, H, regFun, p);
         case rre:
+            if (regFun == mean && bounding_ == totalBounds) return totalBound(p);
             return regularLines<RowLines>(units(j_), H, W, regFun, p);
         case cfn:
             return functionalLines<ColumnLines>(units(i_), W, H, p);
@@ -584,6 +589,8 @@ private:
             nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
                 limit;
         if (integral && regFun == maximum) return regularByLevels(p);
+        if (!integral && bounding_ == totalBounds)
+            return regFun == mean ? totalBound(p) : lineBound(regFun, p);
         if (!integral && bounding_ == lineBounds) return lineBound(regFun, p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
@@ -629,6 +636,30 @@ private:
         for (int b = 0; b < W_; ++b) colGaps += pos(p - stat<ColumnLines>(cols[b], H_, regFun));
         return lowered(std::max(static_cast<double>(W_) * rowGaps,
                                 static_cast<double>(H_) * colGaps));
+    }
+
+    // Under the means, every charge of a regular block is at least its
+    // row's shortfall pos(p - r_a) (and its column's), and a row-regular
+    // block charges each row's shortfall W times: in exact arithmetic the
+    // block's charges add up to at least W sum_a (p - r_a). The mean r_a is
+    // s_a / W rounded, at most s_a / W + u |s_a| / W (u = 2^-53), and the
+    // row sums s_a add up to the block total S (exact, see exact()), their
+    // absolute values to at most the relation's A; so the charges add up to
+    // at least H W p - S - u A, by the columns alike. t = H W p - S computed
+    // (the count product is exact) is within 3u (H W |p| + |S|) of it, and
+    // subtracting 8u (H W |p| + |S| + A) computed covers that, u A and the
+    // roundings of the slack and of the subtraction. The charges as
+    // computed (a rounded shortfall, under the row- and column-regular
+    // types times the line length) are at least (1 - u)^2 times the exact
+    // ones, which lowered() covers as it covers the ordered sum. A p that
+    // is not finite gives a NaN or negative value, which pos() makes 0.
+    double totalBound(double p) const {
+        const double cells = static_cast<double>(H_) * W_;
+        const double S = total();
+        const double t = cells * p - S;
+        const double slack =
+            0x1p-50 * ((cells * std::fabs(p) + std::fabs(S)) + rel_->grid.absoluteTotal());
+        return lowered(valued::pos(t - slack));
     }
 
     // A bound formed from the block's N = H W non-negative charges in at
@@ -905,7 +936,8 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // never keeps it. The coarse bounds are tried first, then the sorted
     // ones; otherwise the trial is measured exactly.
     if (bounds_) {
-        for (const auto bounding : {SummaryMeasure::lineBounds, SummaryMeasure::sortedBounds}) {
+        for (const auto bounding : {SummaryMeasure::totalBounds, SummaryMeasure::lineBounds,
+                                    SummaryMeasure::sortedBounds}) {
             const std::vector<Index> bounded = measureBlocks(bounding);
             if (bounded.empty() || *working.crit > passValue_) return;
             const bool exactValue =

@@ -193,6 +193,46 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
   }
 })
 
+test_that("searches from summaries equal cell-by-cell searches with the means of valued lines", {
+  # Regular, row- and column-regular blocks with the mean: trials are first
+  # measured with bounds from the block totals, then from the lines. Tie
+  # values on and off the values' grid, negative values, infinite tie
+  # values; beside the null, complete and average types.
+  for (seed in 1:150) {
+    s <- summary_case(seed, approach = c(2L, 2L, 1L), types = c(0L, 1L, 4L, 5L, 6L, 7L),
+                      tie_values = c(0, 0.3, 1, 2, 2.5, Inf, -Inf))
+    s$p$candRegFun[] <- 2L
+    expect_same_searches(s, paste("seed", seed))
+  }
+  # Planted valued networks where the regular blocks are chosen: the
+  # bounds of the blocks they fit are 0, those of the others decide.
+  cases <- expand.grid(cand = list(c(0L, 4L), c(0L, 5L, 6L), c(0L, 1L, 7L, 4L)),
+                       preSpec = c(1, 1.3), diag = 0:2)
+  passes <- 0L
+  chosen <- integer()
+  for (i in seq_len(nrow(cases))) {
+    set.seed(i)
+    n <- 24L; k <- 3L
+    group <- sample.int(k, n, TRUE)
+    tied <- outer(group, group, function(a, b) b == a | b == a %% k + 1)
+    M <- array(as.double(runif(n * n) < ifelse(tied, 0.6, 0.05)) *
+                 sample.int(5, n * n, TRUE), c(n, n, 1))
+    p <- opt_problem(M, sample.int(k, n, TRUE) - 1L, k, cand = cases$cand[[i]],
+                     approach = 2L, regFun = 2L, diag = cases$diag[i],
+                     preSpec = cases$preSpec[i])
+    for (incremental in 0:1) {
+      s <- list(p = p, allowed = opt_allowed(k), incremental = incremental,
+                minUnits = 1L, maxUnits = n, maxBest = 3L)
+      got <- expect_same_searches(s, paste("case", i, incremental))
+      passes <- max(passes, got$first$result$nPasses)
+      chosen <- union(chosen, got$first$result$bestType)
+    }
+  }
+  # The searches run for several passes and end with regular blocks.
+  expect_gt(passes, 3L)
+  expect_true(any(c(4L, 5L, 6L) %in% chosen))
+})
+
 test_that("searches from summaries equal cell-by-cell searches on embedded two-mode networks", {
   # Rows and columns of a two-mode network as units of one network: ties
   # only from rows to columns, blocks other than row cluster by column
