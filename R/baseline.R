@@ -128,9 +128,10 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
     })
     env$.quorvane_random_network <- drawn$M
     call$seed <- drawn$seed
-    # Trivial fits are expected on networks without structure.
-    out <- withCallingHandlers(eval(call, env), warning = function(w) {
-      if (grepl("is trivial", conditionMessage(w))) invokeRestart("muffleWarning")
+    # Advice on the fits of randomised networks (trivial, unconverged,
+    # sparse) concerns networks the user never made.
+    out <- withCallingHandlers(eval(call, env), quorvane_fit_note = function(w) {
+      invokeRestart(if (inherits(w, "warning")) "muffleWarning" else "muffleMessage")
     })
     random[i, ] <- if (inherits(out, "quorvane_fit_range")) {
       vapply(unclass(out), `[[`, double(1), "crit")

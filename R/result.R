@@ -172,15 +172,24 @@ fit_notes <- function(fit) {
   notes
 }
 
+# The advice a fit gives about its result (trivial, unconverged, degenerate,
+# sparse) is a warning or message of class "quorvane_fit_note", so that
+# callers fitting many networks (compare_random) can leave it out.
+fit_note <- function(text, signal = warning) {
+  type <- if (identical(signal, warning)) "warning" else "message"
+  if (type == "message") text <- paste0(text, "\n")
+  signal(structure(class = c("quorvane_fit_note", type, "condition"),
+                   list(message = text, call = NULL)))
+}
+
 warn_trivial <- function(fits, labels, range, structured) {
   types <- vapply(fits, function(f) unique(as.vector(f$image[!is.na(f$image)])), character(1))
   where <- if (range) sprintf(" for k = %s", paste(labels, collapse = ", ")) else ""
-  warning(sprintf(paste0(
+  fit_note(sprintf(paste0(
     "the best blockmodel found%s is trivial: every block is \"%s\". Try more starts ",
     "(`n_starts`), %sother block types (`blocks`) or another number of clusters (`k`)"),
     where, paste(unique(types), collapse = "\", \""),
-    if (structured) "" else "starts from the structure (`structured = TRUE`), "),
-    call. = FALSE)
+    if (structured) "" else "starts from the structure (`structured = TRUE`), "))
 }
 
 # Warns of the unconverged and degenerate fits among `fits` (labelled by k
@@ -190,8 +199,7 @@ warn_notes <- function(fits, labels) {
     notes <- fit_notes(fits[[i]])
     for (note in notes[intersect(c("unconverged", "degenerate"), names(notes))]) {
       note <- paste0(tolower(substr(note, 1, 1)), substring(note, 2))
-      warning(if (length(fits) > 1) sprintf("k = %s: %s", labels[i], note) else note,
-              call. = FALSE)
+      fit_note(if (length(fits) > 1) sprintf("k = %s: %s", labels[i], note) else note)
     }
   }
 }
@@ -226,10 +234,10 @@ message_sparse <- function(fits, labels) {
   sparse <- !vapply(density, is.null, logical(1))
   if (!any(sparse)) return(invisible())
   where <- if (length(fits) > 1) sprintf(" for k = %s", paste(labels[sparse], collapse = ", ")) else ""
-  message(sprintf(paste0(
+  fit_note(sprintf(paste0(
     "quorvane: the network is sparse (density %s) and no block of the fit%s is denser ",
     "than 0.5 (between clusters of 5%% of the units or more), so complete blocks ",
     "describe none of its groups; groups that are only ",
     "denser inside than outside are found by approach = \"hom\" (see the vignette, ",
-    "\"Sparse networks\")"), format(signif(max(unlist(density)), 2)), where))
+    "\"Sparse networks\")"), format(signif(max(unlist(density)), 2)), where), message)
 }

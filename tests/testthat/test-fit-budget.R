@@ -137,6 +137,11 @@ test_that("a binary fit of a sparse network without dense blocks points to the h
   sparse <- planted_network(60, 2, image, p = 0.02, density = 0.08, seed = 1)
   hint <- "^quorvane: the network is sparse \\(density 0\\.0[0-9]+\\) and no block of the fit is denser than 0\\.5.*approach = \"hom\""
   expect_message(fit_blockmodel(sparse, 2, n_starts = 5, seed = 1), hint)
+  # Advice about a fit has its own class, so that it can be left out.
+  expect_message(fit_blockmodel(sparse, 2, n_starts = 5, seed = 1), class = "quorvane_fit_note")
+  expect_warning(fit_blockmodel(planted_network(100, 4, p = 0.05, seed = 1), 4, n_starts = 10,
+                                seed = 1, structured = FALSE),
+                 "is trivial", class = "quorvane_fit_note")
   expect_message(fit_blockmodel(sparse, 2:3, n_starts = 5, seed = 1),
                  "no block of the fit for k = 2, 3 is denser")
   quiet <- list(list(sparse, approach = "hom"), list(sparse, blocks = c("nul", "reg")),
