@@ -170,7 +170,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   search has probably not converged (one start alone reached the best
   criterion, and it came after more than half of the starts) and when a
   perfect fit is degenerate (at least half of the clusters are single
-  units, or one cluster holds 90 per cent of the units).
+  units, or one cluster holds 90 per cent of the units). These warnings,
+  and the message about sparse networks, are conditions of class
+  \code{"quorvane_fit_note"}: \code{suppressWarnings(expr, classes =
+  "quorvane_fit_note")} leaves the warnings out and keeps all others.
 
   An interrupt stops the search, between starts or inside a start, and
   restores the state of the session. It is R's interrupt condition (class
