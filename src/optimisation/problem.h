@@ -92,6 +92,7 @@ struct Problem {
     int* trialClu;     // the two clusters of the current trial
     Limits limits;
     Clusters start;    // the caller's starting partition
+    bool tiesKept;     // a tied trial may become the best partition
 
     // The one side of the search's partition in array form.
     Clusters rows(const int* size, const int* parArr) const {
@@ -108,7 +109,8 @@ inline Problem makeProblem(const double* M, const int* nr, const int* nc,
                            const Candidates& candidates, const int* rowCluSize,
                            const int* rowParArr, const int* incremental,
                            int* trialClu, const int* minUnits,
-                           const int* maxUnits, const int* moveAllowed) {
+                           const int* maxUnits, const int* moveAllowed,
+                           bool tiesKept) {
     return {{M, *nr, *nc, *nRel},
             candidates,
             *nRowClu,
@@ -116,7 +118,8 @@ inline Problem makeProblem(const double* M, const int* nr, const int* nc,
             *incremental != 0,
             trialClu,
             {moveAllowed, *minUnits, *maxUnits},
-            {*nRowClu, rowCluSize, rowParArr, *nr}};
+            {*nRowClu, rowCluSize, rowParArr, *nr},
+            tiesKept};
 }
 
 // A trial changes the cluster of one unit (a move) or of two (an exchange).

@@ -257,7 +257,7 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
 // The body shared by the optimisers' entry points, whose parameters carry
 // the criterion's names: checks the arguments, then runs body(problem,
 // evaluation) on the problem they describe (see runSearch). maxBest is
-// null for optPar; body must be parenthesised.
+// null for optPar, whose ties are only counted; body must be parenthesised.
 #define QUORVANE_RUN_OPTIMISER(name, refusal, choice, maxBest, body)          \
     /* Nothing of a two-mode request is read: the optimisers refuse it. */   \
     const quorvane::Candidates candidates =                                  \
@@ -276,6 +276,6 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
             return quorvane::search::makeProblem(                            \
                 M, nr, nc, nRel, nColClu, nRowClu, candidates, rowCluSize,   \
                 rowParArr, incremental, trialClu, minUnits, maxUnits,        \
-                moveAllowed);                                                \
+                moveAllowed, maxBest != nullptr);                            \
         },                                                                   \
         body)

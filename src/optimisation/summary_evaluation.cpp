@@ -263,9 +263,15 @@ struct ColumnLines {
 class SummaryMeasure {
 public:
     using Relations = std::vector<std::unique_ptr<Relation>>;
+    // bounding: the ordered sums of regular blocks replaced by lower bounds
+    // of them (see SummaryEvaluation::evaluate).
     SummaryMeasure(const Candidates& cand, const Relations& relations,
-                   const Evaluated& working, int n)
-        : cand_(cand), relations_(relations), working_(working), n_(n) {}
+                   const Evaluated& working, int n, bool bounding)
+        : cand_(cand), relations_(relations), working_(working), n_(n),
+          bounding_(bounding) {}
+
+    // The slots whose error is a lower bound.
+    const std::vector<Index>& boundedSlots() const { return boundedSlots_; }
 
     void block(int j, int i) {
         j_ = j;
@@ -278,6 +284,7 @@ public:
     double operator()(int, Index s, int mode) const {
         const int type = cand_.candType[s];
         if (type == dnc) return 0.0;
+        slot_ = s;
         if (rel_->approach == hom)
             return homogeneityError(type, cand_.candRegFun[s],
                                     cand_.candUsePreSpecVal[s],
@@ -582,7 +589,7 @@ private:
         for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
         for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
 
-        if (integral) {
+        if (integral || bounding_) {
             std::sort(rowStat, rowStat + H);
             rowGap[0] = 0.0;
             for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
@@ -593,7 +600,15 @@ private:
                     std::upper_bound(rowStat, rowStat + H, stat) - rowStat);
                 error += (H - weaker) * pos(p - stat) + rowGap[weaker];
             }
-            return error;
+            if (integral) return error;
+            // The same N = H W charges, all non-negative: the ordered sum
+            // below is at least their exact sum E times 1 - 2uN, and E at
+            // least this sum of H + W + 2 rounded steps times 1 - 2u(H + W
+            // + 2) (u = 2^-53); 4u(N + H + W + 2) also covers the rounding
+            // of the bound itself.
+            boundedSlots_.push_back(slot_);
+            const double steps = static_cast<double>(H) * W + H + W + 2;
+            return error - error * (4.0 * steps * 0x1p-53);
         }
         for (int a = 0; a < H; ++a) rowGap[a] = pos(p - rowStat[a]);
         double error = 0.0;
@@ -637,6 +652,9 @@ private:
     const Evaluated& working_;
     int n_;
     const Relation* rel_ = nullptr;
+    bool bounding_;
+    mutable Index slot_ = 0;  // of the error being measured
+    mutable std::vector<Index> boundedSlots_;
     int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
 };
 
@@ -795,6 +813,14 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
     : problem_(problem), n_(problem.network.nr), k_(problem.nRowClu),
       cluster_(n_, -1), trialCluster_(n_, -1), listed_(n_, -1) {
     const Network& net = problem.network;
+    // Bounds pass through the choice of one candidate per block-relation
+    // and through weights of at least 0; a joint choice adds the errors of
+    // the relations before it chooses.
+    const Candidates& cand = problem.candidates;
+    bounds_ = !cand.joint;
+    const Index slots = static_cast<Index>(k_) * k_ * net.nRel * cand.maxCand;
+    for (Index s = 0; s < slots; ++s)
+        bounds_ = bounds_ && cand.candWeight[s] >= 0 && std::isfinite(cand.candWeight[s]);
     const std::vector<Needs> needs = needsOf(problem);
     const Index cells = static_cast<Index>(n_) * n_;
     for (int r = 0; r < net.nRel; ++r) {
@@ -812,6 +838,7 @@ void SummaryEvaluation::startPass(const Evaluated& working) {
         const int* units = working.parArr + static_cast<Index>(c) * n_;
         for (int p = 0; p < working.cluSize[c]; ++p) listed_[units[p]] = c;
     }
+    passValue_ = *working.crit;
     if (built_ && listed_ == cluster_) return;
     cluster_ = listed_;
     trialCluster_ = listed_;
@@ -830,11 +857,40 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // evaluation is incremental.
     Selection selection;
     if (problem_.incremental) selection = {problem_.trialClu, problem_.trialClu};
-    SummaryMeasure measure(problem_.candidates, relations_, working, n_);
-    evaluateBlocks(problem_.candidates, problem_.network.nRel, k_, k_, selection,
-                   {working.bestType, working.bestErr, working.candErr,
-                    working.crit},
-                   measure);
+    const Candidates& cand = problem_.candidates;
+    // The slots whose error is a lower bound (none when exact).
+    const auto measureBlocks = [&](bool bounding) {
+        SummaryMeasure measure(cand, relations_, working, n_, bounding);
+        evaluateBlocks(cand, problem_.network.nRel, k_, k_, selection,
+                       {working.bestType, working.bestErr, working.candErr,
+                        working.crit},
+                       measure);
+        return measure.boundedSlots();
+    };
+    // Regular blocks whose charges are not exact must be summed cell by
+    // cell in order. A trial is first measured with lower bounds of those
+    // sums: every step from a block error to the criterion (times a weight
+    // of at least 0, the smallest per block-relation, the rounded sum over
+    // blocks) is monotone, so the bounded criterion is at most the exact
+    // one. When it exceeds the value the pass started from, the trial is
+    // neither better than the current or best partition nor tied with it,
+    // both searches reject it, and nothing of its evaluation is ever read
+    // (the arrays are restored or measured afresh before the next use):
+    // the bounded value stands in for it. When every bound exceeds the
+    // smallest error of its block-relation, the exact error does too and
+    // the criterion is exact; a tie is then only counted by optPar, which
+    // never keeps it. Otherwise the trial is measured exactly.
+    if (!bounds_) {
+        measureBlocks(false);
+        return;
+    }
+    const std::vector<Index> bounded = measureBlocks(true);
+    if (bounded.empty() || *working.crit > passValue_) return;
+    const bool exactValue = std::all_of(bounded.begin(), bounded.end(), [&](Index s) {
+        return working.candErr[s] > working.bestErr[s / cand.maxCand];
+    });
+    if (exactValue && !problem_.tiesKept && *working.crit == passValue_) return;
+    measureBlocks(false);
 }
 
 void SummaryEvaluation::accept(const Trial& trial) {

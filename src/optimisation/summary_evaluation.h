@@ -42,6 +42,8 @@ private:
     std::vector<int> trialCluster_;  // the same, with the trial applied
     std::vector<int> listed_;
     bool built_ = false;
+    bool bounds_;              // trials may be measured with lower bounds
+    double passValue_ = 0.0;   // the value of the partition the pass starts from
     std::vector<std::unique_ptr<Relation>> relations_;
 };
 

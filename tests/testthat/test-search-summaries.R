@@ -144,6 +144,12 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
          regFun = 1L, diag = 2L),
     list(n = 25, k = 3, cand = c(4L, 5L, 6L, 7L), approach = 2L, preSpec = 2,
          regFun = 2L, diag = 1L),
+    # Regular blocks with the mean: trials first measured with bounds of
+    # their ordered sums, many of them ties.
+    list(n = 40, k = 4, cand = c(0L, 1L, 7L, 4L), approach = 2L, preSpec = 2,
+         regFun = 2L),
+    list(n = 30, k = 3, cand = c(4L, 0L), approach = 2L, preSpec = 1.5,
+         regFun = 1L, nRel = 2L),
     # About two ties per unit: trials count only the lines they change.
     list(n = 80, k = 3, cand = c(4L, 5L, 6L, 2L, 3L), degree = 2),
     # Homogeneity: sums of squares about the own mean and a tie value.
