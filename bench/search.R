@@ -63,7 +63,8 @@ valued <- expand.grid(blocks = "nul/com/avg/reg", kind = "valued", k = 4L,
 valued$approach <- "val"
 valued$summary <- "max"
 valued_mean <- data.frame(blocks = "nul/com/avg/reg", kind = "valued", k = 4L,
-                          n = c(100L, 300L, 1000L), approach = "val", summary = "mean")
+                          n = c(100L, 300L, 1000L, 2000L), approach = "val",
+                          summary = "mean")
 homogeneity <- data.frame(blocks = c("nul/com", "nul/com", "nul/com", "nul/reg"),
                           kind = "dense", k = 4L, n = c(100L, 300L, 300L, 300L),
                           approach = "hom", summary = c("ss", "ss", "ad", "ss/max"))

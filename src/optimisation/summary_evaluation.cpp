@@ -263,10 +263,13 @@ struct ColumnLines {
 class SummaryMeasure {
 public:
     using Relations = std::vector<std::unique_ptr<Relation>>;
-    // bounding: the ordered sums of regular blocks replaced by lower bounds
-    // of them (see SummaryEvaluation::evaluate).
+    // The ordered sums of regular blocks measured exactly, or replaced by
+    // lower bounds of them (see SummaryEvaluation::evaluate): one from the
+    // rows sorted by their summaries, or a coarser one in time linear in
+    // the lines.
+    enum Bounds { exactSums, sortedBounds, lineBounds };
     SummaryMeasure(const Candidates& cand, const Relations& relations,
-                   const Evaluated& working, int n, bool bounding)
+                   const Evaluated& working, int n, Bounds bounding)
         : cand_(cand), relations_(relations), working_(working), n_(n),
           bounding_(bounding) {}
 
@@ -581,6 +584,7 @@ private:
             nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
                 limit;
         if (integral && regFun == maximum) return regularByLevels(p);
+        if (!integral && bounding_ == lineBounds) return lineBound(regFun, p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, H + 1);
@@ -589,7 +593,7 @@ private:
         for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
         for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
 
-        if (integral || bounding_) {
+        if (integral || bounding_ == sortedBounds) {
             std::sort(rowStat, rowStat + H);
             rowGap[0] = 0.0;
             for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
@@ -601,14 +605,7 @@ private:
                 error += (H - weaker) * pos(p - stat) + rowGap[weaker];
             }
             if (integral) return error;
-            // The same N = H W charges, all non-negative: the ordered sum
-            // below is at least their exact sum E times 1 - 2uN, and E at
-            // least this sum of H + W + 2 rounded steps times 1 - 2u(H + W
-            // + 2) (u = 2^-53); 4u(N + H + W + 2) also covers the rounding
-            // of the bound itself.
-            boundedSlots_.push_back(slot_);
-            const double steps = static_cast<double>(H) * W + H + W + 2;
-            return error - error * (4.0 * steps * 0x1p-53);
+            return lowered(error);
         }
         for (int a = 0; a < H; ++a) rowGap[a] = pos(p - rowStat[a]);
         double error = 0.0;
@@ -617,6 +614,32 @@ private:
             for (int a = 0; a < H; ++a) error += rowStat[a] > stat ? gap : rowGap[a];
         }
         return error;
+    }
+
+    // The charge of a cell is the larger of its row's and its column's
+    // shortfall (the weaker summary has the larger one), so the block's
+    // charges add up to at least W times the rows' shortfalls and to at
+    // least H times the columns'.
+    double lineBound(int regFun, double p) const {
+        using valued::pos;
+        const int* rows = units(j_);
+        const int* cols = units(i_);
+        double rowGaps = 0.0, colGaps = 0.0;
+        for (int a = 0; a < H_; ++a) rowGaps += pos(p - stat<RowLines>(rows[a], W_, regFun));
+        for (int b = 0; b < W_; ++b) colGaps += pos(p - stat<ColumnLines>(cols[b], H_, regFun));
+        return lowered(std::max(static_cast<double>(W_) * rowGaps,
+                                static_cast<double>(H_) * colGaps));
+    }
+
+    // A bound formed from the block's N = H W non-negative charges in at
+    // most H + W + 2 rounded steps, lowered below the ordered sum: that sum
+    // is at least their exact sum E times 1 - 2uN, and E at least the
+    // bound times 1 - 2u(H + W + 2) (u = 2^-53); 4u(N + H + W + 2) also
+    // covers the rounding of the lowering itself.
+    double lowered(double bound) const {
+        boundedSlots_.push_back(slot_);
+        const double steps = static_cast<double>(H_) * W_ + H_ + W_ + 2;
+        return bound - bound * (4.0 * steps * 0x1p-53);
     }
 
     // regular() for maxima with integer charges: the rows counted by the
@@ -652,7 +675,7 @@ private:
     const Evaluated& working_;
     int n_;
     const Relation* rel_ = nullptr;
-    bool bounding_;
+    Bounds bounding_;
     mutable Index slot_ = 0;  // of the error being measured
     mutable std::vector<Index> boundedSlots_;
     int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
@@ -859,7 +882,7 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     if (problem_.incremental) selection = {problem_.trialClu, problem_.trialClu};
     const Candidates& cand = problem_.candidates;
     // The slots whose error is a lower bound (none when exact).
-    const auto measureBlocks = [&](bool bounding) {
+    const auto measureBlocks = [&](SummaryMeasure::Bounds bounding) {
         SummaryMeasure measure(cand, relations_, working, n_, bounding);
         evaluateBlocks(cand, problem_.network.nRel, k_, k_, selection,
                        {working.bestType, working.bestErr, working.candErr,
@@ -879,18 +902,20 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // the bounded value stands in for it. When every bound exceeds the
     // smallest error of its block-relation, the exact error does too and
     // the criterion is exact; a tie is then only counted by optPar, which
-    // never keeps it. Otherwise the trial is measured exactly.
-    if (!bounds_) {
-        measureBlocks(false);
-        return;
+    // never keeps it. The coarse bounds are tried first, then the sorted
+    // ones; otherwise the trial is measured exactly.
+    if (bounds_) {
+        for (const auto bounding : {SummaryMeasure::lineBounds, SummaryMeasure::sortedBounds}) {
+            const std::vector<Index> bounded = measureBlocks(bounding);
+            if (bounded.empty() || *working.crit > passValue_) return;
+            const bool exactValue =
+                std::all_of(bounded.begin(), bounded.end(), [&](Index s) {
+                    return working.candErr[s] > working.bestErr[s / cand.maxCand];
+                });
+            if (exactValue && !problem_.tiesKept && *working.crit == passValue_) return;
+        }
     }
-    const std::vector<Index> bounded = measureBlocks(true);
-    if (bounded.empty() || *working.crit > passValue_) return;
-    const bool exactValue = std::all_of(bounded.begin(), bounded.end(), [&](Index s) {
-        return working.candErr[s] > working.bestErr[s / cand.maxCand];
-    });
-    if (exactValue && !problem_.tiesKept && *working.crit == passValue_) return;
-    measureBlocks(false);
+    measureBlocks(SummaryMeasure::exactSums);
 }
 
 void SummaryEvaluation::accept(const Trial& trial) {

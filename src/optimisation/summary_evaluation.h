@@ -2,7 +2,9 @@
 // maintains, instead of re-reading the cells of every changed block: per
 // relation the row and column sums of every unit into every cluster and,
 // per block, the total, the diagonal sum and the counts of non-null rows and
-// columns. A trial derives the summaries of its changed blocks from these
+// columns; as the candidates need them, the same sums of shortfalls, of
+// squares or of absolute values, and the counts of each value per line and
+// per block. A trial derives the summaries of its changed blocks from these
 // in time linear in the units; an accepted trial updates them.
 #pragma once
 
