@@ -90,9 +90,13 @@ fuzz_preSpec <- function(M, size) {
 # Half the cases are "wild" (any setting, degenerate ones included); the
 # others are searches that make progress: a few clusters, none empty,
 # planted blocks, no zero weights, every move allowed.
-fuzz_case <- function(seed) {
+#
+# focus = "regular" draws only searches that make progress on valued
+# relations with regular blocks whose charges are not exact (the mean, tie
+# values off the grid); focus = "homogeneity" only homogeneity relations.
+fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
   set.seed(seed)
-  wild <- runif(1) < 0.5
+  wild <- !nzchar(focus) && runif(1) < 0.5
   n <- fuzz_pick(c(1:12, 1:12, 13:25, 26:40))
   k <- min(n, fuzz_pick(c(1L, 2L, 2L, 3L, 3L, 4L, 5L)))
   if (wild && runif(1) < 0.2) k <- fuzz_pick(1:5)  # more clusters than units
@@ -112,7 +116,8 @@ fuzz_case <- function(seed) {
       M[, , r] <- M[, , r] * keep
     }
   }
-  approach <- fuzz_pick(0:2, nRel)
+  approach <- switch(focus, regular = rep(2L, nRel), homogeneity = rep(0L, nRel),
+                     fuzz_pick(0:2, nRel))
   homFun <- fuzz_pick(0:1, nRel)
   diag <- fuzz_pick(0:2, nRel)
   maxCand <- fuzz_pick(1:5)
@@ -141,6 +146,13 @@ fuzz_case <- function(seed) {
   p$candRegFun <- fuzz_pick(0:2, slots)
   p$candUsePreSpecVal <- fuzz_pick(usePool, slots)
   p$candPreSpecVal <- fuzz_preSpec(M, slots)
+  if (focus == "regular") {
+    p$candType <- as.integer(fuzz_pick(c(4, 4, 4, 0, 1, 5, 6, 7), slots))
+    p$candRegFun <- fuzz_pick(c(2L, 2L, 0L, 1L), slots)
+    top <- max(1, abs(M[is.finite(M)]))
+    p$candPreSpecVal <- fuzz_pick(c(0.1, 1 / 3, 0.7, 1, 2, top * 0.3, top / 7,
+                                    top * 0.9), slots)
+  }
   weights <- if (wild) c(1, 1, 1, 0.5, 2, 1 / 3, 0) else c(1, 1, 1, 0.5, 2, 1 / 3)
   p$candWeight <- fuzz_pick(weights, slots)
   if (wild && runif(1) < 0.02) p$candWeight[sample.int(slots, 1)] <- fuzz_pick(c(NaN, Inf))
