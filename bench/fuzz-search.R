@@ -93,7 +93,8 @@ fuzz_preSpec <- function(M, size) {
 #
 # focus = "regular" draws only searches that make progress on valued
 # relations with regular blocks whose charges are not exact (the mean, tie
-# values off the grid); focus = "homogeneity" only homogeneity relations.
+# values off the grid); focus = "ties" the same on networks of twin units;
+# focus = "homogeneity" only homogeneity relations.
 fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
   set.seed(seed)
   wild <- !nzchar(focus) && runif(1) < 0.5
@@ -104,6 +105,8 @@ fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
     n <- fuzz_pick(c(6:40))
     k <- fuzz_pick(2:min(5L, n %/% 2L))
   }
+  # FUZZ_SCALE stretches the networks beyond 40 units.
+  n <- as.integer(round(n * as.numeric(Sys.getenv("FUZZ_SCALE", "1"))))
   nRel <- fuzz_pick(c(1L, 1L, 2L, 3L))
   kinds <- sample(names(fuzz_kinds), nRel, TRUE, prob = fuzz_kinds)
   M <- array(0, c(n, n, nRel))
@@ -116,7 +119,7 @@ fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
       M[, , r] <- M[, , r] * keep
     }
   }
-  approach <- switch(focus, regular = rep(2L, nRel), homogeneity = rep(0L, nRel),
+  approach <- switch(focus, regular = , ties = rep(2L, nRel), homogeneity = rep(0L, nRel),
                      fuzz_pick(0:2, nRel))
   homFun <- fuzz_pick(0:1, nRel)
   diag <- fuzz_pick(0:2, nRel)
@@ -146,6 +149,19 @@ fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
   p$candRegFun <- fuzz_pick(0:2, slots)
   p$candUsePreSpecVal <- fuzz_pick(usePool, slots)
   p$candPreSpecVal <- fuzz_preSpec(M, slots)
+  if (focus == "ties") {
+    # Twin units (equal rows and columns) tie exactly when they change
+    # places; regular blocks by the mean, weighted up, lose to null,
+    # complete and average blocks whose errors are exact.
+    half <- (n + 1L) %/% 2L
+    twin <- rep_len(seq_len(half), n)
+    for (r in seq_len(nRel)) M[, , r] <- M[twin, twin, r]
+    p$M <- as.double(M)
+    p$candType <- as.integer(fuzz_pick(c(4, 4, 0, 1, 7, 5, 6), slots))
+    p$candRegFun <- fuzz_pick(c(2L, 2L, 1L), slots)
+    p$candWeight <- ifelse(p$candType %in% 4:6, fuzz_pick(c(1, 3, 10), slots), 1)
+    p$candPreSpecVal <- fuzz_pick(c(0.1, 1 / 3, 0.7, 1, 2), slots)
+  }
   if (focus == "regular") {
     p$candType <- as.integer(fuzz_pick(c(4, 4, 4, 0, 1, 5, 6, 7), slots))
     p$candRegFun <- fuzz_pick(c(2L, 2L, 0L, 1L), slots)
@@ -162,6 +178,10 @@ fuzz_case <- function(seed, focus = Sys.getenv("FUZZ_FOCUS")) {
   if (wild && runif(1) < 0.1) {
     shuffled <- lapply(native_clusters(clusters), function(u) u[sample.int(length(u))])
     p$colParArr <- native_par_arr(shuffled, n)$arr
+  } else if (wild && runif(1) < 0.05) {  # or another partition altogether
+    other <- native_par_arr(native_clusters(sample.int(k, n, TRUE)), n)
+    p$colParArr <- c(other$arr, rep(-1L, n * k))[seq_len(n * k)]
+    p$colCluSize <- c(other$size, integer(k))[seq_len(k)]
   }
   allowed <- rep(1L, k * k)
   if (wild && k > 1 && runif(1) < 0.3) allowed[fuzz_pick(seq_len(k * k), fuzz_pick(1:3))] <- 0L
