@@ -123,4 +123,8 @@ test_that("summaries wrap long member lists and cut them", {
   all_lines <- utils::capture.output(print(summary(bm), lines = 1000))
   expect_false(any(grepl("more$", all_lines)))
   expect_error(print(summary(bm), lines = 0), "`lines` must be")
+  # Units without a name are listed as <NA>.
+  small <- matrix(c(0, 1, 1, 0), 2, dimnames = list(c("a", NA), c("a", NA)))
+  out <- utils::capture.output(print(summary(evaluate_blockmodel(small, 1:2))))
+  expect_identical(out[grep("^Clusters:", out) + 1:2], c("  1 (1): a", "  2 (1): <NA>"))
 })
