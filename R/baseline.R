@@ -128,9 +128,13 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
     })
     env$.quorvane_random_network <- drawn$M
     call$seed <- drawn$seed
-    # Trivial fits are expected on networks without structure.
+    # Trivial fits are expected on networks without structure, and the note
+    # on a sparse network was given with the fit.
     out <- withCallingHandlers(eval(call, env), warning = function(w) {
       if (grepl("is trivial", conditionMessage(w))) invokeRestart("muffleWarning")
+    }, message = function(m) {
+      if (grepl("^quorvane: the network is sparse", conditionMessage(m)))
+        invokeRestart("muffleMessage")
     })
     random[i, ] <- if (inherits(out, "quorvane_fit_range")) {
       vapply(unclass(out), `[[`, double(1), "crit")
