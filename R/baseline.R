@@ -122,27 +122,37 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   streams <- start_streams(seed, n)
   random <- matrix(NA_real_, n, nrow(tab), dimnames = list(NULL, as.character(tab$k)))
   swapped <- matrix(NA_real_, n, dim(seen)[3])
+  slow <- matrix(FALSE, n, nrow(tab))
   for (i in seq_len(n)) {
     drawn <- with_stream(streams[[i]], {
       c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
     })
     env$.quorvane_random_network <- drawn$M
     call$seed <- drawn$seed
-    # Trivial fits are expected on networks without structure, and the note
-    # on a sparse network was given with the fit.
-    out <- withCallingHandlers(eval(call, env), warning = function(w) {
-      if (grepl("is trivial", conditionMessage(w))) invokeRestart("muffleWarning")
+    # Trivial fits are expected on networks without structure, the note on a
+    # sparse network came with the fit, and unconverged fits are told once.
+    fitted <- withCallingHandlers(eval(call, env), warning = function(w) {
+      if (grepl("is trivial|has probably not converged", conditionMessage(w)))
+        invokeRestart("muffleWarning")
     }, message = function(m) {
       if (grepl("^quorvane: the network is sparse", conditionMessage(m)))
         invokeRestart("muffleMessage")
     })
-    random[i, ] <- if (inherits(out, "quorvane_fit_range")) {
-      vapply(unclass(out), `[[`, double(1), "crit")
-    } else out$crit
+    fitted <- if (inherits(fitted, "quorvane_fit_range")) unclass(fitted) else list(fitted)
+    random[i, ] <- vapply(fitted, `[[`, double(1), "crit")
+    slow[i, ] <- vapply(fitted, unconverged, logical(1))
     swapped[i, ] <- drawn$swapped
     if (progress) message(sprintf("quorvane: %d of %d randomised networks fitted", i, n))
   }
 
+  slow <- colSums(slow)
+  if (any(slow > 0)) {
+    warning(sprintf(paste0(
+      "the search has probably not converged on some randomised networks (%s): their ",
+      "criteria may lie too high, which widens the gap; give more starts (`n_starts`)"),
+      paste(sprintf("k = %s: %d of %d", tab$k[slow > 0], slow[slow > 0], n), collapse = ", ")),
+      call. = FALSE)
+  }
   observed <- tab$crit
   mean <- colMeans(random)
   sd <- apply(random, 2, stats::sd)
