@@ -62,8 +62,8 @@ as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FAL
 
 print.quorvane_fit_range <- function(x, ...) {
   fits <- unclass(x)
-  cat(sprintf("Blockmodels for %d numbers of clusters, seed %s\n", length(fits),
-              format(fits[[1]]$settings$fit$seed)))
+  cat(sprintf("Blockmodels for %d number%s of clusters, seed %s\n", length(fits),
+              if (length(fits) == 1) "" else "s", format(fits[[1]]$settings$fit$seed)))
   tab <- as.data.frame(x)
   shown <- data.frame(k = tab$k, criterion = tab$crit,
                       reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),

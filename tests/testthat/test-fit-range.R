@@ -41,6 +41,7 @@ test_that("a range of k is a table of fits, each the fit of its own k", {
   expect_identical(getCall(some)$k, c(4L, 2L))
   expect_identical(fits[2:3][["3"]], fits[["3"]])
   expect_error(fits["9"], "^select fits of the range, of k = 2, 3, 4$")
+  expect_match(capture.output(print(fits[2]))[1], "^Blockmodels for 1 number of clusters, seed 2$")
 })
 
 test_that("the fit of a k that a range does not hold is an error that lists the fitted k", {
