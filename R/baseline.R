@@ -122,6 +122,7 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   streams <- start_streams(seed, n)
   random <- matrix(NA_real_, n, nrow(tab), dimnames = list(NULL, as.character(tab$k)))
   swapped <- matrix(NA_real_, n, dim(seen)[3])
+  slow <- matrix(FALSE, n, nrow(tab))
   for (i in seq_len(n)) {
     drawn <- with_stream(streams[[i]], {
       c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
@@ -129,17 +130,25 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
     env$.quorvane_random_network <- drawn$M
     call$seed <- drawn$seed
     # Advice on the fits of randomised networks (trivial, unconverged,
-    # sparse) concerns networks the user never made.
-    out <- withCallingHandlers(eval(call, env), quorvane_fit_note = function(w) {
+    # sparse) concerns networks the user never made; unconverged fits are
+    # told once, below.
+    fitted <- withCallingHandlers(eval(call, env), quorvane_fit_note = function(w) {
       invokeRestart(if (inherits(w, "warning")) "muffleWarning" else "muffleMessage")
     })
-    random[i, ] <- if (inherits(out, "quorvane_fit_range")) {
-      vapply(unclass(out), `[[`, double(1), "crit")
-    } else out$crit
+    fitted <- if (inherits(fitted, "quorvane_fit_range")) unclass(fitted) else list(fitted)
+    random[i, ] <- vapply(fitted, `[[`, double(1), "crit")
+    slow[i, ] <- vapply(fitted, unconverged, logical(1))
     swapped[i, ] <- drawn$swapped
     if (progress) message(sprintf("quorvane: %d of %d randomised networks fitted", i, n))
   }
 
+  slow <- colSums(slow)
+  if (any(slow > 0)) {
+    fit_note(sprintf(paste0(
+      "the search has probably not converged on some randomised networks (%s): their ",
+      "criteria may lie too high, which widens the gap; give more starts (`n_starts`)"),
+      paste(sprintf("k = %s: %d of %d", tab$k[slow > 0], slow[slow > 0], n), collapse = ", ")))
+  }
   observed <- tab$crit
   mean <- colMeans(random)
   sd <- apply(random, 2, stats::sd)

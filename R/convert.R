@@ -15,12 +15,20 @@ unit_clusters <- function(x) {
 
 # Positions of the fit's units among n vertices named `names` (NULL when
 # they have none): by name when the vertices are named after the units,
-# else by position.
+# else by position, unless both are named and by other names.
 vertex_order <- function(units, names, n, kind) {
   if (!is.null(names) && !anyDuplicated(names) && setequal(names, units))
     return(match(names, units))
   if (n != length(units))
     stop_arg("graph", sprintf("has %d %s, the blockmodel %d units", n, kind, length(units)))
+  if (!is.null(names) && !identical(units, as.character(seq_along(units)))) {
+    bad <- setdiff(names, units)
+    stop_arg("graph", sprintf(paste0("has %s named other than the units of the blockmodel (%s); ",
+                                     "name them after the units, or remove their names to ",
+                                     "match them by position"), kind,
+                              if (length(bad)) sprintf("\"%s\" is not one", bad[1])
+                              else "some names repeat"))
+  }
   seq_along(units)
 }
 

@@ -24,6 +24,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   opts <- fit_options(net, n_starts, starts, structured, method, incremental, min_units,
                       max_units, max_best, seed, cores, cluster, time_limit, progress,
                       keep_starts)
+  # Size limits that some k of a range cannot meet fail before any fit runs.
+  for (kk in ks$k) check_limits(net, mode_k(kk), opts)
   # Each fit of a range keeps the call of its own k, for update().
   call <- match.call()
   fits <- lapply(ks$k, function(kk) {
@@ -44,10 +46,13 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   fit_range(fits, ks, call)
 }
 
+# kk clusters as c(rows =, cols =): the same count twice for one-mode.
+mode_k <- function(kk) c(rows = kk[1], cols = kk[length(kk)])
+
 # One fit of kk clusters (c(rows, cols) for a two-mode network).
 fit_k <- function(net, kk, settings, opts) {
   started <- proc.time()[["elapsed"]]
-  k <- c(rows = kk[1], cols = kk[length(kk)])
+  k <- mode_k(kk)
   limits <- check_limits(net, k, opts)
   model <- build_model(net, k[["rows"]], k[["cols"]], settings)
   values <- model_network(net$M, model)

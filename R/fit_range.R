@@ -26,6 +26,21 @@ getCall.quorvane_fit_range <- function(x, ...) attr(x, "call")
   fits[[i]]
 }
 
+# Some fits of a range, x[2:3] or x[c("2", "4")]: the range of those k, with
+# the call of those k for update() and compare_random().
+`[.quorvane_fit_range` <- function(x, i, ...) {
+  fits <- unclass(x)[i]
+  if (!length(fits) || anyNA(names(fits))) {
+    stop(sprintf("select fits of the range, of k = %s", paste(names(x), collapse = ", ")),
+         call. = FALSE)
+  }
+  out <- structure(fits, call = attr(x, "call"), class = "quorvane_fit_range")
+  tab <- as.data.frame(out)
+  attr(out, "call")$k <- if (fits[[1]]$two_mode) cbind(rows = tab$rows, cols = tab$cols)
+                         else tab$k
+  out
+}
+
 as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FALSE, ...) {
   fits <- unclass(x)
   count <- function(what) vapply(fits, function(f) as.integer(f[[what]]), integer(1))
@@ -47,8 +62,8 @@ as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FAL
 
 print.quorvane_fit_range <- function(x, ...) {
   fits <- unclass(x)
-  cat(sprintf("Blockmodels for %d numbers of clusters, seed %s\n", length(fits),
-              format(fits[[1]]$settings$fit$seed)))
+  cat(sprintf("Blockmodels for %d number%s of clusters, seed %s\n", length(fits),
+              if (length(fits) == 1) "" else "s", format(fits[[1]]$settings$fit$seed)))
   tab <- as.data.frame(x)
   shown <- data.frame(k = tab$k, criterion = tab$crit,
                       reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),

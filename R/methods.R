@@ -105,7 +105,9 @@ print.summary.quorvane_blockmodel <- function(x, lines = 3, width = getOption("w
     # By position: labels of distinct clusters may print alike.
     for (i in seq_along(sizes)) {
       head <- sprintf("  %s (%d):", names(sizes)[i], sizes[[i]])
-      cat(wrap_members(head, names(p)[p == i], width, lines), sep = "\n")
+      members <- names(p)[p == i]
+      members[is.na(members)] <- "<NA>"
+      cat(wrap_members(head, members, width, lines), sep = "\n")
     }
   }
   if (is.list(x$sizes)) {

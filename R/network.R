@@ -316,6 +316,8 @@ default_relations <- function(n) paste0("R", seq_len(n))
 # `relations` and `two_mode` (rectangular, or forced by the caller).
 as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
                        directed = TRUE) {
+  # The network a result keeps, given back to a fit or an evaluation.
+  if (inherits(network, "quorvane_network")) network <- as.array(network)
   if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
     stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
   }

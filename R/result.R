@@ -152,8 +152,9 @@ fit_notes <- function(fit) {
   notes <- list()
   if (isTRUE(fit$time_limited)) {
     notes$time <- sprintf(paste0(
-      "The time limit of %s s ended the fit after %d starts; n_starts = %d and seed = %s ",
+      "The time limit of %s s ended the fit after %d start%s; n_starts = %d and seed = %s ",
       "give the same result"), format(fit$settings$fit$time_limit), fit$n_starts,
+      if (fit$n_starts == 1) "" else "s",
       fit$n_starts, format(fit$settings$fit$seed))
   }
   if (unconverged(fit)) {

@@ -25,7 +25,9 @@ unit_table(x)
   Vertices are matched to the units by name when the graph's vertex names
   are the units' names, and by position otherwise, so that the graph a fit
   was made from takes its clusters back even after its vertices were
-  reordered. The attribute holds the cluster labels as they were given to
+  reordered. A graph whose vertices are named after other units than those
+  of a blockmodel of named units is refused rather than matched by
+  position. The attribute holds the cluster labels as they were given to
   \code{evaluate_blockmodel} (the cluster numbers of a fit).
 
   \code{as_communities} needs \pkg{igraph}; \code{igraph::membership()},

@@ -42,7 +42,10 @@
 
   Select the fit of one number of clusters by name, \code{fits[["3"]]}
   (\code{fits[["2x3"]]} for two-mode); an index by number,
-  \code{fits[[1]]}, counts positions in the range. \code{update(fits,
+  \code{fits[[1]]}, counts positions in the range. Several of them,
+  \code{fits[2:3]} or \code{fits[c("2", "4")]}, are the range of those
+  numbers, for the table, the plot and \code{\link{compare_random}}.
+  \code{update(fits,
   k = 3:8)} fits another range with the other arguments kept, and
   \code{update(fits[["3"]])} fits that one number again.
 }

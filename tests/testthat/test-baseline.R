@@ -94,6 +94,19 @@ test_that("a fit's own settings carry over, and the threshold applies before ran
                         progress = FALSE)
     expect_identical(compare_random(f, n = 2, seed = 1, progress = FALSE)$table$observed, f$crit)
   })
+  # The note on a sparse network came with the fit, not again for each randomised one.
+  sparse <- matrix(0, 60, 60)
+  sparse[cbind(1:30, 31:60)] <- 1
+  expect_message(sparse_fit <- suppressWarnings(fit_blockmodel(sparse, 2, n_starts = 3, seed = 1)),
+                 "the network is sparse")
+  expect_length(capture_messages(compare_random(sparse_fit, n = 2, seed = 1, progress = FALSE)), 0)
+  # Randomised fits that have probably not converged are told in one warning.
+  planted <- planted_network(30, 3, p = 0.05, seed = 1)
+  few <- fit_blockmodel(planted, 3, n_starts = 10, seed = 1, progress = FALSE)
+  told <- capture_warnings(compare_random(few, n = 2, seed = 1, progress = FALSE))
+  expect_identical(told, paste(
+    "the search has probably not converged on some randomised networks (k = 3: 1 of 2):",
+    "their criteria may lie too high, which widens the gap; give more starts (`n_starts`)"))
   expect_error(compare_random(fit, n = 1), "`n` must be a whole number between 2")
   expect_error(compare_random(fit, n = 2, k = 3), "`...` takes named arguments")
   expect_error(compare_random(fit, n = 2, foo = 3), "`foo` is not one")

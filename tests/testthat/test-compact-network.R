@@ -38,4 +38,10 @@ test_that("fits of sparse networks are small and say the same", {
   expect_identical(showcase_rasters(d1), showcase_rasters(d2))
   expect_identical(evaluate_blockmodel(net, fit$partition, blocks = c("nul", "reg"))$network,
                    fit$network)
+  # The kept network is a network to fit and evaluate again.
+  expect_identical(evaluate_blockmodel(fit$network, fit$partition, blocks = c("nul", "reg"))$crit,
+                   fit$crit)
+  again <- fit_blockmodel(fit$network, 3, blocks = c("nul", "reg"), n_starts = 2, seed = 1,
+                          progress = FALSE)
+  expect_identical(again$best_partitions, fit$best_partitions)
 })

@@ -29,6 +29,13 @@ test_that("clusters put into igraph and network objects read back the same", {
   expect_identical(igraph::vertex_attr(add_clusters(igraph::graph_from_adjacency_matrix(net), bm),
                                        "cluster"), rep(c("a", "b", "c"), 10))
   expect_error(add_clusters(igraph::make_ring(5), fit), "has 5 vertices, the blockmodel 30 units")
+  # Vertices named after other units are not taken by position; those of a
+  # blockmodel of unnamed units are.
+  other <- igraph::set_vertex_attr(g, "name", value = paste0("v", 1:30))
+  expect_error(add_clusters(other, fit), "`graph` has vertices named other than the units of the blockmodel \\(\"v1\" is not one\\)")
+  unnamed <- evaluate_blockmodel(unname(net), fit$partition)
+  expect_identical(igraph::vertex_attr(add_clusters(other, unnamed), "cluster"),
+                   unname(fit$partition))
   expect_error(add_clusters(net, fit), "`graph` must be an igraph or network object")
   expect_error(add_clusters(g, fit, name = NA), "`name` must be")
 })
@@ -123,4 +130,8 @@ test_that("summaries wrap long member lists and cut them", {
   all_lines <- utils::capture.output(print(summary(bm), lines = 1000))
   expect_false(any(grepl("more$", all_lines)))
   expect_error(print(summary(bm), lines = 0), "`lines` must be")
+  # Units without a name are listed as <NA>.
+  small <- matrix(c(0, 1, 1, 0), 2, dimnames = list(c("a", NA), c("a", NA)))
+  out <- utils::capture.output(print(summary(evaluate_blockmodel(small, 1:2))))
+  expect_identical(out[grep("^Clusters:", out) + 1:2], c("  1 (1): a", "  2 (1): <NA>"))
 })

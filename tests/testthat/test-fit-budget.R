@@ -54,6 +54,8 @@ test_that("a time limit ends the fit, says so, and n_starts gives the same resul
   # The first start always runs, however short the limit.
   short <- fit_blockmodel(budget_net, 3, seed = 4, time_limit = 1e-9, structured = FALSE)
   expect_identical(short$n_starts, 1L)
+  expect_true("The time limit of 1e-09 s ended the fit after 1 start; n_starts = 1 and seed = 4 give the same result" %in%
+                capture.output(print(short)))
   for (bad in list(0, -1, NA, "1", c(1, 2), Inf)) {
     expect_error(fit_blockmodel(budget_net, 3, time_limit = bad), "`time_limit` must be a positive number")
   }
@@ -147,10 +149,10 @@ test_that("a binary fit of a sparse network without dense blocks points to the h
   quiet <- list(list(sparse, approach = "hom"), list(sparse, blocks = c("nul", "reg")),
                 list(planted_network(60, 2, p = 0.02, seed = 1)))
   for (args in quiet) {
-    expect_no_message(do.call(fit_blockmodel, c(args, list(k = 2, n_starts = 5, seed = 1))))
+    expect_length(capture_messages(do.call(fit_blockmodel, c(args, list(k = 2, n_starts = 5, seed = 1)))), 0)
   }
   # A network without ties, or of one unit, has no groups to point to.
-  expect_no_message(fit_blockmodel(matrix(0, 6, 6), 2, n_starts = 5, seed = 1))
+  expect_length(capture_messages(fit_blockmodel(matrix(0, 6, 6), 2, n_starts = 5, seed = 1)), 0)
   expect_identical(fit_blockmodel(matrix(0, 1, 1), 1, n_starts = 1, seed = 1)$crit, 0)
 })
 

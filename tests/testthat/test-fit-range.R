@@ -34,6 +34,14 @@ test_that("a range of k is a table of fits, each the fit of its own k", {
   expect_identical(update(fits[["3"]]), fits[["3"]])
   expect_identical(names(update(fits, k = 3:4)), c("3", "4"))
   expect_identical(update(fits, k = 3:4)[["3"]], fits[["3"]])
+  # Some of its fits are the range of those k.
+  some <- fits[c("4", "2")]
+  expect_s3_class(some, "quorvane_fit_range")
+  expect_identical(as.data.frame(some), as.data.frame(fits)[c(3, 1), ], ignore_attr = "row.names")
+  expect_identical(getCall(some)$k, c(4L, 2L))
+  expect_identical(fits[2:3][["3"]], fits[["3"]])
+  expect_error(fits["9"], "^select fits of the range, of k = 2, 3, 4$")
+  expect_match(capture.output(print(fits[2]))[1], "^Blockmodels for 1 number of clusters, seed 2$")
 })
 
 test_that("the fit of a k that a range does not hold is an error that lists the fitted k", {
@@ -56,6 +64,7 @@ test_that("two-mode ranges take pairs of numbers of clusters", {
   expect_identical(tab$k, c("2x2", "2x3", "3x3"))
   expect_identical(tab$rows, c(2L, 2L, 3L))
   expect_identical(tab$cols, c(2L, 3L, 3L))
+  expect_identical(getCall(fits[2:3])$k, cbind(rows = c(2L, 3L), cols = c(3L, 3L)))
   grid <- fit_blockmodel(a, expand.grid(cols = 2:3, rows = 2), n_starts = 3, seed = 5)
   expect_identical(grid[["2x3"]], fits[["2x3"]])
   # A named pair makes a square network two-mode; an unnamed pair is a range.

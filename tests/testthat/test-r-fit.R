@@ -205,6 +205,12 @@ test_that("cluster sizes stay within min_units and max_units", {
                          blocks = c("nul", "com", "reg"))
   expect_identical(zero$crit, evaluate_blockmodel(fit_net, zero$partition,
                                                   blocks = c("nul", "com", "reg"))$crit)
+  # A range with a k the limits cannot meet fails before fitting any k
+  # (no progress of the fits before it).
+  shown <- capture_output(expect_error(
+    fit_blockmodel(fit_net, 2:4, min_units = 4, n_starts = 2, seed = 1, progress = TRUE),
+    "`min_units` = 4 is too large: 4 clusters of at least 4 units"))
+  expect_identical(shown, "")
 })
 
 test_that("incremental evaluation changes nothing but the time", {
