@@ -64,9 +64,17 @@ test_that("a planted structure stands far above the baseline, a random network d
   random <- matrix(stats::rbinom(625, 1, 0.2), 25)
   diag(random) <- 0
   fr <- suppressWarnings(fit_blockmodel(random, 2:3, n_starts = 20, seed = 1, progress = FALSE))
-  # The fits of randomised networks give no advice of their own.
-  expect_no_warning(gap <- as.data.frame(compare_random(fr, n = 12, seed = 1,
-                                                        progress = FALSE))$gap)
+  # The fits of randomised networks pass on no advice of their own; at most
+  # one warning says how many of them have probably not converged.
+  told <- character(0)
+  gap <- withCallingHandlers(
+    as.data.frame(compare_random(fr, n = 12, seed = 1, progress = FALSE))$gap,
+    warning = function(w) {
+      told <<- c(told, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  expect_lte(length(told), 1L)
+  expect_true(all(grepl("on some randomised networks", told)))
   expect_true(all(abs(gap) < 3), info = paste(gap, collapse = ", "))
   out <- utils::capture.output(print(b))
   expect_match(out[1], "12 randomised networks with the same degrees, seed 1")
