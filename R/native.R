@@ -95,6 +95,48 @@ codes_from_arrays <- function(size, arr, n) {
   codes
 }
 
+# The native candidate arrays of a model. Block b = column cluster * kr +
+# row cluster, block-relation q = b * nRel + relation, slot s = q * maxCand +
+# position; an R array maxCand x nRel x kr x kc has exactly this order.
+blockmodel_arrays <- function(model) {
+  kr <- model$kr; kc <- model$kc; nRel <- model$nRel
+  types <- model$blocks
+  maxCand <- max(lengths(types))
+  Q <- kr * kc * nRel
+  if (as.double(Q) * maxCand > native_limit) {
+    stop(sprintf(paste0(
+      "`k` and `blocks` make a blockmodel of %s candidate block types (%d x %d blocks, ",
+      "%s, up to %d types each); at most %s can be held"),
+      format(as.double(Q) * maxCand, big.mark = ",", scientific = FALSE), kr, kc,
+      counted(nRel, "relation"), maxCand, format(native_limit, big.mark = ",")), call. = FALSE)
+  }
+  # Element of the kr x kc x nRel structures for every q.
+  q <- seq_len(Q) - 1L
+  r <- q %% nRel
+  b <- q %/% nRel
+  at <- (b %% kr) + kr * (b %/% kr) + kr * kc * r + 1L
+  # Unused positions repeat the first candidate: under a joint choice the
+  # copies tie with position 0 and lose to it; otherwise they are not read.
+  cand <- lapply(types[at], function(t) t[c(seq_along(t), rep(1L, maxCand - length(t)))])
+  cand <- unlist(cand, use.names = FALSE)
+  rel <- rep(r, each = maxCand) + 1L
+  weight <- model$weights$type[cand] * rep(model$weights$block[at], each = maxCand)
+  prespec <- model$prespec[cbind(match(cand, names(block_types)), rel)]
+  list(
+    nRel = as.integer(nRel),
+    relApproach = unname(approach_codes[model$approach]),
+    relDiag = unname(diag_codes[model$diag]),
+    relHomFun = unname(deviation_codes[model$deviation]),
+    maxCand = as.integer(maxCand),
+    nCand = if (model$joint) rep(as.integer(maxCand), Q) else lengths(types[at]),
+    candType = unname(block_types[cand]),
+    candRegFun = unname(summary_codes[model$summary][rel]),
+    candUsePreSpecVal = unname(centre_codes[model$centre][rel]),
+    candPreSpecVal = as.double(prespec),
+    candWeight = as.double(weight),
+    jointTypes = as.integer(model$joint))
+}
+
 # The arguments that critFun and the optimisers share: the network M
 # (nr x nc x nRel), the candidate arrays of a model, row and column
 # partitions in array form and fresh output arrays.
