@@ -10,34 +10,41 @@
 
 namespace quorvane::search {
 
-// For each of n units u, the units z whose value(z, u) is not zero.
+// For each of n units u, the units z whose value(z, u) is not zero, with
+// that value.
 class Nonzero {
 public:
     using Index = std::ptrdiff_t;
+    struct Entry {
+        int unit;
+        double value;
+    };
     Nonzero() = default;
     template <class Value>
     Nonzero(int n, Value&& value) : start_(static_cast<std::size_t>(n) + 1, 0) {
         for (Index u = 0; u < n; ++u) {
-            for (Index z = 0; z < n; ++z)
-                if (value(z, u) != 0) units_.push_back(static_cast<int>(z));
-            start_[u + 1] = units_.size();
+            for (Index z = 0; z < n; ++z) {
+                const double v = value(z, u);
+                if (v != 0) entries_.push_back({static_cast<int>(z), v});
+            }
+            start_[u + 1] = entries_.size();
         }
     }
 
     struct Range {
-        const int* first;
-        const int* last;
+        const Entry* first;
+        const Entry* last;
         std::size_t size() const { return static_cast<std::size_t>(last - first); }
-        const int* begin() const { return first; }
-        const int* end() const { return last; }
+        const Entry* begin() const { return first; }
+        const Entry* end() const { return last; }
     };
     Range of(Index u) const {
-        return {units_.data() + start_[u], units_.data() + start_[u + 1]};
+        return {entries_.data() + start_[u], entries_.data() + start_[u + 1]};
     }
 
 private:
     std::vector<std::size_t> start_;
-    std::vector<int> units_;
+    std::vector<Entry> entries_;
 };
 
 // The sums of one matrix of a one-mode network of n units in k clusters: of
@@ -57,6 +64,8 @@ public:
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
             colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
             marked_.assign(static_cast<std::size_t>(n), 0);
+            intoA_.assign(static_cast<std::size_t>(n), 0.0);
+            intoB_.assign(static_cast<std::size_t>(n), 0.0);
             transposed_.resize(static_cast<std::size_t>(n) * n);
             for (Index y = 0; y < n; ++y)
                 for (Index x = 0; x < n; ++x) transposed_[x * n + y] = M_[y * n + x];
@@ -313,32 +322,47 @@ private:
                 trialNonNullCols_[at(i, t.to[p])] += colSum(u, i) > 0;
             }
         }
-        forEachOtherLine(t, trialCluster, rowsOf_, [&](Index z, int c) {
-            for (const int i : {a, b})
-                trialNonNullRows_[at(c, i)] += (rowSum(z, i) > 0) - (rowSums_[z * k_ + i] > 0);
-        });
-        forEachOtherLine(t, trialCluster, colsOf_, [&](Index y, int c) {
-            for (const int i : {a, b})
-                trialNonNullCols_[at(i, c)] += (colSum(y, i) > 0) - (colSums_[y * k_ + i] > 0);
-        });
+        countOtherLines(t, trialCluster, rowsOf_, rowSums_,
+                        [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
+        countOtherLines(t, trialCluster, colsOf_, colSums_,
+                        [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
     }
 
-    // Units z, other than the trial's, whose cell with a trial unit is not
-    // zero (nonzero[u]: those of unit u), each once, with their cluster.
-    template <class Visit>
-    void forEachOtherLine(const Trial& t, const int* trialCluster,
-                          const Nonzero& nonzero, Visit&& visit) {
-        for (int p = 0; p < t.count; ++p) marked_[t.unit[p]] = 1;
+    // The lines z, other than the trial's, with a nonzero cell in a trial
+    // unit's column (nonzero: of every unit those cells): what the trial
+    // adds to their sums into a and b is gathered first, from the cells
+    // listed with the units, and then each line's count(c, i) changes where
+    // the sign of its sum does. The sums are exact (see BlockSums), so they
+    // are the same in any order.
+    template <class Count>
+    void countOtherLines(const Trial& t, const int* trialCluster, const Nonzero& nonzero,
+                         const std::vector<double>& sums, Count&& count) {
+        const int a = a_, b = b_;
+        const auto trialUnit = [&](int z) {
+            return z == t.unit[0] || (t.count == 2 && z == t.unit[1]);
+        };
+        touched_.clear();
         for (int p = 0; p < t.count; ++p) {
-            for (const int z : nonzero.of(t.unit[p])) {
-                if (marked_[z] || trialCluster[z] < 0) continue;
-                marked_[z] = 1;
-                visit(z, trialCluster[z]);
+            const double toA = coefficient(p, a), toB = coefficient(p, b);
+            for (const Nonzero::Entry& cell : nonzero.of(t.unit[p])) {
+                const int z = cell.unit;
+                if (trialCluster[z] < 0 || trialUnit(z)) continue;
+                if (!marked_[z]) {
+                    marked_[z] = 1;
+                    touched_.push_back(z);
+                    intoA_[z] = intoB_[z] = 0.0;
+                }
+                intoA_[z] += toA * cell.value;
+                intoB_[z] += toB * cell.value;
             }
         }
-        for (int p = 0; p < t.count; ++p) {
-            marked_[t.unit[p]] = 0;
-            for (const int z : nonzero.of(t.unit[p])) marked_[z] = 0;
+        for (const int z : touched_) {
+            marked_[z] = 0;
+            const int c = trialCluster[z];
+            const double sa = sums[z * static_cast<Index>(k_) + a];
+            const double sb = sums[z * static_cast<Index>(k_) + b];
+            count(c, a) += (sa + intoA_[z] > 0) - (sa > 0);
+            count(c, b) += (sb + intoB_[z] > 0) - (sb > 0);
         }
     }
 
@@ -348,7 +372,11 @@ private:
     // Of every unit u, the rows z with a nonzero cell (z, u) and the
     // columns y with a nonzero cell (u, y).
     Nonzero rowsOf_, colsOf_;
+    // Scratch of countOtherLines: the lines met, and what the trial adds
+    // to their sums into a and b.
     std::vector<char> marked_;
+    std::vector<int> touched_;
+    std::vector<double> intoA_, intoB_;
     std::vector<double> transposed_;  // rows as contiguous vectors
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
