@@ -256,17 +256,28 @@ perturb_codes <- function(codes, units, problem) {
 
 # Settings of the perturbation rounds: how many rounds at most, after how
 # many rounds without improvement they stop, how many best partitions are
-# perturbed in a round, and how many units each copy of one moves (small
-# and large steps, to leave both near and wide basins). A copy costs a
-# search of about n^3 trials, so beyond 300 units fewer copies are made
+# perturbed in a round, and the share of the units each copy of one moves
+# (small and large steps, to leave both near and wide basins). A copy costs
+# a search of about n^3 trials, so beyond 300 units fewer copies are made
 # (at least two, of the best partition).
 perturb_plan <- function(n) {
   copies <- as.integer(max(2, min(24, round(24 * (300 / n)^2))))
   partitions <- min(3L, max(1L, copies %/% 4L))
   per <- min(8L, copies %/% partitions)
   list(rounds = 10L, patience = 1L, partitions = partitions,
-       units = pmax(2L, as.integer(ceiling(n * rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)]))),
-       batch = random_batch(n))
+       steps = rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)], batch = random_batch(n))
+}
+
+# The units a copy of a partition moves: a share of them all for the large
+# steps; for the small ones a share of k times the smallest cluster, so that
+# a near step stays near when a small cluster holds the structure (a few
+# units moved into a small dense cluster would leave every block of a
+# sparse network null). Empty clusters do not count. At least 2.
+perturb_units <- function(codes, step) {
+  size <- tabulate(codes)
+  size <- size[size > 0]
+  scale <- if (step <= 0.1) length(size) * min(size) else length(codes)
+  max(2L, as.integer(ceiling(step * scale)))
 }
 
 # The tasks of one perturbation round: copies of the best distinct final
@@ -278,8 +289,9 @@ perturb_tasks <- function(results, plan) {
   order_ <- order_[!duplicated(finals[order_])]
   chosen <- utils::head(order_, plan$partitions)
   unlist(lapply(chosen, function(i) {
-    lapply(plan$units, function(units) {
-      list(perturb = finals[[i]], units = units, origin = "perturbed")
+    lapply(plan$steps, function(step) {
+      list(perturb = finals[[i]], units = perturb_units(finals[[i]], step),
+           origin = "perturbed")
     })
   }), recursive = FALSE)
 }

@@ -146,8 +146,8 @@ public:
             for (Index z = 0; z < n_; ++z) {
                 --rows_[at(z, t.from[p], level(z, u))];
                 ++rows_[at(z, t.to[p], level(z, u))];
-                --cols_[at(z, t.from[p], levelByRow(u, z))];
-                ++cols_[at(z, t.to[p], levelByRow(u, z))];
+                --cols_[at(z, t.from[p], levelInRow(u, z))];
+                ++cols_[at(z, t.to[p], levelInRow(u, z))];
             }
         }
         if (!blocks_) return;
@@ -174,11 +174,21 @@ public:
     int colMaxLevel(Index y, int j, const Trial& t) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
-            if (t.to[p] == j) gained[nGained++] = levelByRow(t.unit[p], y);
-            if (t.from[p] == j) lost[nLost++] = levelByRow(t.unit[p], y);
+            if (t.to[p] == j) gained[nGained++] = levelInRow(t.unit[p], y);
+            if (t.from[p] == j) lost[nLost++] = levelInRow(t.unit[p], y);
         }
         return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
     }
+
+    // The cells of each level of every row into every cluster, and of
+    // every column from every cluster, without a trial: line z, cluster i
+    // and level l at (z * k + i) * levels + l.
+    const int* rowCounts() const { return rows_.data(); }
+    const int* colCounts() const { return cols_.data(); }
+    // The levels of the cells (z, u) of column u for every z, and of the
+    // cells (u, y) of row u for every y.
+    const std::uint8_t* columnLevels(Index u) const { return &level_[u * n_]; }
+    const std::uint8_t* rowLevels(Index u) const { return &levelByRow_[u * n_]; }
 
     int levelCount() const { return V_; }
     // The value of a level; -infinity for -1, the maximum of no values.
@@ -186,8 +196,12 @@ public:
         return level < 0 ? -std::numeric_limits<double>::infinity() : values_[level];
     }
 
-private:
+    // The level of the cell in row x and column y, read down column y, and
+    // read along row x.
     int level(Index x, Index y) const { return level_[y * n_ + x]; }
+    int levelInRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
+
+private:
     Index block(int j, int i, int l) const {
         return (static_cast<Index>(j) * k_ + i) * V_ + l;
     }
@@ -195,7 +209,6 @@ private:
         return j == a_ || j == b_ || i == a_ || i == b_;
     }
     void forget() { a_ = b_ = -1; }
-    int levelByRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
     Index at(Index unit, int c, int l) const {
         return (unit * k_ + c) * V_ + l;
     }

@@ -13,6 +13,7 @@
 #include "block_errors/valued_rules.h"
 #include "optimisation/block_sums.h"
 #include "optimisation/level_counts.h"
+#include "optimisation/maximum_counts.h"
 #include "scratch.h"
 
 namespace quorvane::search {
@@ -78,6 +79,28 @@ struct Grid {
     double absoluteTotal() const { return std::ldexp(magnitude, -exponent); }
     // x in units of 2^-e, where e (at least exponent) is the grid of x.
     double inUnits(double x, int e) const { return std::ldexp(std::fabs(x), e); }
+
+    // Whether nn terms |v - c| about a centre c on the grid 2^-e (e at
+    // least exponent, c at most |p| or the largest |v|), their partial sums
+    // and counts times them are exact: the sum of |v| + |c| within 2^52
+    // units 2^-e.
+    bool absolutesWithin(double p, int e, double nn) const {
+        return std::ldexp(magnitude, e - exponent) +
+                   nn * (inUnits(p, e) + inUnits(largestAbs, e)) <=
+               limit;
+    }
+    // Whether nn terms (v - p)^2, their partial sums and counts times them
+    // are exact: q + 2|p| sum|v| + nn p^2 within 2^52 units of the finer
+    // grid of p and the values squared.
+    bool squaresAboutWithin(double p, double nn) const {
+        const int e = exponentOf(p, exponent);
+        if (e < 0) return false;
+        const double P = inUnits(p, e);
+        const int finer = e - exponent;
+        return std::ldexp(squares, 2 * finer) + 2.0 * P * std::ldexp(magnitude, finer) +
+                   nn * (P * P) <=
+               limit;
+    }
 };
 
 // What the summaries of one relation must hold for its candidates.
@@ -95,6 +118,12 @@ struct Needs {
     bool ownCentre = false;
     std::vector<double> centres, largerCentres;
     bool zeroDeviations = false;
+    // The lines of every block counted by the level of their maximum: for
+    // valued regular blocks of maxima and the homogeneity line types of
+    // maxima, whose centres are as above.
+    bool maximumCounts = false;
+    bool lineOwnCentre = false;
+    std::vector<double> lineCentres, lineLargerCentres;
 
     static void addOnce(std::vector<double>& list, double p) {
         if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
@@ -109,7 +138,12 @@ struct Needs {
             if (lineType) {
                 const bool functional = type == cfn || type == rfn;
                 zeroDeviations = zeroDeviations || functional;
-                maxima = maxima || functional || regFun == maximum;
+                if (!functional && regFun != maximum) return;
+                maxima = maximumCounts = true;
+                // Functional types also measure their maxima from zero.
+                if (centre == own) lineOwnCentre = true;
+                else if (centre != zero) addOnce(lineCentres, p);
+                if (centre == larger) addOnce(lineLargerCentres, p);
                 return;
             }
             deviations = true;
@@ -123,6 +157,7 @@ struct Needs {
             lines = lines || lineType;
         } else if (type == cfn || type == rfn || (lineType && regFun == maximum)) {
             maxima = true;
+            maximumCounts = maximumCounts || (type == reg && regFun == maximum);
         } else if (type == com) {
             addOnce(shortfalls, p);
         }
@@ -158,6 +193,43 @@ std::vector<double> absolute(const double* M, Index cells) {
     return values;
 }
 
+// Absolute deviations of at most nn values about 0, a median (on the grid
+// of half the values' unit) or centres p on their grids.
+bool absolutesExact(const Grid& grid, const std::vector<double>& centres, double nn) {
+    if (!grid.absolutesWithin(0.0, grid.exponent + 1, nn)) return false;
+    for (const double p : centres) {
+        const int e = exponentOf(p, grid.exponent + 1);
+        if (e < 0 || !grid.absolutesWithin(p, e, nn)) return false;
+    }
+    return true;
+}
+// Squares about centres p, and about the larger of p and the mean where
+// that is always p.
+bool squaresExact(const Grid& grid, const std::vector<double>& centres,
+                  const std::vector<double>& largerCentres, double nn) {
+    for (const double p : centres)
+        if (!grid.squaresAboutWithin(p, nn)) return false;
+    for (const double p : largerCentres)
+        if (!(p >= grid.largest)) return false;
+    return true;
+}
+
+// Whether the homogeneity line types can be measured from the maxima of
+// the lines counted per level. Every maximum is one of its line's cells, so
+// the sums over the maxima of a block's lines (of |v|, of v * v) are at most
+// those over all cells, and the bounds that make the measures of blocks
+// exact make these exact: in any order, and as counts times terms. The
+// valued line types need nothing here (see SummaryMeasure::regular).
+bool maximumCountsExact(const Grid& grid, const Needs& need, int approach,
+                        int homFun, int n) {
+    if (approach != hom) return true;
+    const double nn = static_cast<double>(n) * n;
+    if (homFun == 1) return absolutesExact(grid, need.lineCentres, nn);
+    if (!(grid.squares <= limit)) return false;
+    if (need.lineOwnCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
+    return squaresExact(grid, need.lineCentres, need.lineLargerCentres, nn);
+}
+
 }  // namespace
 
 // The summaries of one relation: the sums of its values and, as needed,
@@ -187,20 +259,26 @@ public:
         }
         if (needs.maxima || blockLevels)
             levels_ = std::make_unique<LevelCounts>(M, n, k, blockLevels);
+        if (needs.maximumCounts && maximumCountsExact(grid, needs, approach, homFun, n))
+            maximumCounts_ = std::make_unique<MaximumCounts>(*levels_, n, k);
     }
 
     void rebuild(const int* cluster) {
         forEachSums([&](BlockSums& sums) { sums.rebuild(cluster); });
         if (levels_) levels_->rebuild(cluster);
+        if (maximumCounts_) maximumCounts_->rebuild(cluster);
     }
     void trial(const Trial& t, const int* trialCluster) {
         trial_ = t;
         forEachSums([&](BlockSums& sums) { sums.trial(t, trialCluster); });
         if (levels_) levels_->trial(t);
+        if (maximumCounts_) maximumCounts_->trial(t, trialCluster);
     }
-    void accept(const Trial& t) {
+    // cluster: the partition with the trial applied.
+    void accept(const Trial& t, const int* cluster) {
         forEachSums([&](BlockSums& sums) { sums.accept(t); });
         if (levels_) levels_->accept(t);
+        if (maximumCounts_) maximumCounts_->accept(t, cluster);
     }
 
     const BlockSums& values() const { return values_; }
@@ -211,6 +289,11 @@ public:
     // Of every cell v * v (sums of squares) or |v| (absolute deviations).
     const BlockSums& zeroDeviations() const { return *zeroDeviations_; }
     const LevelCounts& levels() const { return *levels_; }
+    // The lines of the blocks counted by the level of their maximum, where
+    // they hold the last trial; null otherwise.
+    const MaximumCounts* maximumCounts() const {
+        return maximumCounts_ && maximumCounts_->ready() ? maximumCounts_.get() : nullptr;
+    }
     int rowMaxLevel(Index z, int i) const { return levels_->rowMaxLevel(z, i, trial_); }
     int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y, j, trial_); }
 
@@ -233,6 +316,7 @@ private:
     std::vector<double> zeroDeviationCells_;
     std::unique_ptr<BlockSums> zeroDeviations_;
     std::unique_ptr<LevelCounts> levels_;
+    std::unique_ptr<MaximumCounts> maximumCounts_;
     Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 
@@ -380,6 +464,11 @@ private:
     // deviation measures applied to the summaries of the lines, which the
     // maintained summaries give as the same numbers in the same order.
     double homogeneityLines(int type, int regFun, int centre, double p) const {
+        const bool functional = type == rfn || type == cfn;
+        if ((functional || regFun == maximum) && H_ > 0 && W_ > 0) {
+            if (const MaximumCounts* counts = rel_->maximumCounts())
+                return homogeneityLevels(*counts, type, centre, p);
+        }
         const DeviationFn selected = phom[rel_->homFun][centre];
         const int H = H_, W = W_;
         const int* rows = units(j_);
@@ -406,6 +495,56 @@ private:
         default:  // cfn
             for (int b = 0; b < W; ++b) colStat[b] = max<ColumnLines>(cols[b]);
             return functionalSpread(selected, colStat, W, H, p);
+        }
+    }
+
+    // homogeneityLines from the lines of the block counted by the level of
+    // their maximum: the same measures of the same values, exact in any
+    // order (see maximumCountsExact).
+    double homogeneityLevels(const MaximumCounts& counts, int type, int centre,
+                             double p) const {
+        const double H = H_, W = W_;
+        const int* rows = counts.rowCounts(j_, i_);
+        const int* cols = counts.colCounts(j_, i_);
+        switch (type) {
+        case rre:
+            return W * deviationOfLevels(centre, rows, H_, p);
+        case cre:
+            return H * deviationOfLevels(centre, cols, W_, p);
+        case reg: {
+            const double byRows = W * deviationOfLevels(centre, rows, H_, p);
+            const double byCols = H * deviationOfLevels(centre, cols, W_, p);
+            return byRows > byCols ? byRows : byCols;
+        }
+        case rfn:
+            return W * deviationOfLevels(centre, rows, H_, p) +
+                   (rel_->zeroDeviations().total(j_, i_) - deviationOfLevels(zero, rows, H_, 0.0));
+        default:  // cfn
+            return H * deviationOfLevels(centre, cols, W_, p) +
+                   (rel_->zeroDeviations().total(j_, i_) - deviationOfLevels(zero, cols, W_, 0.0));
+        }
+    }
+
+    // The deviation measure of count > 0 values counted per level, about
+    // the centre of the candidate.
+    double deviationOfLevels(int centre, const int* count, int total, double p) const {
+        if (rel_->homFun == 1) return absoluteAbout(centre, count, p);
+        const LevelCounts& levels = rel_->levels();
+        double s = 0.0, q = 0.0, about = 0.0;
+        for (int l = 0; l < levels.levelCount(); ++l) {
+            if (count[l] == 0) continue;
+            const double v = levels.value(l), c = count[l], d = v - p;
+            s += c * v;
+            q += c * (v * v);
+            about += c * (d * d);
+        }
+        switch (centre) {
+        case own:
+            return homogeneity::squaresAboutMean(s, q, total);
+        case zero:
+            return q;
+        default:  // prespecified, larger (always p, see squaresExact)
+            return about;
         }
     }
 
@@ -685,7 +824,12 @@ private:
         std::fill(count, count + V, 0.0);
         const int* rows = units(j_);
         const int* cols = units(i_);
-        for (int a = 0; a < H_; ++a) ++count[RowLines::maxLevel(*rel_, rows[a], j_, i_)];
+        const MaximumCounts* counted = H_ > 0 && W_ > 0 ? rel_->maximumCounts() : nullptr;
+        if (counted) {
+            std::copy_n(counted->rowCounts(j_, i_), V, count);
+        } else {
+            for (int a = 0; a < H_; ++a) ++count[RowLines::maxLevel(*rel_, rows[a], j_, i_)];
+        }
         double sum = 0.0;
         for (int l = 0; l < V; ++l) {
             gap[l] = pos(p - maxima.value(l));
@@ -694,6 +838,14 @@ private:
             if (l > 0) count[l] += count[l - 1];  // rows at or below level l
         }
         double error = 0.0;
+        if (counted) {
+            const int* columns = counted->colCounts(j_, i_);
+            for (int l = 0; l < V; ++l) {
+                if (columns[l] > 0)
+                    error += columns[l] * ((H_ - count[l]) * gap[l] + weakerGaps[l]);
+            }
+            return error;
+        }
         for (int b = 0; b < W_; ++b) {
             const int l = ColumnLines::maxLevel(*rel_, cols[b], j_, i_);
             error += (H_ - count[l]) * gap[l] + weakerGaps[l];
@@ -766,17 +918,7 @@ bool absoluteDeviationsExact(const Grid& grid, const Needs& need, const double* 
                              int n) {
     const double nn = static_cast<double>(n) * n;
     if (nn > 0 && LevelCounts::levels(M, n).empty()) return false;
-    auto within = [&](double p, int e) {
-        return std::ldexp(grid.magnitude, e - grid.exponent) +
-                   nn * (grid.inUnits(p, e) + grid.inUnits(grid.largestAbs, e)) <=
-               limit;
-    };
-    if (!within(0.0, grid.exponent + 1)) return false;
-    for (const double p : need.centres) {
-        const int e = exponentOf(p, grid.exponent + 1);
-        if (e < 0 || !within(p, e)) return false;
-    }
-    return true;
+    return absolutesExact(grid, need.centres, nn);
 }
 
 }  // namespace
@@ -847,18 +989,7 @@ bool SummaryEvaluation::exact(const Problem& problem) {
             !(grid.squares <= limit))
             return false;
         if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
-        for (const double p : need.centres) {
-            const int e = exponentOf(p, grid.exponent);
-            if (e < 0) return false;
-            const double P = grid.inUnits(p, e);
-            const int finer = e - grid.exponent;
-            const double bound = std::ldexp(grid.squares, 2 * finer) +
-                                 2.0 * P * std::ldexp(grid.magnitude, finer) +
-                                 nn * (P * P);
-            if (!(bound <= limit)) return false;
-        }
-        for (const double p : need.largerCentres)
-            if (!(p >= grid.largest)) return false;
+        if (!squaresExact(grid, need.centres, need.largerCentres, nn)) return false;
     }
     return true;
 }
@@ -951,11 +1082,11 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
 }
 
 void SummaryEvaluation::accept(const Trial& trial) {
-    for (auto& relation : relations_) relation->accept(trial);
     for (int p = 0; p < trial.count; ++p) {
         cluster_[trial.unit[p]] = trial.to[p];
         trialCluster_[trial.unit[p]] = trial.to[p];
     }
+    for (auto& relation : relations_) relation->accept(trial, cluster_.data());
 }
 
 }  // namespace quorvane::search

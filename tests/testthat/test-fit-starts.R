@@ -36,6 +36,22 @@ test_that("a sparse planted structure is found where random starts stay at all n
   expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
 })
 
+test_that("near perturbed copies keep a small dense cluster of a sparse network", {
+  # A clique of 6 in a sparse random network of 400 units: the structured
+  # starts find it; copies that moved 5% of all units put about 7 random
+  # units beside it, and every one of them ended at the all-null fit.
+  set.seed(3)
+  n <- 400
+  M <- matrix(runif(n * n) < 4 / n, n)
+  M[1:6, 1:6] <- TRUE
+  diag(M) <- FALSE
+  M <- M + 0
+  fit <- suppressMessages(fit_blockmodel(M, 3, seed = 1, keep_starts = TRUE))
+  perturbed <- fit$starts$crit[fit$starts$origin == "perturbed"]
+  expect_lt(fit$crit, sum(M))
+  expect_true(any(perturbed < sum(M)))
+})
+
 test_that("the default fit of the Florentine families is as good as 10000 random starts", {
   env <- new.env()
   utils::data("florentine", package = "quorvane", envir = env)
