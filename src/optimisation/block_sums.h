@@ -119,43 +119,10 @@ public:
         t_ = t;
         a_ = t.from[0];
         b_ = t.to[0];
-        // Row and column sums of the trial's units into every cluster,
-        // without the cells between the trial's units.
-        for (int p = 0; p < t.count; ++p) {
-            const int u = t.unit[p];
-            std::copy_n(&rowSums_[u * static_cast<Index>(k_)], k_, &trialUnitRowSums_[p * k_]);
-            std::copy_n(&colSums_[u * static_cast<Index>(k_)], k_, &trialUnitColSums_[p * k_]);
-            for (int q = 0; q < t.count; ++q) {
-                trialUnitRowSums_[p * k_ + t.from[q]] -= m(u, t.unit[q]);
-                trialUnitColSums_[p * k_ + t.from[q]] -= m(t.unit[q], u);
-            }
-        }
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            double s = totals_[at(j, i)];
-            for (int p = 0; p < t.count; ++p) {
-                if (t.to[p] == j) s += trialUnitRowSums_[p * k_ + i];
-                if (t.from[p] == j) s -= trialUnitRowSums_[p * k_ + i];
-                if (t.to[p] == i) s += trialUnitColSums_[p * k_ + j];
-                if (t.from[p] == i) s -= trialUnitColSums_[p * k_ + j];
-            }
-            for (int p = 0; p < t.count; ++p) {
-                for (int q = 0; q < t.count; ++q) {
-                    const double v = m(t.unit[p], t.unit[q]);
-                    if (t.to[p] == j && t.to[q] == i) s += v;
-                    if (t.from[p] == j && t.from[q] == i) s -= v;
-                }
-            }
-            trialTotals_[at(j, i)] = s;
-        });
-        for (const int c : {a_, b_}) {
-            double d = diagonals_[c];
-            for (int p = 0; p < t.count; ++p) {
-                const double v = m(t.unit[p], t.unit[p]);
-                if (t.to[p] == c) d += v;
-                if (t.from[p] == c) d -= v;
-            }
-            trialDiagonals_[c] = d;
-        }
+        if (t.count == 1)
+            trialTotals<1>(t);
+        else
+            trialTotals<2>(t);
         if (lines_) trialLines(t, trialCluster);
     }
 
@@ -227,6 +194,59 @@ private:
     double coefficient(int p, int c) const {
         return (t_.to[p] == c) - (t_.from[p] == c);
     }
+    // The totals of the changed blocks and the diagonals of the trial's
+    // clusters with the trial applied, for a trial of count units: each
+    // changes by the trial units' lines into the other side of the block,
+    // without the cells between the trial's units, and by those cells. The
+    // sums are exact (see BlockSums), so terms of coefficient 0 change
+    // nothing and the order does not matter.
+    template <int count>
+    void trialTotals(const Trial& t) {
+        double cell[count][count];
+        for (int p = 0; p < count; ++p)
+            for (int q = 0; q < count; ++q) cell[p][q] = m(t.unit[p], t.unit[q]);
+        double* unitRows = trialUnitRowSums_.data();
+        double* unitCols = trialUnitColSums_.data();
+        for (int p = 0; p < count; ++p) {
+            const Index u = t.unit[p];
+            std::copy_n(&rowSums_[u * k_], k_, unitRows + p * k_);
+            std::copy_n(&colSums_[u * k_], k_, unitCols + p * k_);
+            for (int q = 0; q < count; ++q) {
+                unitRows[p * k_ + t.from[q]] -= cell[p][q];
+                unitCols[p * k_ + t.from[q]] -= cell[q][p];
+            }
+        }
+        const auto trialCluster = [&](int c) { return c == a_ || c == b_; };
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            double s = totals_[at(j, i)];
+            // Outside the four blocks between the trial's clusters only one
+            // side of the block changes.
+            if (!trialCluster(i)) {
+                for (int p = 0; p < count; ++p) s += coefficient(p, j) * unitRows[p * k_ + i];
+            } else if (!trialCluster(j)) {
+                for (int p = 0; p < count; ++p) s += coefficient(p, i) * unitCols[p * k_ + j];
+            } else {
+                for (int p = 0; p < count; ++p) {
+                    s += coefficient(p, j) * unitRows[p * k_ + i];
+                    s += coefficient(p, i) * unitCols[p * k_ + j];
+                }
+                for (int p = 0; p < count; ++p) {
+                    for (int q = 0; q < count; ++q) {
+                        s += ((t.to[p] == j && t.to[q] == i) -
+                              (t.from[p] == j && t.from[q] == i)) *
+                             cell[p][q];
+                    }
+                }
+            }
+            trialTotals_[at(j, i)] = s;
+        });
+        for (const int c : {a_, b_}) {
+            double d = diagonals_[c];
+            for (int p = 0; p < count; ++p) d += coefficient(p, c) * cell[p][p];
+            trialDiagonals_[c] = d;
+        }
+    }
+
 public:
     // The cell in row x and column y.
     double m(Index x, Index y) const { return M_[y * n_ + x]; }
