@@ -902,7 +902,10 @@ private:
 // same count), so the deviation measures of the cell-by-cell functions,
 // applied to them in the same order, give the same bits; the functional
 // types add the cells' deviations from zero, exact sums of v * v (within
-// the bound of the squares) or of |v|.
+// the bound of the squares) or of |v|. Where the maxima are the summary and
+// the bounds of maximumCountsExact hold, the measures are formed from the
+// lines counted per level of their maximum instead, in another order of
+// exact terms.
 //
 // Everything else (values or p off a grid or beyond the bounds, ssPmin with
 // a smaller p, a starting partition that lists a unit twice or outside the
