@@ -110,7 +110,7 @@ test_that("a fit's own settings carry over, and the threshold applies before ran
   expect_length(capture_messages(compare_random(sparse_fit, n = 2, seed = 1, progress = FALSE)), 0)
   # Randomised fits that have probably not converged are told in one warning.
   planted <- planted_network(30, 3, p = 0.05, seed = 1)
-  few <- fit_blockmodel(planted, 3, n_starts = 10, seed = 1, progress = FALSE)
+  few <- fit_blockmodel(planted, 3, n_starts = 6, seed = 1, progress = FALSE)
   told <- capture_warnings(compare_random(few, n = 2, seed = 1, progress = FALSE))
   expect_identical(told, paste(
     "the search has probably not converged on some randomised networks (k = 3: 1 of 2):",
