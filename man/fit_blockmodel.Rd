@@ -151,9 +151,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   row), then random starts in batches of 10 (fewer beyond 700 units:
   \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 2); a batch
   that improves the best criterion is followed by rounds of perturbed
-  copies again. A copy moves randomly chosen units to other clusters (5,
-  10, 20 and 30 per cent of the units, at least two, twice each, of the
-  three best partitions: 24 copies a round); a copy costs about
+  copies again. A copy moves randomly chosen units to other clusters (5
+  and 10 per cent of \eqn{k} times the size of the smallest cluster, so
+  that a small dense cluster survives them, and 20 and 30 per cent of all
+  units; at least two, twice each, of the three best partitions: 24
+  copies a round); a copy costs about
   \eqn{n^3}{n^3} trials, so beyond 300 units a round makes
   \eqn{24 (300/n)^2}{24 (300/n)^2} copies, at least two, of fewer
   partitions. Each start, also each perturbed one, draws from its own

@@ -91,7 +91,7 @@ public:
                    [&](Index y, int j) { return levels_.colMaxLevel(y, j, t); });
     }
 
-    // After levels.accept(t); trialCluster holds the clusters after it.
+    // After levels.accept(t); cluster holds the partition after it.
     void accept(const Trial& t, const int* cluster) {
         for (int p = 0; p < t.count; ++p) {
             --size_[t.from[p]];
