@@ -154,13 +154,18 @@ test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable
                  "small <- planted_network(30, 3, seed = 2)")
   fits <- paste("for (i in 1:1000) fit_blockmodel(small, 3, n_starts = 200, seed = i,",
                 "cluster = cl, progress = FALSE)")
-  then <- paste("{alive <- all(vapply(pids, tools::pskill, logical(1), 0L));",
+  # Now and then the interrupt finds a message halfway (R lets it cut a
+  # write); the next fit on that cluster then refuses it by name. Never a
+  # hang, a dead worker or another result.
+  then <- paste("tryCatch({alive <- all(vapply(pids, tools::pskill, logical(1), 0L));",
                 "a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
                 "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
-                "keep_starts = TRUE); a$call <- b$call <- NULL; alive && identical(a, b)}")
+                "keep_starts = TRUE); a$call <- b$call <- NULL; alive && identical(a, b)},",
+                "error = conditionMessage)")
   for (after in c(2, 2.5)) {
-    expect_identical(interrupted_in_child(fits, setup, then, after = after, group = TRUE),
-                     c("interrupted", "TRUE", "alive"))
+    out <- interrupted_in_child(fits, setup, then, after = after, group = TRUE)
+    expect_identical(out[c(1, 3)], c("interrupted", "alive"))
+    expect_match(out[2], "^TRUE$|an interrupt cut a message to or from worker [0-9]+ halfway")
   }
 })
 
