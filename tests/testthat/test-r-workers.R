@@ -144,7 +144,7 @@ test_that("a cluster worker gets the problem once per fit, then small messages o
   expect_identical(sum(seen$bytes > 4096), 1L)
 })
 
-test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable", {
+test_that("a terminal's Ctrl-C amid PSOCK fits leaves the cluster usable, or refused by name", {
   skip_on_os("windows")
   skip_on_cran()
   # The interrupt reaches the session and its workers (one process group),
@@ -155,8 +155,8 @@ test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable
   fits <- paste("for (i in 1:1000) fit_blockmodel(small, 3, n_starts = 200, seed = i,",
                 "cluster = cl, progress = FALSE)")
   # Now and then the interrupt finds a message halfway (R lets it cut a
-  # write); the next fit on that cluster then refuses it by name. Never a
-  # hang, a dead worker or another result.
+  # write) or reaches a worker as it writes; the next fit on that cluster
+  # then refuses it by name. Never a hang or another result.
   then <- paste("tryCatch({alive <- all(vapply(pids, tools::pskill, logical(1), 0L));",
                 "a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
                 "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
@@ -165,7 +165,7 @@ test_that("a terminal's Ctrl-C leaves PSOCK workers alive and the cluster usable
   for (after in c(2, 2.5)) {
     out <- interrupted_in_child(fits, setup, then, after = after, group = TRUE)
     expect_identical(out[c(1, 3)], c("interrupted", "alive"))
-    expect_match(out[2], "^TRUE$|an interrupt cut a message to or from worker [0-9]+ halfway")
+    expect_match(out[2], "^TRUE$|^`cluster` cannot run the starts: .*parallel::stopCluster")
   }
 })
 
