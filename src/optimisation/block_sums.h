@@ -58,8 +58,8 @@ public:
 
     BlockSums(const double* M, int n, int k, bool lines)
         : M_(M), n_(n), k_(k), lines_(lines), rowSums_(cells()), colSums_(cells()),
-          totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k), trialUnitRowSums_(2 * k),
-          trialUnitColSums_(2 * k) {
+          totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k),
+          rowGain_(k), colGain_(k) {
         if (lines_) {
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
             colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
@@ -99,23 +99,29 @@ public:
             for (int i = 0; i < k_; ++i) totals_[at(c, i)] += rowSums_[x * k_ + i];
             diagonals_[c] += m(x, x);
         }
-        forget();
-        if (!lines_) return;
-        std::fill(nonNullRows_.begin(), nonNullRows_.end(), 0);
-        std::fill(nonNullCols_.begin(), nonNullCols_.end(), 0);
-        for (Index z = 0; z < n_; ++z) {
-            const int c = cluster[z];
-            if (c < 0) continue;
-            for (int i = 0; i < k_; ++i) {
-                nonNullRows_[at(c, i)] += rowSums_[z * k_ + i] > 0;
-                nonNullCols_[at(i, c)] += colSums_[z * k_ + i] > 0;
+        if (lines_) {
+            std::fill(nonNullRows_.begin(), nonNullRows_.end(), 0);
+            std::fill(nonNullCols_.begin(), nonNullCols_.end(), 0);
+            for (Index z = 0; z < n_; ++z) {
+                const int c = cluster[z];
+                if (c < 0) continue;
+                for (int i = 0; i < k_; ++i) {
+                    nonNullRows_[at(c, i)] += rowSums_[z * k_ + i] > 0;
+                    nonNullCols_[at(i, c)] += colSums_[z * k_ + i] > 0;
+                }
             }
         }
+        trialTotals_ = totals_;
+        trialDiagonals_ = diagonals_;
+        trialNonNullRows_ = nonNullRows_;
+        trialNonNullCols_ = nonNullCols_;
+        forget();
     }
 
     // The summaries of the blocks in the rows and columns of the trial's two
     // clusters, with the trial applied; trialCluster holds its clusters.
     void trial(const Trial& t, const int* trialCluster) {
+        restore();
         t_ = t;
         a_ = t.from[0];
         b_ = t.to[0];
@@ -152,16 +158,10 @@ public:
     }
 
     // Of a block with the last trial applied.
-    double total(int j, int i) const {
-        return (changed(j, i) ? trialTotals_ : totals_)[at(j, i)];
-    }
-    double diagonal(int c) const { return (changed(c, c) ? trialDiagonals_ : diagonals_)[c]; }
-    int nonNullRows(int j, int i) const {
-        return (changed(j, i) ? trialNonNullRows_ : nonNullRows_)[at(j, i)];
-    }
-    int nonNullCols(int j, int i) const {
-        return (changed(j, i) ? trialNonNullCols_ : nonNullCols_)[at(j, i)];
-    }
+    double total(int j, int i) const { return trialTotals_[at(j, i)]; }
+    double diagonal(int c) const { return trialDiagonals_[c]; }
+    int nonNullRows(int j, int i) const { return trialNonNullRows_[at(j, i)]; }
+    int nonNullCols(int j, int i) const { return trialNonNullCols_[at(j, i)]; }
     // Row z into cluster i and column y from cluster j.
     double rowSum(Index z, int i) const {
         double s = rowSums_[z * k_ + i];
@@ -182,69 +182,90 @@ private:
     std::size_t cells() const { return static_cast<std::size_t>(n_) * k_; }
     std::size_t blocks() const { return static_cast<std::size_t>(k_) * k_; }
     Index at(int j, int i) const { return static_cast<Index>(j) * k_ + i; }
-    bool changed(int j, int i) const {
-        return j == a_ || j == b_ || i == a_ || i == b_;
-    }
-    // No trial applied.
+    // No trial applied: the trial's summaries are the current ones.
     void forget() {
         t_.count = 0;
         a_ = b_ = -1;
+    }
+    // The blocks and clusters the last trial changed back to the current
+    // partition's: the rows and columns of blocks of its two clusters.
+    void restore() {
+        if (a_ < 0) return;
+        for (const int c : {a_, b_}) {
+            for (int o = 0; o < k_; ++o) {
+                trialTotals_[at(c, o)] = totals_[at(c, o)];
+                trialTotals_[at(o, c)] = totals_[at(o, c)];
+            }
+            trialDiagonals_[c] = diagonals_[c];
+            if (!lines_) continue;
+            for (int o = 0; o < k_; ++o) {
+                trialNonNullRows_[at(c, o)] = nonNullRows_[at(c, o)];
+                trialNonNullRows_[at(o, c)] = nonNullRows_[at(o, c)];
+                trialNonNullCols_[at(c, o)] = nonNullCols_[at(c, o)];
+                trialNonNullCols_[at(o, c)] = nonNullCols_[at(o, c)];
+            }
+        }
     }
     // What the trial's unit p adds to cluster c: 1, -1 or 0.
     double coefficient(int p, int c) const {
         return (t_.to[p] == c) - (t_.from[p] == c);
     }
     // The totals of the changed blocks and the diagonals of the trial's
-    // clusters with the trial applied, for a trial of count units: each
-    // changes by the trial units' lines into the other side of the block,
-    // without the cells between the trial's units, and by those cells. The
-    // sums are exact (see BlockSums), so terms of coefficient 0 change
-    // nothing and the order does not matter.
+    // clusters with the trial applied, for a trial of count units: the
+    // first leaves a for b, the second (of an exchange) leaves b for a. So
+    // what the rows (columns) of a block (a, i) gain, those of (b, i) lose:
+    // rowGain[i], the line of the unit entering a (of an exchange) minus
+    // that of the unit leaving it into cluster i, without the cells between
+    // the trial's units, which only the four blocks between a and b gain or
+    // lose. The
+    // sums are exact (see BlockSums), so the order of the terms does not
+    // matter.
     template <int count>
     void trialTotals(const Trial& t) {
-        double cell[count][count];
+        const int a = a_, b = b_, k = k_;
+        double cell[2][2] = {};
         for (int p = 0; p < count; ++p)
             for (int q = 0; q < count; ++q) cell[p][q] = m(t.unit[p], t.unit[q]);
-        double* unitRows = trialUnitRowSums_.data();
-        double* unitCols = trialUnitColSums_.data();
-        for (int p = 0; p < count; ++p) {
-            const Index u = t.unit[p];
-            std::copy_n(&rowSums_[u * k_], k_, unitRows + p * k_);
-            std::copy_n(&colSums_[u * k_], k_, unitCols + p * k_);
-            for (int q = 0; q < count; ++q) {
-                unitRows[p * k_ + t.from[q]] -= cell[p][q];
-                unitCols[p * k_ + t.from[q]] -= cell[q][p];
+        double* rowGain = rowGain_.data();
+        double* colGain = colGain_.data();
+        const double* leavingRow = &rowSums_[t.unit[0] * static_cast<Index>(k)];
+        const double* leavingCol = &colSums_[t.unit[0] * static_cast<Index>(k)];
+        if (count == 2) {
+            const double* enteringRow = &rowSums_[t.unit[1] * static_cast<Index>(k)];
+            const double* enteringCol = &colSums_[t.unit[1] * static_cast<Index>(k)];
+            for (int i = 0; i < k; ++i) {
+                rowGain[i] = enteringRow[i] - leavingRow[i];
+                colGain[i] = enteringCol[i] - leavingCol[i];
+            }
+        } else {
+            for (int i = 0; i < k; ++i) {
+                rowGain[i] = -leavingRow[i];
+                colGain[i] = -leavingCol[i];
             }
         }
-        const auto trialCluster = [&](int c) { return c == a_ || c == b_; };
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            double s = totals_[at(j, i)];
-            // Outside the four blocks between the trial's clusters only one
-            // side of the block changes.
-            if (!trialCluster(i)) {
-                for (int p = 0; p < count; ++p) s += coefficient(p, j) * unitRows[p * k_ + i];
-            } else if (!trialCluster(j)) {
-                for (int p = 0; p < count; ++p) s += coefficient(p, i) * unitCols[p * k_ + j];
-            } else {
-                for (int p = 0; p < count; ++p) {
-                    s += coefficient(p, j) * unitRows[p * k_ + i];
-                    s += coefficient(p, i) * unitCols[p * k_ + j];
-                }
-                for (int p = 0; p < count; ++p) {
-                    for (int q = 0; q < count; ++q) {
-                        s += ((t.to[p] == j && t.to[q] == i) -
-                              (t.from[p] == j && t.from[q] == i)) *
-                             cell[p][q];
-                    }
-                }
-            }
-            trialTotals_[at(j, i)] = s;
-        });
-        for (const int c : {a_, b_}) {
-            double d = diagonals_[c];
-            for (int p = 0; p < count; ++p) d += coefficient(p, c) * cell[p][p];
-            trialDiagonals_[c] = d;
+        // Cell (p, q) between the trial's units lies in block (from p,
+        // from q) before the trial and in (to p, to q) after it.
+        rowGain[a] += cell[0][0] - cell[1][0];
+        rowGain[b] += cell[0][1] - cell[1][1];
+        colGain[a] += cell[0][0] - cell[0][1];
+        colGain[b] += cell[1][0] - cell[1][1];
+        double* rowA = &trialTotals_[at(a, 0)];
+        double* rowB = &trialTotals_[at(b, 0)];
+        const double* currentA = &totals_[at(a, 0)];
+        const double* currentB = &totals_[at(b, 0)];
+        for (int o = 0; o < k; ++o) {
+            rowA[o] = currentA[o] + rowGain[o];
+            rowB[o] = currentB[o] - rowGain[o];
+            trialTotals_[at(o, a)] = totals_[at(o, a)] + colGain[o];
+            trialTotals_[at(o, b)] = totals_[at(o, b)] - colGain[o];
         }
+        const double uu = cell[0][0], uv = cell[0][1], vu = cell[1][0], vv = cell[1][1];
+        trialTotals_[at(a, a)] = totals_[at(a, a)] + rowGain[a] + colGain[a] + (vv - uu);
+        trialTotals_[at(a, b)] = totals_[at(a, b)] + rowGain[b] - colGain[a] + (vu - uv);
+        trialTotals_[at(b, a)] = totals_[at(b, a)] - rowGain[a] + colGain[b] + (uv - vu);
+        trialTotals_[at(b, b)] = totals_[at(b, b)] - rowGain[b] - colGain[b] + (uu - vv);
+        trialDiagonals_[a] = diagonals_[a] + (vv - uu);
+        trialDiagonals_[b] = diagonals_[b] + (uu - vv);
     }
 
 public:
@@ -401,15 +422,16 @@ private:
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;
-    // Of the current partition and, for the changed blocks and clusters,
-    // with the last trial applied: block totals at(j, i), diagonal sums of
-    // the clusters, non-null rows and columns of the blocks.
+    // Of the current partition and with the last trial applied (the same
+    // outside the blocks and clusters it changes): block totals at(j, i),
+    // diagonal sums of the clusters, non-null rows and columns of the
+    // blocks.
     std::vector<double> totals_, trialTotals_;
     std::vector<double> diagonals_, trialDiagonals_;
     std::vector<int> nonNullRows_, nonNullCols_, trialNonNullRows_, trialNonNullCols_;
-    // Row and column sums of the trial's units into every cluster, without
-    // the cells between the trial's units; unit p from p * k.
-    std::vector<double> trialUnitRowSums_, trialUnitColSums_;
+    // What the trial adds to the lines of cluster a into (from) every
+    // cluster (see trialTotals).
+    std::vector<double> rowGain_, colGain_;
     Trial t_{0, {-1, -1}, {-1, -1}, {-1, -1}};
     int a_ = -1, b_ = -1;
 };

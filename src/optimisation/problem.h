@@ -93,6 +93,9 @@ struct Problem {
     Limits limits;
     Clusters start;    // the caller's starting partition
     bool tiesKept;     // a tied trial may become the best partition
+    // The caller's column partition, which only the first evaluation
+    // reads, lists the units of the rows in the same order.
+    bool startColumnsAreRows;
 
     // The one side of the search's partition in array form.
     Clusters rows(const int* size, const int* parArr) const {
@@ -107,10 +110,19 @@ struct Problem {
 inline Problem makeProblem(const double* M, const int* nr, const int* nc,
                            const int* nRel, const int* nColClu, const int* nRowClu,
                            const Candidates& candidates, const int* rowCluSize,
-                           const int* rowParArr, const int* incremental,
+                           const int* rowParArr, const int* colCluSize,
+                           const int* colParArr, const int* incremental,
                            int* trialClu, const int* minUnits,
                            const int* maxUnits, const int* moveAllowed,
                            bool tiesKept) {
+    const Clusters rows{*nRowClu, rowCluSize, rowParArr, *nr};
+    bool sameColumns = *nColClu == *nRowClu && *nc == *nr;
+    for (int c = 0; sameColumns && c < rows.count; ++c) {
+        const int size = rowCluSize[c];
+        sameColumns = size == colCluSize[c] && size >= 0 && size <= *nr &&
+                      std::equal(rows.units(c), rows.units(c) + size,
+                                 colParArr + static_cast<std::ptrdiff_t>(c) * *nc);
+    }
     return {{M, *nr, *nc, *nRel},
             candidates,
             *nRowClu,
@@ -118,8 +130,9 @@ inline Problem makeProblem(const double* M, const int* nr, const int* nc,
             *incremental != 0,
             trialClu,
             {moveAllowed, *minUnits, *maxUnits},
-            {*nRowClu, rowCluSize, rowParArr, *nr},
-            tiesKept};
+            rows,
+            tiesKept,
+            sameColumns};
 }
 
 // A trial changes the cluster of one unit (a move) or of two (an exchange).

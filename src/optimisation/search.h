@@ -275,7 +275,7 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
         [&] {                                                                \
             return quorvane::search::makeProblem(                            \
                 M, nr, nc, nRel, nColClu, nRowClu, candidates, rowCluSize,   \
-                rowParArr, incremental, trialClu, minUnits, maxUnits,        \
-                moveAllowed, maxBest != nullptr);                            \
+                rowParArr, colCluSize, colParArr, incremental, trialClu,     \
+                minUnits, maxUnits, moveAllowed, maxBest != nullptr);        \
         },                                                                   \
         body)

@@ -369,7 +369,10 @@ public:
         H_ = working_.cluSize[j];
         W_ = working_.cluSize[i];
     }
-    void relation(int r) { rel_ = relations_[r].get(); }
+    void relation(int r) {
+        rel_ = relations_[r].get();
+        squaresRead_ = false;
+    }
 
     double operator()(int, Index s, int mode) const {
         const int type = cand_.candType[s];
@@ -428,20 +431,38 @@ private:
         if (type != nul && type != com && type != avg)
             return homogeneityLines(type, regFun, centre, p);
         if (rel_->homFun == 1) return absoluteError(type, centre, p, mode);
+        if (mode != 0 && H_ == 1) return 0.0;
+        const Squares& b = blockSquares(mode);
+        const double off = type == nul ? b.q : squaresAbout(centre, b.s, b.q, b.count, p);
+        return mode == 1 ? off + b.diagonal : off;
+    }
+
+    // The sums of the cells and of their squares that the null, complete
+    // and average candidates of a block-relation measure, read once for
+    // all of them: without the diagonal in the diagonal modes, and the
+    // diagonal's own measure under diag.
+    struct Squares {
+        double s, q;
+        int count;
+        double diagonal;
+    };
+    const Squares& blockSquares(int mode) const {
+        if (squaresRead_) return squares_;
         const BlockSums& v = rel_->values();
         const BlockSums& squares = rel_->zeroDeviations();
-        double s = v.total(j_, i_), q = squares.total(j_, i_);
-        int count = H_ * W_;
+        Squares& b = squares_;
+        b.s = v.total(j_, i_);
+        b.q = squares.total(j_, i_);
+        b.count = H_ * W_;
         if (mode != 0) {
-            if (H_ == 1) return 0.0;
-            s -= v.diagonal(j_);
-            q -= squares.diagonal(j_);
-            count = (W_ - 1) * H_;
+            b.s -= v.diagonal(j_);
+            b.q -= squares.diagonal(j_);
+            b.count = (W_ - 1) * H_;
         }
-        const double off = type == nul ? q : squaresAbout(centre, s, q, count, p);
-        if (mode != 1) return off;
-        return off + homogeneity::squaresAboutMean(v.diagonal(j_),
-                                                   squares.diagonal(j_), H_);
+        if (mode == 1)
+            b.diagonal = homogeneity::squaresAboutMean(v.diagonal(j_), squares.diagonal(j_), H_);
+        squaresRead_ = true;
+        return b;
     }
 
     // ss, ssP, ss0 or ssPmin of count values with sum s and sum of squares
@@ -862,6 +883,8 @@ private:
     mutable Index slot_ = 0;  // of the error being measured
     mutable std::vector<Index> boundedSlots_;
     int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
+    mutable Squares squares_{};
+    mutable bool squaresRead_ = false;  // squares_ holds the block-relation's
 };
 
 }  // namespace
@@ -1041,10 +1064,14 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     for (int p = 0; p < trial.count; ++p)
         trialCluster_[trial.unit[p]] = trial.from[p];
 
-    // Like the cell-by-cell evaluation, every block is measured unless the
-    // evaluation is incremental.
+    // Only the blocks in the rows and columns of the trial's two clusters
+    // change. Where the stored errors of the others are the current
+    // partition's (see restoresAfterUndo), they are the same numbers
+    // measured again; otherwise, like the cell-by-cell evaluation, every
+    // block is measured.
+    const int changed[2] = {trial.from[0], trial.to[0]};
     Selection selection;
-    if (problem_.incremental) selection = {problem_.trialClu, problem_.trialClu};
+    if (restoresAfterUndo()) selection = {changed, changed};
     const Candidates& cand = problem_.candidates;
     // The slots whose error is a lower bound (none when exact).
     const auto measureBlocks = [&](SummaryMeasure::Bounds bounding) {

@@ -31,9 +31,13 @@ public:
     // The working copy holds the trial, applied to the current partition.
     void evaluate(const Evaluated& working, const Trial& trial);
     void accept(const Trial& trial);
-    // Only an incremental evaluation reads the stored errors of the blocks
-    // it does not measure.
-    bool restoresAfterUndo() const { return problem_.incremental; }
+    // A trial measures only the blocks it changes and reads the stored
+    // errors of the others, which must be the current partition's: when
+    // the evaluation is incremental, or when the first evaluation, which
+    // reads the caller's column partition, measured the rows' partition.
+    bool restoresAfterUndo() const {
+        return problem_.incremental || problem_.startColumnsAreRows;
+    }
 
     class Relation;
 
