@@ -374,20 +374,35 @@ public:
         squaresRead_ = false;
     }
 
+    // Sums of squares of null, complete and average blocks, the most
+    // frequent and the cheapest measures, are formed here; the others are
+    // called, which keeps this path short.
     double operator()(int, Index s, int mode) const {
         const int type = cand_.candType[s];
         if (type == dnc) return 0.0;
         slot_ = s;
-        if (rel_->approach == hom)
-            return homogeneityError(type, cand_.candRegFun[s],
-                                    cand_.candUsePreSpecVal[s],
-                                    cand_.candPreSpecVal[s], mode);
+        if (rel_->approach == hom && rel_->homFun == 0 &&
+            (type == nul || type == com || type == avg))
+            return squaresError(type, cand_.candUsePreSpecVal[s], cand_.candPreSpecVal[s],
+                                mode);
+        return otherError(type, s, mode);
+    }
+
+private:
+    // Every other measure, kept out of the frame's loop.
+    [[gnu::noinline]] double otherError(int type, Index s, int mode) const {
+        if (rel_->approach == hom) {
+            if (type == nul || type == com || type == avg)
+                return absoluteError(type, cand_.candUsePreSpecVal[s], cand_.candPreSpecVal[s],
+                                     mode);
+            return homogeneityLines(type, cand_.candRegFun[s], cand_.candUsePreSpecVal[s],
+                                    cand_.candPreSpecVal[s]);
+        }
         if (type == avg) return average(cand_.candPreSpecVal[s], mode);
         if (rel_->approach == bin) return binaryError(type, mode);
         return valuedError(type, cand_.candRegFun[s], cand_.candPreSpecVal[s], mode);
     }
 
-private:
     double total() const { return rel_->values().total(j_, i_); }
     double diagonal() const { return rel_->values().diagonal(j_); }
     const int* units(int c) const {
@@ -426,11 +441,7 @@ private:
     // cells about zero (null) or about the candidate's centre; on a diagonal
     // block in the diagonal modes only the off-diagonal cells, plus under
     // diag the diagonal about its own mean.
-    double homogeneityError(int type, int regFun, int centre, double p,
-                            int mode) const {
-        if (type != nul && type != com && type != avg)
-            return homogeneityLines(type, regFun, centre, p);
-        if (rel_->homFun == 1) return absoluteError(type, centre, p, mode);
+    double squaresError(int type, int centre, double p, int mode) const {
         if (mode != 0 && H_ == 1) return 0.0;
         const Squares& b = blockSquares(mode);
         const double off = type == nul ? b.q : squaresAbout(centre, b.s, b.q, b.count, p);
@@ -582,7 +593,7 @@ private:
     }
 
     // The absolute deviations of a block of the null, complete or average
-    // type from the counts of its values, as homogeneityError measures the
+    // type from the counts of its values, as squaresError measures the
     // squares.
     double absoluteError(int type, int centre, double p, int mode) const {
         const LevelCounts& levels = rel_->levels();
