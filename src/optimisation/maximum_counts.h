@@ -2,7 +2,8 @@
 // level, and how many of its columns, maintained over the line counts of a
 // LevelCounts through the moves and exchanges of a search: the regular
 // types measured from the maxima of their lines take them per level instead
-// of line by line.
+// of line by line. A trial reads only the lines whose maximum it can
+// change, from lists kept with the units and clusters.
 #pragma once
 
 #include <algorithm>
@@ -24,7 +25,8 @@ public:
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
           colMax_(static_cast<std::size_t>(n) * k), rows_(perBlocks()),
           cols_(perBlocks()), trialRows_(perBlocks()), trialCols_(perBlocks()),
-          above_(n), aboveInRow_(n) {
+          above_(n), aboveInRow_(n), carriedRows_(n), carriedCols_(n), rowsBelowTop_(k),
+          colsBelowTop_(k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
         for (int u = 0; u < n; ++u) {
@@ -45,6 +47,9 @@ public:
         for (Index z = 0; z < n_; ++z)
             for (int i = 0; i < k_; ++i) refresh(z, i);
         count(cluster);
+        for (auto& lines : carriedRows_) lines.clear();
+        for (auto& lines : carriedCols_) lines.clear();
+        for (int c = 0; c < k_; ++c) listLines(c, cluster);
         forget();
     }
 
@@ -77,17 +82,13 @@ public:
         }
         // Rows z meet the trial's units in the cells (z, u) of their
         // columns, columns y in the cells (u, y) of their rows.
-        const auto columnOf = [&](int p) {
-            return p < t.count ? levels_.columnLevels(t.unit[p]) : nullptr;
-        };
-        const auto rowOf = [&](int p) {
-            return p < t.count ? levels_.rowLevels(t.unit[p]) : nullptr;
-        };
-        otherLines(t, trialCluster, above_, columnOf(0), columnOf(1), levels_.rowCounts(),
-                   rowMax_, trialRows_, false,
+        otherLines(t, trialCluster,
+                   {above_, carriedRows_, rowsBelowTop_, rowMax_, trialRows_, false},
+                   [&](Index u) { return levels_.columnLevels(u); },
                    [&](Index z, int i) { return levels_.rowMaxLevel(z, i, t); });
-        otherLines(t, trialCluster, aboveInRow_, rowOf(0), rowOf(1), levels_.colCounts(),
-                   colMax_, trialCols_, true,
+        otherLines(t, trialCluster,
+                   {aboveInRow_, carriedCols_, colsBelowTop_, colMax_, trialCols_, true},
+                   [&](Index u) { return levels_.rowLevels(u); },
                    [&](Index y, int j) { return levels_.colMaxLevel(y, j, t); });
     }
 
@@ -103,6 +104,14 @@ public:
             refresh(z, t.to[0]);
         }
         count(cluster);
+        const int a = t.from[0], b = t.to[0];
+        for (Index z = 0; z < n_; ++z) {
+            if (cluster[z] != a && cluster[z] != b) continue;
+            carriedRows_[z].clear();
+            carriedCols_[z].clear();
+        }
+        listLines(a, cluster);
+        listLines(b, cluster);
         forget();
     }
 
@@ -147,50 +156,101 @@ private:
         }
     }
 
-    // The lines z other than the trial's listed with a trial unit, each
-    // once (those of the second unit unless listed with the first): where
-    // the maximum into a or b changes, the line moves to the slot of its
-    // new maximum. A cell gained above the maximum is the new maximum;
-    // otherwise the maximum stays while a cell of its level is left, and
-    // is only then looked for below. ofU and ofV (null for a move) give the
-    // levels of the lines' cells in the trial's units u (from a to b) and
-    // v (from b to a), lineCounts the lines' cells per level, current their
-    // maxima; the blocks of lines of cluster c into i are (c, i), or (i, c)
-    // for columns.
-    template <class TrialMax>
-    void otherLines(const Trial& t, const int* trialCluster,
-                    const std::vector<std::vector<int>>& listed, const std::uint8_t* ofU,
-                    const std::uint8_t* ofV, const int* lineCounts,
-                    const std::vector<int>& current, std::vector<int>& counts,
-                    bool columns, TrialMax&& trialMax) {
+    // Of cluster c: the lines whose maximum into (from) c is below the top
+    // level, and those whose maximum lies above the lowest level in one
+    // cell alone, listed with the unit of that cell, which is a member of c.
+    void listLines(int c, const int* cluster) {
+        const int V = slots_ - 1;
+        const int* rowCounts = levels_.rowCounts();
+        const int* colCounts = levels_.colCounts();
+        rowsBelowTop_[c].clear();
+        colsBelowTop_[c].clear();
+        // The member of c whose cell in the line is at the level.
+        const auto carrier = [&](const std::vector<int>& cells, const std::uint8_t* levels,
+                                 int level) {
+            for (const int w : cells)
+                if (cluster[w] == c && levels[w] == level) return w;
+            return -1;  // not reached: the count says there is one
+        };
+        for (Index z = 0; z < n_; ++z) {
+            if (cluster[z] < 0) continue;
+            const Index line = z * k_ + c;
+            const int row = rowMax_[line], col = colMax_[line];
+            if (row < V - 1) rowsBelowTop_[c].push_back(static_cast<int>(z));
+            if (col < V - 1) colsBelowTop_[c].push_back(static_cast<int>(z));
+            if (row > 0 && rowCounts[line * V + row] == 1) {
+                const int w = carrier(aboveInRow_[z], levels_.rowLevels(z), row);
+                if (w >= 0) carriedRows_[w].push_back(static_cast<int>(z));
+            }
+            if (col > 0 && colCounts[line * V + col] == 1) {
+                const int w = carrier(above_[z], levels_.columnLevels(z), col);
+                if (w >= 0) carriedCols_[w].push_back(static_cast<int>(z));
+            }
+        }
+    }
+
+    // The lines of one orientation (rows or columns) as the trial reads
+    // them; see the members.
+    struct Lines {
+        const std::vector<std::vector<int>>& aboveLowest;
+        const std::vector<std::vector<int>>& carried;
+        const std::vector<std::vector<int>>& belowTop;
+        const std::vector<int>& maxima;
+        std::vector<int>& counts;
+        bool columns;
+    };
+
+    // The lines z other than the trial's whose maximum into a or b the
+    // trial changes, each moved to the slot of its new maximum. Into a a
+    // line loses its cell in u (from a to b) and gains that in v (from b to
+    // a; none for a move), into b the other way round; levelsOf(w) gives
+    // the levels of the lines' cells in unit w. A maximum rises only to a
+    // gained cell above it, which lies above the lowest level, as the
+    // maximum is at least that while both clusters keep a unit: the line is
+    // listed with the unit, and it is below the top level, so the shorter
+    // list of the two is read. A maximum falls only where the lost cell
+    // alone carries it and the gained one is below: the line is listed as
+    // carried by the unit, and its new maximum is looked for. Every other
+    // line keeps its maximum.
+    template <class LevelsOf, class TrialMax>
+    void otherLines(const Trial& t, const int* trialCluster, const Lines& lines,
+                    LevelsOf&& levelsOf, TrialMax&& trialMax) {
         const Index u = t.unit[0], v = t.count == 2 ? t.unit[1] : -1;
-        const Index k = k_, V = slots_ - 1;
-        const int* maxima = current.data();
-        int* count = counts.data();
-        const auto line = [&](Index z) {
+        const Index k = k_;
+        const std::uint8_t* ofU = levelsOf(u);
+        const std::uint8_t* ofV = v >= 0 ? levelsOf(v) : nullptr;
+        const int* maxima = lines.maxima.data();
+        int* count = lines.counts.data();
+        const auto other = [&](Index z) { return trialCluster[z] >= 0 && z != u && z != v; };
+        const auto change = [&](Index z, int i, int before, int after) {
             const int c = trialCluster[z];
-            if (c < 0 || z == u || z == v) return;
-            const int fromU = ofU[z], fromV = ofV ? ofV[z] : -1;
-            // Into a the line loses fromU and gains fromV, into b the other
-            // way round.
-            for (int side = 0; side < 2; ++side) {
-                const int i = side == 0 ? a_ : b_;
-                const int lost = side == 0 ? fromU : fromV;
-                const int gained = side == 0 ? fromV : fromU;
+            int* slot = count + (lines.columns ? at(i, c) : at(c, i)) + 1;
+            --slot[before];
+            ++slot[after];
+        };
+        // The cells of unit w (levels of) join cluster i.
+        const auto rise = [&](int i, Index w, const std::uint8_t* of) {
+            const std::vector<int>& listed = lines.aboveLowest[w];
+            const std::vector<int>& below = lines.belowTop[i];
+            for (const int z : listed.size() < below.size() ? listed : below) {
+                if (!other(z)) continue;
                 const int before = maxima[z * k + i];
-                int after = gained > before ? gained : before;
-                if (lost == before && gained < before &&
-                    lineCounts[(z * k + i) * V + before] == 1)
-                    after = trialMax(z, i);
-                int* slot = count + (columns ? at(i, c) : at(c, i)) + 1;
-                --slot[before];
-                ++slot[after];
+                if (of[z] > before) change(z, i, before, of[z]);
             }
         };
-        for (const int z : listed[u]) line(z);
+        // The cells of unit w leave cluster i, which gains those of gained.
+        const auto fall = [&](int i, Index w, const std::uint8_t* gained) {
+            for (const int z : lines.carried[w]) {
+                if (!other(z)) continue;
+                const int before = maxima[z * k + i];
+                if ((gained ? gained[z] : -1) < before) change(z, i, before, trialMax(z, i));
+            }
+        };
+        fall(a_, u, ofV);
+        rise(b_, u, ofU);
         if (v < 0) return;
-        for (const int z : listed[v])
-            if (ofU[z] == 0) line(z);
+        rise(a_, v, ofV);
+        fall(b_, v, ofU);
     }
 
     const LevelCounts& levels_;
@@ -203,7 +263,15 @@ private:
     // Of every block: its rows (columns) per level of their maximum,
     // current and with the last trial applied.
     std::vector<int> rows_, cols_, trialRows_, trialCols_;
+    // Of every unit u: the rows z whose cell (z, u) is above the lowest
+    // level, and the columns y whose cell (u, y) is; the rows (columns)
+    // whose maximum into (from) u's cluster is above the lowest level in
+    // u's cell alone. Of every cluster: the rows (columns) whose maximum
+    // into (from) it is below the top level. Unlisted lines are in neither
+    // of the latter.
     std::vector<std::vector<int>> above_, aboveInRow_;
+    std::vector<std::vector<int>> carriedRows_, carriedCols_;
+    std::vector<std::vector<int>> rowsBelowTop_, colsBelowTop_;
     int a_ = -1, b_ = -1;
     bool ready_ = true;
 };

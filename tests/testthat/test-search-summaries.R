@@ -152,6 +152,12 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
          regFun = 1L, nRel = 2L),
     # About two ties per unit: trials count only the lines they change.
     list(n = 80, k = 3, cand = c(4L, 5L, 6L, 2L, 3L), degree = 2),
+    # Line maxima at five levels, often carried by one cell of a cluster or
+    # below the top level: trials change only such lines.
+    list(n = 60, k = 4, cand = c(0L, 4L, 5L, 6L), approach = 0L, regFun = 0L, degree = 8,
+         valued = TRUE),
+    list(n = 60, k = 3, cand = c(0L, 1L, 4L, 2L), approach = 2L, regFun = 0L, preSpec = 2,
+         degree = 8),
     # Homogeneity: sums of squares about the own mean and a tie value.
     list(n = 40, k = 4, cand = c(0L, 1L), approach = 0L, diag = 1L),
     list(n = 30, k = 3, cand = c(0L, 7L, 1L), approach = 0L, diag = 2L,
@@ -176,7 +182,7 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
     else opt_random_network(case$n, case$degree / case$n, nRel)
     if (!is.null(case$thin)) M[] <- M * (runif(length(M)) < case$thin)
     approach <- if (is.null(case$approach)) 1L else case$approach
-    if (approach == 2L) M[] <- M * sample.int(5, length(M), TRUE)
+    if (approach == 2L || isTRUE(case$valued)) M[] <- M * sample.int(5, length(M), TRUE)
     p <- opt_problem(M, sample.int(case$k, case$n, TRUE) - 1L, case$k,
                      cand = case$cand, approach = rep(approach, nRel),
                      regFun = if (is.null(case$regFun)) 0L else case$regFun,
