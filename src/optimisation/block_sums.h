@@ -73,6 +73,16 @@ public:
             nonNullCols_.resize(blocks());
             trialNonNullRows_.resize(blocks());
             trialNonNullCols_.resize(blocks());
+            nonnegative_ = std::all_of(M, M + static_cast<Index>(n) * n,
+                                       [](double v) { return v >= 0; });
+        }
+        if (nonnegative_) {
+            rowNonzero_.resize(cells());
+            colNonzero_.resize(cells());
+            carriedRows_.resize(static_cast<std::size_t>(n));
+            carriedCols_.resize(static_cast<std::size_t>(n));
+            zeroRows_.resize(static_cast<std::size_t>(k));
+            zeroCols_.resize(static_cast<std::size_t>(k));
         }
     }
 
@@ -115,6 +125,15 @@ public:
         trialDiagonals_ = diagonals_;
         trialNonNullRows_ = nonNullRows_;
         trialNonNullCols_ = nonNullCols_;
+        if (nonnegative_) {
+            std::fill(rowNonzero_.begin(), rowNonzero_.end(), 0);
+            std::fill(colNonzero_.begin(), colNonzero_.end(), 0);
+            for (Index u = 0; u < n_; ++u)
+                if (cluster[u] >= 0) countNonzero(u, cluster[u], 1);
+            for (auto& lines : carriedRows_) lines.clear();
+            for (auto& lines : carriedCols_) lines.clear();
+            for (int c = 0; c < k_; ++c) listLines(c, cluster);
+        }
         forget();
     }
 
@@ -132,8 +151,8 @@ public:
         if (lines_) trialLines(t, trialCluster);
     }
 
-    // The current partition becomes the last trial's.
-    void accept(const Trial& t) {
+    // The current partition becomes the last trial's, which cluster holds.
+    void accept(const Trial& t, const int* cluster) {
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             const int from = t.from[p], to = t.to[p];
@@ -154,6 +173,19 @@ public:
         });
         diagonals_[a_] = trialDiagonals_[a_];
         diagonals_[b_] = trialDiagonals_[b_];
+        if (nonnegative_) {
+            for (int p = 0; p < t.count; ++p) {
+                countNonzero(t.unit[p], t.from[p], -1);
+                countNonzero(t.unit[p], t.to[p], 1);
+            }
+            for (Index z = 0; z < n_; ++z) {
+                if (cluster[z] != a_ && cluster[z] != b_) continue;
+                carriedRows_[z].clear();
+                carriedCols_[z].clear();
+            }
+            listLines(a_, cluster);
+            listLines(b_, cluster);
+        }
         forget();
     }
 
@@ -276,17 +308,19 @@ private:
 
 
     // Non-null rows and columns of the changed blocks. Lines into other
-    // clusters than the trial's two change only for the trial's units. The
-    // lines into the two are counted afresh when the trial's units have many
-    // nonzero cells; otherwise a trial unit's lines leave the counts of its
-    // old cluster and join those of its new one, and other lines change
-    // only where they have a nonzero cell in a trial unit's column (row).
+    // clusters than the trial's two change only for the trial's units. A
+    // trial unit's lines leave the counts of its old cluster and join those
+    // of its new one; of the other lines into the two, only those the trial
+    // can change are read (see changedLines) where no cell is negative.
+    // Otherwise they change only where they have a nonzero cell in a trial
+    // unit's column (row), and are counted afresh when the trial's units
+    // have many nonzero cells.
     void trialLines(const Trial& t, const int* trialCluster) {
         const int a = a_, b = b_;
         std::size_t nonzero = 0;
         for (int p = 0; p < t.count; ++p)
             nonzero += rowsOf_.of(t.unit[p]).size() + colsOf_.of(t.unit[p]).size();
-        if (4 * nonzero > static_cast<std::size_t>(n_))
+        if (!nonnegative_ && 4 * nonzero > static_cast<std::size_t>(n_))
             countAfresh(t, trialCluster);
         else
             countChanges(t, trialCluster);
@@ -363,10 +397,112 @@ private:
                 trialNonNullCols_[at(i, t.to[p])] += colSum(u, i) > 0;
             }
         }
+        if (nonnegative_) {
+            changedLines(t, trialCluster,
+                         {rowsOf_, carriedRows_, zeroRows_, rowNonzero_, M_},
+                         [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
+            changedLines(t, trialCluster,
+                         {colsOf_, carriedCols_, zeroCols_, colNonzero_, transposed_.data()},
+                         [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
+            return;
+        }
         countOtherLines(t, trialCluster, rowsOf_, rowSums_,
                         [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
         countOtherLines(t, trialCluster, colsOf_, colSums_,
                         [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
+    }
+
+    // Of nonnegative cells: the nonzero cells of unit u's column and row
+    // join (sign 1) or leave (-1) the counts of their lines into (from)
+    // cluster c.
+    void countNonzero(Index u, int c, int sign) {
+        const Index k = k_;
+        for (const Nonzero::Entry& cell : rowsOf_.of(u)) rowNonzero_[cell.unit * k + c] += sign;
+        for (const Nonzero::Entry& cell : colsOf_.of(u)) colNonzero_[cell.unit * k + c] += sign;
+    }
+
+    // Of nonnegative cells and cluster c: the lines with no nonzero cell
+    // into (from) c, and those with one, listed with the unit of that cell.
+    void listLines(int c, const int* cluster) {
+        zeroRows_[c].clear();
+        zeroCols_[c].clear();
+        // The member of c among the units of a line's nonzero cells.
+        const auto carrier = [&](Nonzero::Range cells) {
+            for (const Nonzero::Entry& cell : cells)
+                if (cluster[cell.unit] == c) return cell.unit;
+            return -1;  // not reached: the count says there is one
+        };
+        for (Index z = 0; z < n_; ++z) {
+            if (cluster[z] < 0) continue;
+            const Index line = z * k_ + c;
+            if (rowNonzero_[line] == 0) zeroRows_[c].push_back(static_cast<int>(z));
+            if (colNonzero_[line] == 0) zeroCols_[c].push_back(static_cast<int>(z));
+            if (rowNonzero_[line] == 1) {
+                const int w = carrier(colsOf_.of(z));
+                if (w >= 0) carriedRows_[w].push_back(static_cast<int>(z));
+            }
+            if (colNonzero_[line] == 1) {
+                const int w = carrier(rowsOf_.of(z));
+                if (w >= 0) carriedCols_[w].push_back(static_cast<int>(z));
+            }
+        }
+    }
+
+    // The lines of one orientation as changedLines reads them: of every
+    // unit w the lines with a nonzero cell in w, and those whose only
+    // nonzero cell into (from) w's cluster is w's; of every cluster the
+    // lines without a nonzero cell there; the nonzero cells of every line
+    // into every cluster; the cells of unit w's lines from cells + w * n.
+    struct Lines {
+        const Nonzero& nonzero;
+        const std::vector<std::vector<int>>& carried;
+        const std::vector<std::vector<int>>& zero;
+        const std::vector<int>& counts;
+        const double* cells;
+    };
+
+    // Of nonnegative cells, where a line's sum is positive exactly where
+    // one of its cells is: the lines z other than the trial's whose
+    // non-null state into a or b the trial changes, each moved in
+    // count(c, i). Into a a line loses its cell in u (from a to b) and
+    // gains that in v (from b to a; none for a move), into b the other way
+    // round. It becomes null only where the lost cell was its only nonzero
+    // one there and the gained one is zero: the line is listed as carried
+    // by the unit. It becomes non-null only where it had no nonzero cell
+    // there and the gained one is not zero: it is listed with the unit and
+    // with the cluster, and the shorter list of the two is read.
+    template <class Count>
+    void changedLines(const Trial& t, const int* trialCluster, const Lines& lines,
+                      Count&& count) {
+        const Index u = t.unit[0], v = t.count == 2 ? t.unit[1] : -1;
+        const Index n = n_, k = k_;
+        const auto other = [&](Index z) { return trialCluster[z] >= 0 && z != u && z != v; };
+        // The cells of unit w join cluster i.
+        const auto rise = [&](int i, Index w) {
+            const Nonzero::Range listed = lines.nonzero.of(w);
+            const std::vector<int>& zero = lines.zero[i];
+            const double* cell = lines.cells + w * n;
+            if (listed.size() < zero.size()) {
+                for (const Nonzero::Entry& e : listed)
+                    if (other(e.unit) && lines.counts[e.unit * k + i] == 0)
+                        ++count(trialCluster[e.unit], i);
+            } else {
+                for (const int z : zero)
+                    if (other(z) && cell[z] != 0) ++count(trialCluster[z], i);
+            }
+        };
+        // The cells of unit w leave cluster i, which gains those of unit
+        // gained (-1: none).
+        const auto fall = [&](int i, Index w, Index gained) {
+            const double* cell = gained >= 0 ? lines.cells + gained * n : nullptr;
+            for (const int z : lines.carried[w])
+                if (other(z) && (cell == nullptr || cell[z] == 0)) --count(trialCluster[z], i);
+        };
+        fall(a_, u, v);
+        rise(b_, u);
+        if (v < 0) return;
+        rise(a_, v);
+        fall(b_, v, u);
     }
 
     // The lines z, other than the trial's, with a nonzero cell in a trial
@@ -419,6 +555,14 @@ private:
     std::vector<int> touched_;
     std::vector<double> intoA_, intoB_;
     std::vector<double> transposed_;  // rows as contiguous vectors
+    // With lines and no negative cell: the nonzero cells of every row into
+    // and every column from every cluster (z * k + c), the lines whose only
+    // nonzero cell into (from) a unit's cluster is the unit's, and of every
+    // cluster the listed lines with none there (see changedLines).
+    bool nonnegative_ = false;
+    std::vector<int> rowNonzero_, colNonzero_;
+    std::vector<std::vector<int>> carriedRows_, carriedCols_;
+    std::vector<std::vector<int>> zeroRows_, zeroCols_;
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;

@@ -276,7 +276,7 @@ public:
     }
     // cluster: the partition with the trial applied.
     void accept(const Trial& t, const int* cluster) {
-        forEachSums([&](BlockSums& sums) { sums.accept(t); });
+        forEachSums([&](BlockSums& sums) { sums.accept(t, cluster); });
         if (levels_) levels_->accept(t);
         if (maximumCounts_) maximumCounts_->accept(t, cluster);
     }
