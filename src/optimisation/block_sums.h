@@ -492,11 +492,24 @@ private:
             }
         };
         // The cells of unit w leave cluster i, which gains those of unit
-        // gained (-1: none).
+        // gained (-1: none). Whether a gained cell is zero is read from the
+        // network, or, where the gained unit has few nonzero cells, from
+        // marks set on them: a read of the network is a cache miss.
         const auto fall = [&](int i, Index w, Index gained) {
-            const double* cell = gained >= 0 ? lines.cells + gained * n : nullptr;
-            for (const int z : lines.carried[w])
-                if (other(z) && (cell == nullptr || cell[z] == 0)) --count(trialCluster[z], i);
+            const std::vector<int>& carried = lines.carried[w];
+            if (carried.empty()) return;
+            const Nonzero::Range nonzero =
+                gained >= 0 ? lines.nonzero.of(gained) : Nonzero::Range{nullptr, nullptr};
+            const bool marks = nonzero.size() <= 32 * carried.size();
+            const double* cell = lines.cells + (gained >= 0 ? gained : 0) * n;
+            if (marks)
+                for (const Nonzero::Entry& e : nonzero) marked_[e.unit] = 1;
+            for (const int z : carried) {
+                const bool zero = marks ? marked_[z] == 0 : cell[z] == 0;
+                if (other(z) && zero) --count(trialCluster[z], i);
+            }
+            if (marks)
+                for (const Nonzero::Entry& e : nonzero) marked_[e.unit] = 0;
         };
         fall(a_, u, v);
         rise(b_, u);
@@ -549,8 +562,8 @@ private:
     // Of every unit u, the rows z with a nonzero cell (z, u) and the
     // columns y with a nonzero cell (u, y).
     Nonzero rowsOf_, colsOf_;
-    // Scratch of countOtherLines: the lines met, and what the trial adds
-    // to their sums into a and b.
+    // Scratch of countOtherLines (and the marks of changedLines): the
+    // lines met, and what the trial adds to their sums into a and b.
     std::vector<char> marked_;
     std::vector<int> touched_;
     std::vector<double> intoA_, intoB_;
