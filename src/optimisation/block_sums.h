@@ -47,6 +47,12 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The cells between the units of a trial: cell[p][q] in the row of its
+// unit p and the column of its unit q.
+struct TrialCells {
+    double cell[2][2];
+};
+
 // The sums of one matrix of a one-mode network of n units in k clusters: of
 // every row and column into every cluster, of every block and of the
 // diagonal of every cluster, and, with lines, the counts of non-null rows
@@ -59,7 +65,8 @@ public:
     BlockSums(const double* M, int n, int k, bool lines)
         : M_(M), n_(n), k_(k), lines_(lines), rowSums_(cells()), colSums_(cells()),
           totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k),
-          rowGain_(k), colGain_(k) {
+          rowGain_(k), colGain_(k), diagonalCells_(static_cast<std::size_t>(n)) {
+        for (Index u = 0; u < n; ++u) diagonalCells_[u] = m(u, u);
         if (lines_) {
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
             colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
@@ -137,17 +144,29 @@ public:
         forget();
     }
 
+    // The cells between the trial's units. Those of a unit with itself come
+    // from a copy of the diagonal: the search tries one unit with many
+    // others in turn, and a cell read from the matrix is a cache miss.
+    TrialCells cellsOf(const Trial& t) const {
+        TrialCells cells{};
+        for (int p = 0; p < t.count; ++p)
+            for (int q = 0; q < t.count; ++q)
+                cells.cell[p][q] = p == q ? diagonalCells_[t.unit[p]] : m(t.unit[p], t.unit[q]);
+        return cells;
+    }
+
     // The summaries of the blocks in the rows and columns of the trial's two
-    // clusters, with the trial applied; trialCluster holds its clusters.
-    void trial(const Trial& t, const int* trialCluster) {
+    // clusters, with the trial applied; trialCluster holds its clusters and
+    // cells the cells between its units (cellsOf).
+    void trial(const Trial& t, const int* trialCluster, const TrialCells& cells) {
         restore();
         t_ = t;
         a_ = t.from[0];
         b_ = t.to[0];
         if (t.count == 1)
-            trialTotals<1>(t);
+            trialTotals<1>(t, cells);
         else
-            trialTotals<2>(t);
+            trialTotals<2>(t, cells);
         if (lines_) trialLines(t, trialCluster);
     }
 
@@ -253,11 +272,11 @@ private:
     // sums are exact (see BlockSums), so the order of the terms does not
     // matter.
     template <int count>
-    void trialTotals(const Trial& t) {
+    void trialTotals(const Trial& t, const TrialCells& cells) {
         const int a = a_, b = b_, k = k_;
         double cell[2][2] = {};
         for (int p = 0; p < count; ++p)
-            for (int q = 0; q < count; ++q) cell[p][q] = m(t.unit[p], t.unit[q]);
+            for (int q = 0; q < count; ++q) cell[p][q] = cells.cell[p][q];
         double* rowGain = rowGain_.data();
         double* colGain = colGain_.data();
         const double* leavingRow = &rowSums_[t.unit[0] * static_cast<Index>(k)];
@@ -589,6 +608,7 @@ private:
     // What the trial adds to the lines of cluster a into (from) every
     // cluster (see trialTotals).
     std::vector<double> rowGain_, colGain_;
+    std::vector<double> diagonalCells_;  // of the matrix
     Trial t_{0, {-1, -1}, {-1, -1}, {-1, -1}};
     int a_ = -1, b_ = -1;
 };

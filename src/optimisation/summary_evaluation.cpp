@@ -181,17 +181,36 @@ std::vector<Needs> needsOf(const Problem& problem) {
     return needs;
 }
 
-// The squares and the absolute values of n x n cells.
-std::vector<double> squared(const double* M, Index cells) {
-    std::vector<double> squares(static_cast<std::size_t>(cells));
-    for (Index c = 0; c < cells; ++c) squares[c] = M[c] * M[c];
-    return squares;
-}
-std::vector<double> absolute(const double* M, Index cells) {
-    std::vector<double> values(static_cast<std::size_t>(cells));
-    for (Index c = 0; c < cells; ++c) values[c] = std::fabs(M[c]);
-    return values;
-}
+// A matrix derived cell by cell from a relation's values: the shortfalls
+// pos(p - v) from the p of complete blocks, the squares or the absolute
+// values.
+struct CellOf {
+    enum Kind { shortfall, square, absolute };
+    Kind kind;
+    double p = 0.0;
+
+    double operator()(double v) const {
+        switch (kind) {
+        case shortfall:
+            return valued::pos(p - v);
+        case square:
+            return v * v;
+        default:
+            return std::fabs(v);
+        }
+    }
+    std::vector<double> of(const double* M, Index cells) const {
+        std::vector<double> derived(static_cast<std::size_t>(cells));
+        for (Index c = 0; c < cells; ++c) derived[c] = (*this)(M[c]);
+        return derived;
+    }
+    TrialCells of(const TrialCells& values) const {
+        TrialCells derived;
+        for (int p = 0; p < 2; ++p)
+            for (int q = 0; q < 2; ++q) derived.cell[p][q] = (*this)(values.cell[p][q]);
+        return derived;
+    }
+};
 
 // Absolute deviations of at most nn values about 0, a median (on the grid
 // of half the values' unit) or centres p on their grids.
@@ -240,20 +259,19 @@ public:
     Relation(const double* M, int n, int k, int approach, int homFun,
              const Needs& needs)
         : approach(approach), homFun(homFun), grid(M, static_cast<Index>(n) * n),
-          values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls) {
+          values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls),
+          zeroDeviation_{homFun == 0 ? CellOf::square : CellOf::absolute} {
         const Index cells = static_cast<Index>(n) * n;
         shortfallCells_.reserve(shortfallP_.size());
         shortfalls_.reserve(shortfallP_.size());
         for (const double p : shortfallP_) {
-            std::vector<double> gaps(static_cast<std::size_t>(cells));
-            for (Index c = 0; c < cells; ++c) gaps[c] = valued::pos(p - M[c]);
-            shortfallCells_.push_back(std::move(gaps));
+            shortfallCells_.push_back(CellOf{CellOf::shortfall, p}.of(M, cells));
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
         // Under sums of squares the deviations from zero are the squares.
         const bool blockLevels = needs.deviations && homFun == 1;
         if ((needs.deviations && homFun == 0) || needs.zeroDeviations) {
-            zeroDeviationCells_ = homFun == 0 ? squared(M, cells) : absolute(M, cells);
+            zeroDeviationCells_ = zeroDeviation_.of(M, cells);
             zeroDeviations_ = std::make_unique<BlockSums>(zeroDeviationCells_.data(),
                                                           n, k, false);
         }
@@ -268,9 +286,15 @@ public:
         if (levels_) levels_->rebuild(cluster);
         if (maximumCounts_) maximumCounts_->rebuild(cluster);
     }
+    // The cells between the trial's units are read once, from the values.
     void trial(const Trial& t, const int* trialCluster) {
         trial_ = t;
-        forEachSums([&](BlockSums& sums) { sums.trial(t, trialCluster); });
+        const TrialCells cells = values_.cellsOf(t);
+        values_.trial(t, trialCluster, cells);
+        for (std::size_t g = 0; g < shortfalls_.size(); ++g)
+            shortfalls_[g].trial(t, trialCluster,
+                                 CellOf{CellOf::shortfall, shortfallP_[g]}.of(cells));
+        if (zeroDeviations_) zeroDeviations_->trial(t, trialCluster, zeroDeviation_.of(cells));
         if (levels_) levels_->trial(t);
         if (maximumCounts_) maximumCounts_->trial(t, trialCluster);
     }
@@ -313,6 +337,7 @@ private:
     std::vector<double> shortfallP_;
     std::vector<std::vector<double>> shortfallCells_;  // pos(p - value)
     std::vector<BlockSums> shortfalls_;
+    CellOf zeroDeviation_;  // v * v or |v|
     std::vector<double> zeroDeviationCells_;
     std::unique_ptr<BlockSums> zeroDeviations_;
     std::unique_ptr<LevelCounts> levels_;
