@@ -159,7 +159,11 @@ public:
     // clusters, with the trial applied; trialCluster holds its clusters and
     // cells the cells between its units (cellsOf).
     void trial(const Trial& t, const int* trialCluster, const TrialCells& cells) {
-        restore();
+        // A trial of the same two clusters overwrites all the last one
+        // changed.
+        const bool samePair = (t.from[0] == a_ && t.to[0] == b_) ||
+                              (t.from[0] == b_ && t.to[0] == a_);
+        if (!samePair) restore();
         t_ = t;
         a_ = t.from[0];
         b_ = t.to[0];
