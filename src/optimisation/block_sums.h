@@ -86,10 +86,7 @@ public:
         if (nonnegative_) {
             rowNonzero_.resize(cells());
             colNonzero_.resize(cells());
-            carriedRows_.resize(static_cast<std::size_t>(n));
-            carriedCols_.resize(static_cast<std::size_t>(n));
-            zeroRows_.resize(static_cast<std::size_t>(k));
-            zeroCols_.resize(static_cast<std::size_t>(k));
+            changing_ = ChangingLines(n, k);
         }
     }
 
@@ -137,9 +134,7 @@ public:
             std::fill(colNonzero_.begin(), colNonzero_.end(), 0);
             for (Index u = 0; u < n_; ++u)
                 if (cluster[u] >= 0) countNonzero(u, cluster[u], 1);
-            for (auto& lines : carriedRows_) lines.clear();
-            for (auto& lines : carriedCols_) lines.clear();
-            for (int c = 0; c < k_; ++c) listLines(c, cluster);
+            changing_.rebuild([&](int c) { listLines(c, cluster); });
         }
         forget();
     }
@@ -201,13 +196,7 @@ public:
                 countNonzero(t.unit[p], t.from[p], -1);
                 countNonzero(t.unit[p], t.to[p], 1);
             }
-            for (Index z = 0; z < n_; ++z) {
-                if (cluster[z] != a_ && cluster[z] != b_) continue;
-                carriedRows_[z].clear();
-                carriedCols_[z].clear();
-            }
-            listLines(a_, cluster);
-            listLines(b_, cluster);
+            changing_.update(a_, b_, cluster, [&](int c) { listLines(c, cluster); });
         }
         forget();
     }
@@ -422,10 +411,11 @@ private:
         }
         if (nonnegative_) {
             changedLines(t, trialCluster,
-                         {rowsOf_, carriedRows_, zeroRows_, rowNonzero_, M_},
+                         {rowsOf_, changing_.carriedRows, changing_.openRows, rowNonzero_, M_},
                          [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
             changedLines(t, trialCluster,
-                         {colsOf_, carriedCols_, zeroCols_, colNonzero_, transposed_.data()},
+                         {colsOf_, changing_.carriedCols, changing_.openCols, colNonzero_,
+                          transposed_.data()},
                          [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
             return;
         }
@@ -447,8 +437,6 @@ private:
     // Of nonnegative cells and cluster c: the lines with no nonzero cell
     // into (from) c, and those with one, listed with the unit of that cell.
     void listLines(int c, const int* cluster) {
-        zeroRows_[c].clear();
-        zeroCols_[c].clear();
         // The member of c among the units of a line's nonzero cells.
         const auto carrier = [&](Nonzero::Range cells) {
             for (const Nonzero::Entry& cell : cells)
@@ -458,15 +446,15 @@ private:
         for (Index z = 0; z < n_; ++z) {
             if (cluster[z] < 0) continue;
             const Index line = z * k_ + c;
-            if (rowNonzero_[line] == 0) zeroRows_[c].push_back(static_cast<int>(z));
-            if (colNonzero_[line] == 0) zeroCols_[c].push_back(static_cast<int>(z));
+            if (rowNonzero_[line] == 0) changing_.openRows[c].push_back(static_cast<int>(z));
+            if (colNonzero_[line] == 0) changing_.openCols[c].push_back(static_cast<int>(z));
             if (rowNonzero_[line] == 1) {
                 const int w = carrier(colsOf_.of(z));
-                if (w >= 0) carriedRows_[w].push_back(static_cast<int>(z));
+                if (w >= 0) changing_.carriedRows[w].push_back(static_cast<int>(z));
             }
             if (colNonzero_[line] == 1) {
                 const int w = carrier(rowsOf_.of(z));
-                if (w >= 0) carriedCols_[w].push_back(static_cast<int>(z));
+                if (w >= 0) changing_.carriedCols[w].push_back(static_cast<int>(z));
             }
         }
     }
@@ -597,8 +585,7 @@ private:
     // cluster the listed lines with none there (see changedLines).
     bool nonnegative_ = false;
     std::vector<int> rowNonzero_, colNonzero_;
-    std::vector<std::vector<int>> carriedRows_, carriedCols_;
-    std::vector<std::vector<int>> zeroRows_, zeroCols_;
+    ChangingLines changing_;  // open: the lines without a nonzero cell there
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;

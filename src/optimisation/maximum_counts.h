@@ -25,8 +25,7 @@ public:
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
           colMax_(static_cast<std::size_t>(n) * k), rows_(perBlocks()),
           cols_(perBlocks()), trialRows_(perBlocks()), trialCols_(perBlocks()),
-          above_(n), aboveInRow_(n), carriedRows_(n), carriedCols_(n), rowsBelowTop_(k),
-          colsBelowTop_(k) {
+          above_(n), aboveInRow_(n), changing_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
         for (int u = 0; u < n; ++u) {
@@ -47,9 +46,7 @@ public:
         for (Index z = 0; z < n_; ++z)
             for (int i = 0; i < k_; ++i) refresh(z, i);
         count(cluster);
-        for (auto& lines : carriedRows_) lines.clear();
-        for (auto& lines : carriedCols_) lines.clear();
-        for (int c = 0; c < k_; ++c) listLines(c, cluster);
+        changing_.rebuild([&](int c) { listLines(c, cluster); });
         forget();
     }
 
@@ -83,11 +80,12 @@ public:
         // Rows z meet the trial's units in the cells (z, u) of their
         // columns, columns y in the cells (u, y) of their rows.
         otherLines(t, trialCluster,
-                   {above_, carriedRows_, rowsBelowTop_, rowMax_, trialRows_, false},
+                   {above_, changing_.carriedRows, changing_.openRows, rowMax_, trialRows_, false},
                    [&](Index u) { return levels_.columnLevels(u); },
                    [&](Index z, int i) { return levels_.rowMaxLevel(z, i, t); });
         otherLines(t, trialCluster,
-                   {aboveInRow_, carriedCols_, colsBelowTop_, colMax_, trialCols_, true},
+                   {aboveInRow_, changing_.carriedCols, changing_.openCols, colMax_, trialCols_,
+                    true},
                    [&](Index u) { return levels_.rowLevels(u); },
                    [&](Index y, int j) { return levels_.colMaxLevel(y, j, t); });
     }
@@ -104,14 +102,7 @@ public:
             refresh(z, t.to[0]);
         }
         count(cluster);
-        const int a = t.from[0], b = t.to[0];
-        for (Index z = 0; z < n_; ++z) {
-            if (cluster[z] != a && cluster[z] != b) continue;
-            carriedRows_[z].clear();
-            carriedCols_[z].clear();
-        }
-        listLines(a, cluster);
-        listLines(b, cluster);
+        changing_.update(t.from[0], t.to[0], cluster, [&](int c) { listLines(c, cluster); });
         forget();
     }
 
@@ -163,8 +154,6 @@ private:
         const int V = slots_ - 1;
         const int* rowCounts = levels_.rowCounts();
         const int* colCounts = levels_.colCounts();
-        rowsBelowTop_[c].clear();
-        colsBelowTop_[c].clear();
         // The member of c whose cell in the line is at the level.
         const auto carrier = [&](const std::vector<int>& cells, const std::uint8_t* levels,
                                  int level) {
@@ -176,15 +165,15 @@ private:
             if (cluster[z] < 0) continue;
             const Index line = z * k_ + c;
             const int row = rowMax_[line], col = colMax_[line];
-            if (row < V - 1) rowsBelowTop_[c].push_back(static_cast<int>(z));
-            if (col < V - 1) colsBelowTop_[c].push_back(static_cast<int>(z));
+            if (row < V - 1) changing_.openRows[c].push_back(static_cast<int>(z));
+            if (col < V - 1) changing_.openCols[c].push_back(static_cast<int>(z));
             if (row > 0 && rowCounts[line * V + row] == 1) {
                 const int w = carrier(aboveInRow_[z], levels_.rowLevels(z), row);
-                if (w >= 0) carriedRows_[w].push_back(static_cast<int>(z));
+                if (w >= 0) changing_.carriedRows[w].push_back(static_cast<int>(z));
             }
             if (col > 0 && colCounts[line * V + col] == 1) {
                 const int w = carrier(above_[z], levels_.columnLevels(z), col);
-                if (w >= 0) carriedCols_[w].push_back(static_cast<int>(z));
+                if (w >= 0) changing_.carriedCols[w].push_back(static_cast<int>(z));
             }
         }
     }
@@ -270,8 +259,7 @@ private:
     // into (from) it is below the top level. Unlisted lines are in neither
     // of the latter.
     std::vector<std::vector<int>> above_, aboveInRow_;
-    std::vector<std::vector<int>> carriedRows_, carriedCols_;
-    std::vector<std::vector<int>> rowsBelowTop_, colsBelowTop_;
+    ChangingLines changing_;  // open: the lines below the top level there
     int a_ = -1, b_ = -1;
     bool ready_ = true;
 };
