@@ -38,6 +38,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   })
   warn_notes(fits, ks$labels)
   message_sparse(fits, ks$labels)
+  message_cellwise(fits)
   trivial <- vapply(fits, is_trivial, logical(1))
   if (any(trivial)) {
     warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)
@@ -58,7 +59,7 @@ fit_k <- function(net, kk, settings, opts) {
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- search_starts(tasks, problem, opts, started)
+  searched <- polish_best(search_starts(tasks, problem, opts, started), problem, opts)
   fit_result(net, model, problem, searched, opts)
 }
 

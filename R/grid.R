@@ -1,0 +1,163 @@
+# The values a fit's search runs on. The native search forms the errors of
+# its trials from maintained summaries wherever these give the bits of the
+# cell-by-cell evaluation: tie values on one binary grid whose sums (of
+# absolute values, of squares) stay within 2^52 of its units, and at most
+# 64 distinct values where line maxima or absolute deviations are
+# summarised. Values off such a grid are mapped onto the finest one that
+# keeps within those bounds, for the search only: every start's criterion
+# is that of its partition on the original values, and the best partitions
+# are finally searched from cell by cell on the original values (see
+# polish_best), so that the fit's partition is a local optimum of the
+# original problem and its criterion the one evaluate_blockmodel gives.
+
+grid_budget <- 2^50  # the summaries' 2^52, with room for the rounding of the sums
+grid_levels <- 64
+grid_finest <- 32    # the finest grid the summaries take is 2^-32
+
+# Whether relation r's measures summarise line maxima or value counts,
+# which the summaries hold for at most 64 distinct values.
+grid_needs_levels <- function(model, r) {
+  types <- unique(unlist(model$blocks[, , r]))
+  line <- c("cfn", "rfn", "reg", "cre", "rre")
+  switch(model$approach[r],
+         bin = FALSE,
+         val = any(c("cfn", "rfn") %in% types) ||
+           (model$summary[r] == "max" && any(line %in% types)),
+         hom = any(c("cfn", "rfn") %in% types) ||
+           (model$summary[r] == "max" && any(line %in% types)) ||
+           (model$deviation[r] == "ad" && any(c("nul", "com", "avg") %in% types)))
+}
+
+# Whether the values X (units of the grid) of relation r, with the
+# pre-specified values P (units, largest absolute), stay within the bounds
+# of the summaries.
+grid_within <- function(X, P, model, r) {
+  nn <- length(X)
+  U <- sum(abs(X))
+  A <- max(abs(X), 0)
+  if (grid_needs_levels(model, r) && length(unique(as.vector(X))) > grid_levels) return(FALSE)
+  ok <- U + nn * P <= grid_budget
+  if (model$approach[r] == "hom") {
+    ok <- ok && if (model$deviation[r] == "ss") {
+      S <- sum(X * X)
+      U * U <= grid_budget && S + 2 * P * U + nn * P * P <= grid_budget
+    } else {
+      2 * U + 2 * nn * (A + P) <= grid_budget
+    }
+  }
+  ok
+}
+
+# The exponent e of the finest grid 2^-e on which relation r's values x
+# (with the pre-specified values p) stay within the bounds: a first guess
+# from the sums of the values, lowered until the rounded values fit.
+grid_exponent <- function(x, p, model, r) {
+  nn <- length(x)
+  top <- max(abs(x), abs(p), .Machine$double.xmin)
+  scale <- (sum(abs(x)) + nn * max(abs(p))) *
+    if (model$approach[r] == "hom") 2 * max(sum(abs(x)), 1) else 1
+  e <- floor(log2(grid_budget / max(scale, .Machine$double.xmin)) /
+               if (model$approach[r] == "hom") 2 else 1)
+  if (grid_needs_levels(model, r)) {
+    e <- min(e, floor(log2((grid_levels - 2) / max(diff(range(x)), .Machine$double.xmin))))
+  }
+  e <- min(e, 1000 - ceiling(log2(top)))
+  for (i in 1:200) {
+    X <- round(ldexp(x, e))
+    if (grid_within(X, max(abs(round(ldexp(p, e)))), model, r)) return(e)
+    e <- e - 1
+  }
+  NA
+}
+
+ldexp <- function(x, e) x * 2^e
+
+# The pre-specified values of relation r that its measures read.
+grid_prespec <- function(model, r) {
+  types <- unique(unlist(model$blocks[, , r]))
+  model$prespec[types, r]
+}
+
+# The search's values and model: list(values, model, exponent) when the
+# values are mapped to a grid (NULL when they already lie on one the
+# summaries take), and `evaluation`, what evaluates the trials: "summaries",
+# "summaries on a grid" or "cell by cell" with its reason in `why`.
+search_grid <- function(values, model) {
+  cellwise <- function(why) list(evaluation = "cell by cell", why = why)
+  if (any(!is.finite(values))) {
+    return(cellwise("the network has values that are not finite numbers"))
+  }
+  measured <- which(model$approach != "bin")
+  if (!length(measured)) return(list(evaluation = "summaries"))
+  for (r in measured) {
+    # Squares about the larger of p and the own mean are summarised only
+    # where that is always p.
+    larger <- model$approach[r] == "hom" && model$deviation[r] == "ss" &&
+      model$centre[r] == "larger"
+    centred <- intersect(c("com", "avg"), unique(unlist(model$blocks[, , r])))
+    if (larger && any(model$prespec[centred, r] < max(values[, , r]))) {
+      return(cellwise(paste0(
+        "centre = \"larger\" takes a block's own centre where it exceeds `prespec`, which ",
+        "the summaries do not cover while `prespec` is below the largest tie value; a ",
+        "`prespec` at least the largest value, or centre = \"own\" or \"prespec\", would ",
+        "make it fast")))
+    }
+  }
+  e <- min(vapply(measured, function(r) {
+    grid_exponent(values[, , r], grid_prespec(model, r), model, r)
+  }, double(1)))
+  if (is.na(e)) return(cellwise("the tie values span too many orders of magnitude"))
+  on_grid <- all(vapply(measured, function(r) {
+    x <- ldexp(values[, , r], e)
+    all(x == round(x))
+  }, logical(1)))
+  if (on_grid && e >= 0) return(list(evaluation = "summaries"))
+  # Scaling every value by 2^e scales every error by 2^e (squares: 4^e),
+  # which leaves the comparisons of the search unchanged when all relations
+  # scale alike; otherwise the values keep their scale, on a grid of 2^-e
+  # for e from 0 to 32.
+  degree <- ifelse(model$approach[measured] == "hom" & model$deviation[measured] == "ss", 2, 1)
+  scaled <- length(measured) == model$nRel && length(unique(degree)) == 1
+  if (!scaled) e <- min(max(e, 0), grid_finest)
+  unit <- if (scaled) 1 else 2^-e
+  for (r in measured) {
+    values[, , r] <- round(ldexp(values[, , r], e)) * unit
+    model$prespec[, r] <- round(ldexp(model$prespec[, r], e)) * unit
+  }
+  list(values = values, model = model, exponent = e, evaluation = "summaries on a grid")
+}
+
+# The best partitions of a gridded search, each searched from once more cell
+# by cell on the original values (problem$exact); the starts that reached
+# one get its result. The j-th distinct partition draws from stream
+# n_starts + j of the seed, so the result does not depend on the workers.
+polish_best <- function(searched, problem, opts) {
+  exact <- problem$exact
+  if (is.null(exact)) return(searched)
+  results <- searched$results
+  crit <- vapply(results, function(r) r$crit[1], double(1))
+  best <- suppressWarnings(min(crit, na.rm = TRUE))
+  at <- which(!is.na(crit) & crit == best)
+  if (!length(at)) return(searched)
+  finals <- lapply(results[at], function(r) r$found[[1]])
+  distinct <- unique(finals)
+  streams <- stream_source(opts$seed)(length(searched$tasks) + seq_along(distinct))
+  polished <- Map(function(codes, stream) {
+    fit_one_start(list(start = codes, stream = stream), exact)
+  }, distinct, streams)
+  for (i in seq_along(at)) {
+    r <- polished[[match(finals[i], distinct)]]
+    r$passes <- results[[at[i]]]$passes + r$passes
+    searched$results[[at[i]]] <- r
+  }
+  searched
+}
+
+# A fit whose trials are evaluated cell by cell says so once, with why.
+message_cellwise <- function(fits) {
+  why <- unique(unlist(lapply(fits, function(f) f$settings$fit$evaluation_why)))
+  for (w in why) {
+    fit_note(paste0("quorvane: the search evaluates every trial cell by cell, which is ",
+                    "slow: ", w), message)
+  }
+}
