@@ -28,6 +28,12 @@ grid_needs_levels <- function(model, r) {
            (model$deviation[r] == "ad" && any(c("nul", "com", "avg") %in% types)))
 }
 
+# Whether relation r has valued regular blocks of maxima or sums.
+grid_charges_cells <- function(model, r) {
+  model$approach[r] == "val" && model$summary[r] != "mean" &&
+    any(c("reg", "cre", "rre") %in% unlist(model$blocks[, , r]))
+}
+
 # Whether the values X (units of the grid) of relation r, with the
 # pre-specified values P (units, largest absolute), stay within the bounds
 # of the summaries.
@@ -37,6 +43,9 @@ grid_within <- function(X, P, model, r) {
   A <- max(abs(X), 0)
   if (grid_needs_levels(model, r) && length(unique(as.vector(X))) > grid_levels) return(FALSE)
   ok <- U + nn * P <= grid_budget
+  # Valued regular blocks of maxima or sums charge every cell its line's
+  # shortfall: n^2 times the values and p within the bound.
+  if (grid_charges_cells(model, r)) ok <- ok && nn * (U + P) <= grid_budget
   if (model$approach[r] == "hom") {
     ok <- ok && if (model$deviation[r] == "ss") {
       S <- sum(X * X)
@@ -56,11 +65,9 @@ grid_exponent <- function(x, p, model, r) {
   top <- max(abs(x), abs(p), .Machine$double.xmin)
   scale <- (sum(abs(x)) + nn * max(abs(p))) *
     if (model$approach[r] == "hom") 2 * max(sum(abs(x)), 1) else 1
+  if (grid_charges_cells(model, r)) scale <- nn * (sum(abs(x)) + max(abs(p)))
   e <- floor(log2(grid_budget / max(scale, .Machine$double.xmin)) /
                if (model$approach[r] == "hom") 2 else 1)
-  if (grid_needs_levels(model, r)) {
-    e <- min(e, floor(log2((grid_levels - 2) / max(diff(range(x)), .Machine$double.xmin))))
-  }
   e <- min(e, 1000 - ceiling(log2(top)))
   for (i in 1:200) {
     X <- round(ldexp(x, e))
@@ -71,6 +78,18 @@ grid_exponent <- function(x, p, model, r) {
 }
 
 ldexp <- function(x, e) x * 2^e
+
+# Values of a relation whose measures count value levels, with more
+# distinct values than the summaries count, each replaced by the nearest of
+# 64 of them spread evenly over their order (quantiles, so that many small
+# values and a few large ones, as of flows, stay apart).
+grid_merge_levels <- function(x) {
+  distinct <- sort(unique(as.vector(x)))
+  if (length(distinct) <= grid_levels) return(x)
+  keep <- distinct[unique(round(seq(1, length(distinct), length.out = grid_levels)))]
+  x[] <- keep[findInterval(x, (keep[-1] + keep[-length(keep)]) / 2) + 1L]
+  x
+}
 
 # The pre-specified values of relation r that its measures read.
 grid_prespec <- function(model, r) {
@@ -103,11 +122,15 @@ search_grid <- function(values, model) {
         "make it fast")))
     }
   }
+  original <- values
+  for (r in measured) {
+    if (grid_needs_levels(model, r)) values[, , r] <- grid_merge_levels(values[, , r])
+  }
   e <- min(vapply(measured, function(r) {
     grid_exponent(values[, , r], grid_prespec(model, r), model, r)
   }, double(1)))
   if (is.na(e)) return(cellwise("the tie values span too many orders of magnitude"))
-  on_grid <- all(vapply(measured, function(r) {
+  on_grid <- identical(values, original) && all(vapply(measured, function(r) {
     x <- ldexp(values[, , r], e)
     all(x == round(x))
   }, logical(1)))

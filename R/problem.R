@@ -27,7 +27,8 @@ search_problem <- function(net, k, model, values, opts) {
   # Values off the summaries' grid are searched on one (grid.R); the
   # problem on the original values stays for the final search.
   grid <- search_grid(values, model)
-  problem$evaluation <- grid[c("evaluation", "why", "exponent")]
+  problem$evaluation <- list(evaluation = grid$evaluation, why = grid$why,
+                             exponent = grid$exponent)
   if (is.null(grid$values)) return(c(problem, native_problem(problem, values, model)))
   problem$exact <- c(problem, native_problem(problem, values, model))
   c(problem, native_problem(problem, grid$values, grid$model))

@@ -62,13 +62,15 @@ timed <- function(expr) {
 # The fit by the version in old_lib, in a child process.
 old_fit <- function(make, fit) {
   out <- tempfile(fileext = ".rds")
-  code <- paste0(
-    "suppressPackageStartupMessages(library(quorvane, lib.loc = '", old_lib, "'));",
-    "net <- local(", paste(deparse(make), collapse = " "), ");",
-    "p <- stats::median(net[net > 0]); t <- proc.time()[['elapsed']];",
-    "fit <- suppressWarnings(", fit, ");",
-    "saveRDS(list(crit = fit$crit, seconds = proc.time()[['elapsed']] - t), '", out, "')")
-  system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)))
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    sprintf("suppressPackageStartupMessages(library(quorvane, lib.loc = '%s'))", old_lib),
+    "net <- local(", deparse(make), ")",
+    "p <- stats::median(net[net > 0]); t <- proc.time()[['elapsed']]",
+    sprintf("fit <- suppressWarnings(%s)", fit),
+    sprintf("saveRDS(list(crit = fit$crit, seconds = proc.time()[['elapsed']] - t), '%s')", out)),
+    script)
+  system2(file.path(R.home("bin"), "Rscript"), shQuote(script))
   readRDS(out)
 }
 
