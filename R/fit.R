@@ -59,7 +59,7 @@ fit_k <- function(net, kk, settings, opts) {
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- polish_best(search_starts(tasks, problem, opts, started), problem, opts)
+  searched <- search_then_polish(tasks, problem, opts, started)
   fit_result(net, model, problem, searched, opts)
 }
 

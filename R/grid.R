@@ -5,12 +5,15 @@
 # 64 distinct values where line maxima or absolute deviations are
 # summarised. Values off such a grid are mapped onto the finest one that
 # keeps within those bounds, for the search only: every start's criterion
-# is that of its partition on the original values, and the best partitions
-# are finally searched from cell by cell on the original values (see
+# is that of its partition on the original values, and the best partition
+# is finally searched from cell by cell on the original values (see
 # polish_best), so that the fit's partition is a local optimum of the
 # original problem and its criterion the one evaluate_blockmodel gives.
 
-grid_budget <- 2^50  # the summaries' 2^52, with room for the rounding of the sums
+# The summaries' bound. The checks below take the sums of the values already
+# rounded, and combine them at least as strictly as the native check does, so
+# that values they accept are summarised.
+grid_budget <- 2^52
 grid_levels <- 64
 grid_finest <- 32    # the finest grid the summaries take is 2^-32
 
@@ -150,10 +153,19 @@ search_grid <- function(values, model) {
   list(values = values, model = model, exponent = e, evaluation = "summaries on a grid")
 }
 
-# The best partitions of a gridded search, each searched from once more cell
-# by cell on the original values (problem$exact); the starts that reached
-# one get its result. The j-th distinct partition draws from stream
-# n_starts + j of the seed, so the result does not depend on the workers.
+# The starts of a fit (search_starts) on the search's values; workers get
+# the problem without its original values, which only the final search
+# reads.
+search_then_polish <- function(tasks, problem, opts, started) {
+  searched <- search_starts(tasks, problem[names(problem) != "exact"], opts, started)
+  polish_best(searched, problem, opts)
+}
+
+# The best partition of a gridded search (the first start's that reached the
+# best criterion) searched from once more cell by cell on the original values
+# (problem$exact); the starts that reached it get the result. That search
+# draws from stream n_starts + 1 of the seed, so the result does not depend
+# on the workers.
 polish_best <- function(searched, problem, opts) {
   exact <- problem$exact
   if (is.null(exact)) return(searched)
@@ -162,16 +174,13 @@ polish_best <- function(searched, problem, opts) {
   best <- suppressWarnings(min(crit, na.rm = TRUE))
   at <- which(!is.na(crit) & crit == best)
   if (!length(at)) return(searched)
-  finals <- lapply(results[at], function(r) r$found[[1]])
-  distinct <- unique(finals)
-  streams <- stream_source(opts$seed)(length(searched$tasks) + seq_along(distinct))
-  polished <- Map(function(codes, stream) {
-    fit_one_start(list(start = codes, stream = stream), exact)
-  }, distinct, streams)
-  for (i in seq_along(at)) {
-    r <- polished[[match(finals[i], distinct)]]
-    r$passes <- results[[at[i]]]$passes + r$passes
-    searched$results[[at[i]]] <- r
+  final <- results[[at[1]]]$found[[1]]
+  stream <- stream_source(opts$seed)(length(searched$tasks) + 1L)[[1]]
+  polished <- fit_one_start(list(start = final, stream = stream), exact)
+  for (i in at) {
+    if (!identical(results[[i]]$found[[1]], final)) next
+    searched$results[[i]] <- polished
+    searched$results[[i]]$passes <- results[[i]]$passes + polished$passes
   }
   searched
 }

@@ -7,11 +7,12 @@
 #
 # `sizes` picks the planted networks, as in "200,1000" (default). The
 # networks: a friendship network like a faculty's (81 units, questionnaire
-# weights 1-3 divided by each unit's total), a food web with carbon flows
-# spread over six orders of magnitude (120 units, 8% of the pairs), and
-# planted networks of n units with real block means and normal noise. The
-# integer version of each is round(A * 2^s), with 2^s making the largest
-# value about 16. Models: homogeneity nul/com and nul/reg, valued
+# weights 1-3 as per cent of each unit's total), a food web with carbon
+# flows spread over six orders of magnitude (120 units, 8% of the pairs),
+# and planted networks of n units with real block means and normal noise.
+# The integer version of each is round(A); `integer_evaluation` says how
+# its fit evaluated trials (the old version evaluates more than 64 distinct
+# integers cell by cell where it counts value levels). Models: homogeneity nul/com and nul/reg, valued
 # nul/com/reg (valued: prespec the median of the positive values); k = 4,
 # the default fit (seed 1).
 suppressPackageStartupMessages(library(quorvane))
@@ -26,7 +27,7 @@ networks <- list(
     g <- sample(rep_len(1:3, 81))
     W <- matrix(stats::rbinom(81^2, 3, ifelse(outer(g, g, "=="), 0.45, 0.08)), 81)
     diag(W) <- 0
-    W / pmax(rowSums(W), 1)
+    100 * W / pmax(rowSums(W), 1)
   }),
   foodweb = quote({
     set.seed(120)
@@ -77,8 +78,7 @@ old_fit <- function(make, fit) {
 rows <- list()
 for (name in names(networks)) {
   real <- eval(networks[[name]], new.env())
-  s <- round(log2(16 / max(real)))
-  rounded <- round(real * 2^s)
+  rounded <- round(real)
   for (model in names(models)) {
     call <- parse(text = fit_call(models[[model]]))[[1]]
     run <- function(net) {
@@ -91,6 +91,7 @@ for (name in names(networks)) {
     rows[[length(rows) + 1]] <- data.frame(
       network = name, n = nrow(real), model = model,
       evaluation = new$value$settings$fit$evaluation,
+      integer_evaluation = int$value$settings$fit$evaluation,
       real_s = round(new$seconds, 2), integer_s = round(int$seconds, 2),
       real_over_integer = round(new$seconds / int$seconds, 2),
       old_s = if (is.null(old)) NA else round(old$seconds, 2),

@@ -190,9 +190,14 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   two (the same for all relations, so that every error scales alike; when
   the relations would not scale alike, as beside a binary relation, the
   values keep their scale on a grid of at most \eqn{2^{-32}}{2^-32}) and
-  rounded to the grid, and so are the \code{prespec} values. Every start's
+  rounded to the grid, and so are the \code{prespec} values; where value
+  levels are counted and there are more than 64 distinct values, each is
+  first replaced by the nearest of 64 of them spread evenly over their
+  order. The grid is finer the fewer the units: the sums of squares of
+  the homogeneity approach keep about 11 bits of the values for 100 units,
+  4 for 1000. Every start's
   criterion is still that of its partition on the original values, and the
-  best partitions of the search are finally searched from once more, with
+  best partition of the search is finally searched from once more, with
   every trial evaluated cell by cell on the original values. The fit's
   partition is therefore a local optimum of the original problem (no move
   or exchange improves its criterion as \code{\link{evaluate_blockmodel}}
@@ -200,7 +205,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \code{\link{evaluate_blockmodel}} gives for it, bit for bit. That final
   search costs at least one pass over all moves and exchanges evaluated
   cell by cell, about \eqn{n^4/k}{n^4 / k} cell reads, which beyond some
-  hundred units takes longer than the search on the grid. Its random
+  hundred units takes longer than the search on the grid; it runs also
+  when \code{time_limit} has ended the starts. Its random
   numbers come from the streams after those of the starts, so the result
   does not depend on the workers either. \code{settings$fit$evaluation} of
   the result says which evaluation the search used (\code{"summaries"},

@@ -14,6 +14,11 @@ real_network <- function(n, k, seed, orders = 0, signed = FALSE) {
   })
 }
 
+# A fit without its notes (trivial blockmodels of these small networks).
+quiet_fit <- function(args) {
+  suppressWarnings(do.call(fit_blockmodel, args), classes = "quorvane_fit_note")
+}
+
 # The criteria of every move (keeping every cluster) and exchange of a
 # one-mode partition, cell by cell.
 neighbour_crits <- function(A, p, args) {
@@ -54,8 +59,7 @@ test_that("fits of real values report the criterion of their partition and are l
   for (i in seq_along(cases)) {
     case <- cases[[i]]
     A <- real_network(14, 3, seed = 40 + i, orders = case$orders, signed = isTRUE(case$signed))
-    fit <- do.call(fit_blockmodel, c(list(A, 3, n_starts = 4, seed = i, progress = FALSE),
-                                     case$args))
+    fit <- quiet_fit(c(list(A, 3, n_starts = 4, seed = i, progress = FALSE), case$args))
     info <- paste("case", i)
     expect_identical(fit$settings$fit$evaluation, "summaries on a grid", label = info)
     p <- unname(fit$partition)
@@ -69,12 +73,12 @@ test_that("fits of real values report the criterion of their partition and are l
 test_that("tiny, huge and almost integer values are fitted as well as their integer versions", {
   B <- round(real_network(16, 3, seed = 3) * 4)
   args <- list(3, approach = "hom", n_starts = 5, seed = 9, progress = FALSE)
-  integer_fit <- do.call(fit_blockmodel, c(list(B), args))
+  integer_fit <- quiet_fit(c(list(B), args))
   expect_identical(integer_fit$settings$fit$evaluation, "summaries")
   near <- B
   near[c(3, 40, 77)] <- near[c(3, 40, 77)] + 1e-11
   for (M in list(B * 1e-30, B * 2^-40, B * 1e25, near)) {
-    fit <- do.call(fit_blockmodel, c(list(M), args))
+    fit <- quiet_fit(c(list(M), args))
     p <- unname(fit$partition)
     expect_identical(fit$crit, evaluate_blockmodel(M, p, approach = "hom")$crit)
     expect_true(all(neighbour_crits(M, p, list(approach = "hom")) >=
