@@ -132,7 +132,10 @@ search_grid <- function(values, model) {
   e <- min(vapply(measured, function(r) {
     grid_exponent(values[, , r], grid_prespec(model, r), model, r)
   }, double(1)))
-  if (is.na(e)) return(cellwise("the tie values span too many orders of magnitude"))
+  if (is.na(e)) {
+    return(cellwise(paste0("no grid within the bounds of the summaries holds the tie values; ",
+                           "fewer distinct values or a smaller range would make it fast")))
+  }
   on_grid <- identical(values, original) && all(vapply(measured, function(r) {
     x <- ldexp(values[, , r], e)
     all(x == round(x))
