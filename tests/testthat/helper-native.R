@@ -22,18 +22,31 @@
 # replace the default (e.g. bestErr = rep(-1, Q) to see what is written).
 #
 # Also here: the codes of block types, approaches, diagonal modes and the
-# regular and homogeneity functions (native_codes, native_code); both forms
+# regular and homogeneity functions, read from the installed header
+# include/codes.h (native_codes, native_code, header_codes); both forms
 # of a partition (native_par_arr, native_par_vec); the regular-equivalence
 # routines (native_regular); rounding to single precision (native_f32);
 # native calls in a child R process (native_in_child).
 
-native_codes <- list(
-  type = c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
-           rre = 6L, avg = 7L, dnc = 8L),
-  approach = c(hom = 0L, bin = 1L, val = 2L),
-  diag = c(plain = 0L, diag = 1L, ignoreDiag = 2L),
-  regFun = c(max = 0L, sum = 1L, mean = 2L),
-  homFun = c(ss = 0L, ad = 1L))
+# The codes as the installed header include/codes.h, their one source,
+# writes them: one named integer vector per enumeration, by its name.
+header_codes <- function() {
+  text <- readLines(system.file("include", "codes.h", package = "quorvane"))
+  text <- paste(sub("//.*$", "", text), collapse = " ")
+  enums <- regmatches(text, gregexpr("enum class \\w+ : int \\{[^}]*\\}", text))[[1]]
+  codes <- lapply(enums, function(e) {
+    pairs <- strsplit(trimws(strsplit(sub("^[^{]*\\{([^}]*)\\}$", "\\1", e), ",")[[1]]),
+                      "\\s*=\\s*")
+    stats::setNames(as.integer(vapply(pairs, `[`, "", 2)), vapply(pairs, `[`, "", 1))
+  })
+  stats::setNames(codes, sub("^enum class (\\w+) .*$", "\\1", enums))
+}
+
+native_codes <- local({
+  codes <- header_codes()
+  list(type = codes$BlockType, approach = codes$Approach, diag = codes$DiagMode,
+       regFun = codes$Summary, homFun = codes$Deviation, centre = codes$Centre)
+})
 
 # Codes of x, given by name (looked up in native_codes[[table]]) or number.
 native_code <- function(x, table) {
