@@ -26,7 +26,9 @@
 # include/codes.h (native_codes, native_code, header_codes); both forms
 # of a partition (native_par_arr, native_par_vec); the regular-equivalence
 # routines (native_regular); rounding to single precision (native_f32);
-# native calls in a child R process (native_in_child).
+# native calls in a child R process (native_in_child), which like every
+# child R process of the tests gets this process's library paths
+# (child_libs).
 
 # The codes as the installed header include/codes.h, their one source,
 # writes them: one named integer vector per enumeration, by its name.
@@ -302,6 +304,14 @@ native_in_child <- function(code, limit_kb = NULL) {
                code), script)
   command <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), "2>&1")
   if (!is.null(limit_kb)) command <- paste("ulimit -v", as.integer(limit_kb), ";", command)
-  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE))
+  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE,
+                                  env = child_libs()))
   c(out, paste("exit status", if (is.null(attr(out, "status"))) 0L else attr(out, "status")))
+}
+
+# The environment setting (for system2's `env`) that gives a child R process
+# the library paths of this one, so that it loads the package under test
+# also when only .libPaths() names the library it was installed into.
+child_libs <- function() {
+  paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
 }
