@@ -111,7 +111,7 @@ void fillDispatchTables();
 // The contents of phom and pregFuns, for code that may run before critFun
 // has filled the tables.
 constexpr DeviationFn byCentre(Centre centre, DeviationFn own, DeviationFn prespec,
-                            DeviationFn zero, DeviationFn larger) {
+                               DeviationFn zero, DeviationFn larger) {
     switch (centre) {
     case Centre::own:
         return own;
