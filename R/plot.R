@@ -93,7 +93,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   step <- 1L
   if (labels) {
     lab_cex <- max(legible_cex, min(lab_cex, 0.8 * side / char_in))
-    step <- as.integer(ceiling(1.5 * lab_cex * char_in / side))
+    step <- as.integer(ceiling(1.25 * lab_cex * char_in / side))
   }
   pin <- rev(n_cells) * side
   # The matrix with its margins, centred in the figure.
