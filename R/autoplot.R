@@ -20,6 +20,9 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE,
   value <- unlist(lapply(seq_len(r), function(rel) as.vector(view$cells_of(rel))))
   cells <- data.frame(row = at$row, col = at$col, relation = rel_names[at$rel], value = value)
   fill <- if (view$aggregate) "density" else "value"
+  # A key of two levels where every cell is 0 or 1, as in plot().
+  finite <- value[is.finite(value)]
+  two_levels <- length(finite) > 0L && all(finite %in% c(0, 1))
   # Block labels at the centres of their blocks.
   centre <- lapply(view$cuts, function(b) (b[-1L] + b[-length(b)]) / 2 + 0.5)
   size <- lapply(view$cuts, diff)
@@ -42,7 +45,8 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE,
   ys <- axis_of(1L)
   plot <- ggplot2::ggplot(cells, ggplot2::aes(x = .data$col, y = .data$row)) +
     ggplot2::geom_raster(ggplot2::aes(fill = .data$value)) +
-    ggplot2::scale_fill_gradient(fill, low = "white", high = "black", na.value = "#6FA8DC") +
+    ggplot2::scale_fill_gradient(fill, low = "white", high = "black", na.value = "#6FA8DC",
+                                 breaks = if (two_levels) c(0, 1) else ggplot2::waiver()) +
     ggplot2::scale_x_continuous(breaks = xs$breaks, labels = xs$labels, sec.axis = xs$sec.axis,
                                 expand = c(0, 0), position = "top") +
     ggplot2::scale_y_reverse(breaks = ys$breaks, labels = ys$labels, sec.axis = ys$sec.axis,

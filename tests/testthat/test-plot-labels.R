@@ -204,8 +204,11 @@ test_that("two-mode image graphs name their sides", {
 
 test_that("autoplot draws the units, clusters and block labels of plot()", {
   skip_if_not_installed("ggplot2")
-  for (x in list(labelled_blockmodel(45), labelled_blockmodel(45, approach = "hom", heavy = TRUE),
-                 flo_blockmodel())) {
+  cases <- list(list(labelled_blockmodel(45), TRUE),
+                list(labelled_blockmodel(45, approach = "hom", heavy = TRUE), FALSE),
+                list(flo_blockmodel(), TRUE))
+  for (case in cases) {
+    x <- case[[1]]
     drawn <- showcase_drawn(plot(x, relations = 1))
     texts <- showcase_text_table(drawn)
     p <- ggplot2::autoplot(x)
@@ -218,6 +221,9 @@ test_that("autoplot draws the units, clusters and block labels of plot()", {
     first <- labels$label[labels$relation == labels$relation[1]]
     expect_setequal(first, texts$text[texts$col %in% "navy" & grepl("[a-z0-9]", texts$text) &
                                         texts$x > 0 & texts$x < n & texts$y > 0 & texts$y < n])
+    # A key of two levels where the cells are 0 or 1.
+    key <- ggplot2::ggplot_build(p)$plot$scales$get_scales("fill")$get_breaks()
+    expect_identical(identical(as.numeric(key[!is.na(key)]), c(0, 1)), case[[2]])
     # The cells in the order of plot().
     raster <- showcase_rasters(drawn)[[1]]
     cells <- p$data[p$data$relation == p$data$relation[1], ]
