@@ -217,8 +217,8 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
   graphics::symbols(pos[, 1], pos[, 2], circles = radius, inches = FALSE, add = TRUE,
                     bg = node_col, fg = "grey40")
   graphics::text(pos[, 1], pos[, 2], name, cex = cex)
-  # Edge labels beside their lines (nearer the sending cluster first), and
-  # labels of blocks of a cluster with itself below (or above) its node, on
+  # Edge labels beside their lines (arrows: nearer the sending cluster),
+  # and labels of blocks of a cluster with itself in or beside its node, on
   # the first free place; densest blocks first, and none covering another
   # label or a node.
   shown <- rep(FALSE, length(loop))
@@ -248,19 +248,19 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
       along <- if (directed) c(0.35, 0.5, 0.2, 0.65) else c(0.5, 0.35, 0.65, 0.2, 0.8)
       places <- do.call(rbind, lapply(along, function(t) rbind(p0 + v * t + off, p0 + v * t - off)))
     }
-    for (p in seq_len(nrow(places))) {
-      box <- text_boxes(places[p, , drop = FALSE], label[e], 0.85 * cex)
-      if (!any(taken[, 1] < box[2] & box[1] < taken[, 2] & taken[, 3] < box[4] &
-               box[3] < taken[, 4])) {
-        taken <- rbind(taken, box)
-        graphics::rect(box[1], box[3], box[2], box[4], col = grDevices::adjustcolor("white", 0.8),
-                       border = NA, xpd = NA)
-        graphics::text(places[p, 1], places[p, 2], label[e], cex = 0.85 * cex, col = "navy",
-                       xpd = NA)
-        shown[e] <- TRUE
-        break
-      }
-    }
+    boxes <- text_boxes(places, rep(label[e], nrow(places)), 0.85 * cex)
+    free <- which(vapply(seq_len(nrow(boxes)), function(p) {
+      !any(taken[, 1] < boxes[p, 2] & boxes[p, 1] < taken[, 2] &
+             taken[, 3] < boxes[p, 4] & boxes[p, 3] < taken[, 4])
+    }, logical(1)))
+    if (!length(free)) next
+    box <- boxes[free[1], ]
+    taken <- rbind(taken, box)
+    graphics::rect(box[1], box[3], box[2], box[4], col = grDevices::adjustcolor("white", 0.8),
+                   border = NA, xpd = NA)
+    graphics::text(places[free[1], 1], places[free[1], 2], label[e], cex = 0.85 * cex,
+                   col = "navy", xpd = NA)
+    shown[e] <- TRUE
   }
   if (x$two_mode) {
     # The sides named: the network's names of its dimensions, or rows and
