@@ -35,7 +35,7 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE,
   # Unit labels (cut, thinned to about 50 a side) and, beside every unit,
   # the cluster labels with their sizes on the opposite axes.
   axis_of <- function(m) {
-    names <- cut_label(view$unit_names[[m]])
+    names <- view$unit_names[[m]]
     keep <- if (labels) seq(1L, n[m], by = ceiling(n[m] / 50)) else integer(0)
     second <- if (view$aggregate) ggplot2::waiver()
               else ggplot2::dup_axis(breaks = centre[[m]], labels = view$marks[[m]], name = NULL)

@@ -52,7 +52,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   check_flag(layout, "layout")
   if (is.null(labels)) labels <- max(n_cells) <= aggregate_above
   check_flag(labels, "labels")
-  unit_names <- lapply(view$unit_names, cut_label)
+  unit_names <- view$unit_names
 
   panels <- grDevices::n2mfrow(length(relations))
   din <- graphics::par("din")
@@ -190,8 +190,9 @@ legible_cex <- 0.7
 # The matrix a blockmodel plot draws, shared by plot() and autoplot(): the
 # network as shaded (binary relations as the fit saw them), the order of
 # the units (by cluster, within a cluster by degree) or, aggregated, one
-# cell per block; unit names in that order, cluster labels with their sizes,
-# the cluster boundaries and what every block says.
+# cell per block; the names of the rows and columns drawn (units, long
+# names cut, or clusters), the cluster labels with their sizes, the cluster
+# boundaries and what every block says.
 matrix_view <- function(x, seen = TRUE, aggregate = NULL) {
   net <- as_cube(x$network)
   d <- dim(net)
@@ -233,7 +234,7 @@ matrix_view <- function(x, seen = TRUE, aggregate = NULL) {
     unit_names <- dimnames(net)[1:2]
     for (m in 1:2)
       if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
-    unit_names <- list(unit_names[[1L]][rows], unit_names[[2L]][cols])
+    unit_names <- list(cut_label(unit_names[[1L]][rows]), cut_label(unit_names[[2L]][cols]))
     n_cells <- d[1:2]
   }
   # What a block says: its type under the binary approach; otherwise its

@@ -54,6 +54,12 @@ test_that("plots of 41 to 100 units name their units and clusters where they fit
                    0L)
   expect_identical(quorvane:::cut_label(c("short", "a rather long unit name")),
                    c("short", "a rather lon.."))
+  # Cluster labels of an aggregated plot keep their names and sizes whole.
+  net <- planted_network(200, 2, seed = 1)
+  groups <- c("the first position", "the second position")[attr(net, "partition")]
+  big <- evaluate_blockmodel(net, stats::setNames(groups, rownames(net)))
+  texts <- showcase_texts(showcase_drawn(plot(big)))
+  expect_true(all(sprintf("%s (100)", unique(sort(groups))) %in% texts))
 })
 
 test_that("cluster labels too close to each other are shortened or left out", {
