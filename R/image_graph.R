@@ -262,13 +262,9 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
                    col = "navy", xpd = NA)
     shown[e] <- TRUE
   }
-  if (x$two_mode) {
-    # The sides named: the network's names of its dimensions, or rows and
-    # columns.
-    sides <- names(dimnames(as_cube(x$network)))[1:2]
-    if (is.null(sides) || any(!nzchar(sides))) sides <- c("row clusters", "column clusters")
-    graphics::text(c(-1, 1), 1 + max(radius) + 2 * h, sides, cex = cex, font = 2, xpd = NA)
-  }
+  if (x$two_mode)
+    graphics::text(c(-1, 1), 1 + max(radius) + 2 * h, c("row clusters", "column clusters"),
+                   cex = cex, font = 2, xpd = NA)
   if (is.null(main))
     main <- if (length(rel_names) > 1) paste("image graph:", rel) else "image graph"
   graphics::title(main = main, ...)

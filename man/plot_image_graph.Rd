@@ -40,8 +40,7 @@ image_graph(x, relations = NULL, null = FALSE, threshold = NULL)
   cluster and are named with their number of units (\code{"2 (14)"}):
   one-mode clusters on a circle, two-mode row clusters on the left and
   column clusters on the right, under the headings \code{"row clusters"}
-  and \code{"column clusters"} (or the names of the network's
-  dimensions). A relation is undirected when the network is one-mode and
+  and \code{"column clusters"}. A relation is undirected when the network is one-mode and
   its matrix symmetric: a pair of clusters then has one line without
   arrowheads, kept when either of its two blocks is, and labelled with both
   types where they differ (\code{"rfn/cfn"}). Two-mode edges are lines
