@@ -59,7 +59,7 @@ fit_one_start <- function(task, problem) {
     codes <- task$start
     if (!is.null(task$perturb)) codes <- perturb_codes(task$perturb, task$units, problem)
     if (is.null(codes)) codes <- random_codes(problem)
-    out <- native_search(codes, problem)
+    out <- native_search(check_start(codes, task$origin, problem), problem)
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
   list(found = found, crit = vapply(found, canonical_crit, double(1), problem = problem),

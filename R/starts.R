@@ -74,6 +74,42 @@ check_sizes <- function(codes, k, min_units, max_units, arg) {
   }
 }
 
+# Why codes cannot start a search of the problem, or NULL when they can: a
+# whole cluster number for every unit, of a cluster of the unit's own kind
+# (row or column clusters of a two-mode network), every cluster within the
+# size limits. The native search trusts its start: a unit outside the
+# clusters would silently drop out of the criterion.
+start_fault <- function(codes, problem) {
+  if (!is.numeric(codes) || length(codes) != problem$n) {
+    return(sprintf("has %d cluster numbers for %s", length(codes), counted(problem$n, "unit")))
+  }
+  if (anyNA(codes) || any(codes != round(codes))) return("has missing or fractional cluster numbers")
+  k <- cluster_counts(problem)
+  p <- split_codes(codes, problem)
+  for (mode in if (problem$two_mode) c("rows", "cols") else "rows") {
+    if (any(p[[mode]] < 1 | p[[mode]] > k[[mode]])) {
+      return(sprintf("has cluster numbers%s outside 1 to %d",
+                     if (problem$two_mode) paste(" of", mode) else "", k[[mode]]))
+    }
+  }
+  size <- tabulate(codes, problem$k)
+  if (any(size < problem$min_units | size > problem$max_units)) {
+    return(sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
+                   paste(size, collapse = ", "), problem$min_units, problem$max_units))
+  }
+  NULL
+}
+
+# The codes of a start as the search takes them, checked whatever made them.
+check_start <- function(codes, origin, problem) {
+  fault <- start_fault(codes, problem)
+  if (!is.null(fault)) {
+    stop(sprintf("internal error: a start (%s) %s; please report this", origin, fault),
+         call. = FALSE)
+  }
+  as.integer(codes)
+}
+
 # Given starting partitions as cluster numbers of the (embedded) units.
 parse_starts <- function(starts, net, problem, limits) {
   k <- cluster_counts(problem)
@@ -179,8 +215,15 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 }
 
 # The k-cluster cuts of every linkage of one dissimilarity, repaired to the
-# size limits; NULL for a cut that cannot be repaired.
+# size limits; NULL for a cut that cannot be repaired. Ward's method squares
+# the dissimilarities and its updates multiply them by cluster sizes, so
+# large ones are first scaled to at most 1 by a power of two, which is
+# exact and leaves every tree as it was; dissimilarities that are not
+# finite give no cuts.
 linkage_cuts <- function(d, k, min_units, max_units) {
+  if (!all(is.finite(d))) return(rep(list(NULL), length(structured_linkages)))
+  top <- max(d, 0)
+  if (top > 1) d <- d * 2^-ceiling(log2(top))
   lapply(structured_linkages, function(method) {
     cut <- stats::cutree(stats::hclust(d, method), k)
     fit_sizes(as.integer(cut), k, min_units, max_units)
@@ -220,7 +263,8 @@ structured_starts <- function(net, problem, model) {
                 rows, cols)
     names(cuts) <- paste("SE", structured_linkages)
   }
-  cuts <- cuts[!vapply(cuts, is.null, logical(1))]
+  cuts <- cuts[vapply(cuts, function(c) !is.null(c) && is.null(start_fault(c, problem)),
+                      logical(1))]
   canon <- lapply(cuts, canonical_codes, problem = problem)
   keep <- !duplicated(canon)
   lapply(unname(which(keep)), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))
