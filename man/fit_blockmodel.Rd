@@ -68,7 +68,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{method}{\code{"first"}: accept the first improvement found in a
     random order of trials; \code{"several"}: in every pass try all
     neighbours, continue from the best, and keep a random sample of up to
-    \code{max_best} equally good partitions.}
+    \code{max_best} equally good partitions. Since a pass may end on a tied
+    partition whose own neighbours it did not try, every partition it
+    keeps is then searched by first improvement, and the search goes on
+    from any that improves: every partition a start returns is a local
+    optimum (no move or exchange is strictly better).}
   \item{incremental}{re-measure only the blocks of the two clusters a trial
     changes (faster, same result).}
   \item{min_units, max_units}{a unit may leave a cluster only if it has
