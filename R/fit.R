@@ -95,12 +95,18 @@ fit_options <- function(net, n_starts, starts, structured, method, incremental,
     backend = start_backend(cores, cluster),
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
     starts = starts,
-    time_limit = if (!is.null(time_limit)) check_positive(time_limit, "time_limit"))
+    time_limit = check_time_limit(time_limit))
   opts$seed <- check_seed(seed)
   if (is.null(opts$seed)) opts$seed <- sample.int(native_limit, 1L)
   opts$min_units <- check_count(min_units, "min_units", 0, max(net$nr, net$nc))
   if (!is.null(max_units)) opts$max_units <- check_count(max_units, "max_units", 1, native_limit)
   opts
+}
+
+# A time limit in seconds; NULL, or Inf, for none.
+check_time_limit <- function(x) {
+  if (is.null(x) || identical(x, Inf)) return(NULL)
+  check_positive(x, "time_limit")
 }
 
 # The numbers of clusters asked for: one or several counts for a one-mode

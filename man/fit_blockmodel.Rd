@@ -100,7 +100,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     cluster unusable: the error says so, and a new cluster is needed. See
     \sQuote{Parallel starts}.}
   \item{time_limit}{a time budget in seconds for the fit (of each number
-    of clusters of a range), or \code{NULL}. No start is launched once it
+    of clusters of a range), or \code{NULL} (or \code{Inf}) for none. No start is launched once it
     is reached (checked before every start on one core, before every round
     of one start per worker in parallel); the first start always runs, and
     starts that run when it is reached finish, so the fit can take longer
