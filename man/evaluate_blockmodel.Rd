@@ -53,7 +53,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     order); otherwise labels go by position. An igraph \code{communities} object or a membership vector
     is a partition as well. Unused factor levels form no cluster. For a
     two-mode network, \code{list(rows = , cols = )}; such a list makes a
-    square network two-mode as well.}
+    square network two-mode as well. Where \code{blocks} or \code{weights}
+    give one entry per block of K clusters and the labels are whole numbers
+    from 1 to K, they are the clusters 1 to K, and those without units are
+    empty clusters (as a fit with \code{min_units = 0} may return them);
+    a message names them.}
   \item{blocks}{the admitted block types: one set for every block, out of
     \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
     \code{"rfn"} (column- and row-functional), \code{"reg"} (regular),
@@ -113,7 +117,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{joint}{if \code{TRUE}, every block takes one block type position
     for all relations together (the one with the smallest sum of errors);
     every block must then admit the same number of types in every
-    relation.}
+    relation. A block none of whose types has an error that is a number
+    (one of an empty cluster under homogeneity, say) has the error
+    \code{Inf}, as without a joint choice.}
 }
 \value{
   An object of class \code{"quorvane_blockmodel"}, a list with
