@@ -179,14 +179,22 @@ profile_distances <- function(M) {
 }
 
 # Regular-equivalence dissimilarities, for networks of ties without
-# negative values (NULL otherwise). A start needs only a rough clustering,
+# negative values whose range single precision holds (NULL otherwise, with
+# a message for the range: the fit goes on from its other starts, as
+# without regular blocks). A start needs only a rough clustering,
 # which the search refines, and the cost of the similarities grows with
 # their iterations: beyond 1000 units one iteration instead of three (10 s
 # instead of 33 s at 2000 dense units, with the same cuts there).
 re_distances <- function(M) {
   if (any(M < 0)) return(NULL)
   iter <- if (dim(M)[1] > 1000) 1 else 3
-  sim <- suppressMessages(regular_similarity(M, iter = iter))
+  sim <- tryCatch(suppressMessages(regular_similarity(M, iter = iter)),
+                  quorvane_single_range = function(e) {
+                    message("quorvane: no regular-equivalence starts, since ", conditionMessage(e),
+                            "; the fit goes on from the other starts")
+                    NULL
+                  })
+  if (is.null(sim)) return(NULL)
   if (anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
 }

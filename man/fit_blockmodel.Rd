@@ -143,7 +143,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
-  units, where they cost tens of seconds). Cuts are moved within
+  units, where they cost tens of seconds); tie values whose range single
+  precision does not hold give no such cuts, and a message says so. Cuts
+  are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).

@@ -168,6 +168,20 @@ test_that("every start is checked before it is searched, whatever made it", {
   expect_identical(searched$found, list(good))
 })
 
+test_that("a range of tie values too wide for regular equivalence leaves out only its starts", {
+  set.seed(4)
+  M <- matrix(rbinom(100, 1, 0.4) * 10^sample(0:100, 100, TRUE), 10)
+  M[1, 2] <- 1
+  M[2, 1] <- 1e100
+  expect_message(
+    fit <- fit_blockmodel(M, 2, c("nul", "reg"), "val", n_starts = 8, seed = 1,
+                          keep_starts = TRUE),
+    "no regular-equivalence starts, since `network` has tie values from 1 to 1e\\+100")
+  expect_false(any(grepl("^RE", fit$starts$origin)))
+  expect_true(any(grepl("^SE", fit$starts$origin)))
+  expect_identical(fit$crit, evaluate_blockmodel(M, fit$partition, c("nul", "reg"), "val")$crit)
+})
+
 test_that("structured and perturbed starts give the same fit for any number of workers", {
   skip_on_cran()  # three workers; checks on CRAN allow two cores
   net <- planted_network(40, 3, p = 0.1, seed = 5)
