@@ -8,26 +8,47 @@
 
 # The first tasks of a fit: the given starts, then the structured starts;
 # random starts follow in the search (search.R). The memory of the fit is
-# checked first: its measured peak (memory_copies), the partitions every
-# start keeps, and, while a start of "several" runs, three copies of its
-# vector of best partitions on every local worker (the argument, the copy
-# .C makes, the matrix read from it).
+# checked first.
 start_tasks <- function(net, problem, model, limits, opts) {
   given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
   n_asked <- if (!is.null(given)) length(given)
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
-  n <- problem$n
-  several <- problem$method == "several"
-  kept <- 4 * n * (1 + if (several) problem$max_best else 0) + 2048
-  workers <- if (opts$backend$kind %in% c("serial", "forked")) opts$backend$workers else 1
-  running <- if (several) 3 * 4 * as.double(n) * problem$max_best * workers else 0
-  check_network_memory(as.double(n) * n * net$nRel, "fit",
-                       if (is.null(given)) "n_starts" else "starts",
-                       sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit")),
-                       extra = kept * n_asked + running)
+  if (opts$check_memory) check_fit_memory(net, problem, model, opts, n_asked, !is.null(given))
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   tasks
+}
+
+# The memory a fit needs, before anything of it is allocated: the measured
+# peak of its kind (memory_copies) in dense copies of the network it
+# searches; a partition for every start it keeps (under a time limit only
+# for the first round: how many more run is not known); and, while a start
+# of "several" runs, three copies of its vector of best partitions on every
+# local worker (the argument, the copy .C makes, the matrix read from it).
+# A refusal names the argument behind the largest of the three.
+check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
+  n <- problem$n
+  several <- problem$method == "several"
+  regular <- any(unlist(model$blocks) %in% regular_types)
+  kind <- if (net$two_mode) if (opts$structured) "fit_two_mode" else "fit_two_mode_plain"
+          else if (opts$structured) if (regular) "fit_regular" else "fit"
+          else if (several) "fit_several" else "fit_plain"
+  workers <- if (opts$backend$kind %in% c("serial", "forked")) opts$backend$workers else 1
+  kept <- if (is.null(opts$time_limit)) n_asked else min(n_asked, opts$backend$workers)
+  units <- if (net$two_mode) sprintf("%d x %d units", net$nr, net$nc) else counted(n, "unit")
+  parts <- list(
+    list(bytes = 8 * as.double(n) * n * net$nRel * memory_copies[[kind]], arg = "network",
+         what = paste("a fit of", units)),
+    list(bytes = (4 * as.double(n) + 2048) * kept, arg = if (given) "starts" else "n_starts",
+         what = sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit"))),
+    list(bytes = if (several) 3 * 4 * as.double(n) * problem$max_best * workers else 0,
+         arg = "max_best",
+         what = sprintf("up to %s of %s in every running start (%s)",
+                        counted(problem$max_best, "best partition"), counted(n, "unit"),
+                        counted(workers, "local worker"))))
+  bytes <- vapply(parts, `[[`, double(1), "bytes")
+  top <- parts[[which.max(bytes)]]
+  check_memory(sum(bytes), top$arg, top$what)
 }
 
 # Random starts by default: 50, and more where starts are cheap, since a

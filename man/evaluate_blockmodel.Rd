@@ -40,7 +40,8 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
     or more memory than this process can take are refused before they are
     made: a call counts the peak it was measured to reach (about 8 copies of
-    the network for an evaluation, 18 for a fit, 10 for regular
+    the network for an evaluation, 8 to 19 for a fit by its kind (see
+    \code{check_memory} of \code{\link{fit_blockmodel}}), 10 for regular
     equivalence, 5 for \code{planted_network}) against the memory the
     machine has free and, where the address space of the process is
     limited (\code{ulimit -v}), against what the limit leaves.}

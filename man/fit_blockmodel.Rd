@@ -18,7 +18,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
                starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-               time_limit = NULL, progress = interactive(), keep_starts = FALSE)
+               time_limit = NULL, progress = interactive(), keep_starts = FALSE,
+               check_memory = getOption("quorvane.check_memory", TRUE))
 }
 \arguments{
   \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
@@ -113,6 +114,21 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}
+  \item{check_memory}{refuse, before anything is allocated, a fit that
+    needs more memory than this process can take (what the machine has
+    free, or what a limit of the address space, \code{ulimit -v}, leaves).
+    A fit counts the peak measured for its kind, in dense copies of the
+    network it searches (8 bytes per cell and relation; for a two-mode
+    network its embedding of \eqn{n_r + n_c}{nr + nc} units): 17 with
+    structured starts, 19 when they include regular equivalence, 8 without
+    them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
+    and without them; a partition for every start (under a time limit
+    only for the first round of starts); and for \code{"several"} three
+    vectors of \code{max_best} partitions for every local worker. The
+    refusal names the argument behind the largest part (the network,
+    \code{n_starts} or \code{max_best}). \code{FALSE} (or
+    \code{options(quorvane.check_memory = FALSE)}) skips the check: a fit
+    that then runs out of memory stops with R's error.}
 }
 \details{
   The native optimisers work on one-mode networks. A two-mode network of
