@@ -101,14 +101,12 @@ grid_prespec <- function(model, r) {
 }
 
 # The search's values and model: list(values, model, exponent) when the
-# values are mapped to a grid (NULL when they already lie on one the
-# summaries take), and `evaluation`, what evaluates the trials: "summaries",
-# "summaries on a grid" or "cell by cell" with its reason in `why`.
+# values are mapped to a grid (none when they already lie on one the
+# summaries take, or on none), and `evaluation`: "summaries", "summaries on
+# a grid" or "cell by cell", with its reason in `why` where the model has a
+# measure the summaries do not cover.
 search_grid <- function(values, model) {
-  cellwise <- function(why) list(evaluation = "cell by cell", why = why)
-  if (any(!is.finite(values))) {
-    return(cellwise("the network has values that are not finite numbers"))
-  }
+  if (any(!is.finite(values))) return(list(evaluation = "cell by cell"))
   measured <- which(model$approach != "bin")
   if (!length(measured)) return(list(evaluation = "summaries"))
   for (r in measured) {
@@ -118,7 +116,7 @@ search_grid <- function(values, model) {
       model$centre[r] == "larger"
     centred <- intersect(c("com", "avg"), unique(unlist(model$blocks[, , r])))
     if (larger && any(model$prespec[centred, r] < max(values[, , r]))) {
-      return(cellwise(paste0(
+      return(list(evaluation = "cell by cell", why = paste0(
         "centre = \"larger\" takes a block's own centre where it exceeds `prespec`, which ",
         "the summaries do not cover while `prespec` is below the largest tie value; a ",
         "`prespec` at least the largest value, or centre = \"own\" or \"prespec\", would ",
@@ -132,10 +130,7 @@ search_grid <- function(values, model) {
   e <- min(vapply(measured, function(r) {
     grid_exponent(values[, , r], grid_prespec(model, r), model, r)
   }, double(1)))
-  if (is.na(e)) {
-    return(cellwise(paste0("no grid within the bounds of the summaries holds the tie values; ",
-                           "fewer distinct values or a smaller range would make it fast")))
-  }
+  if (is.na(e)) return(list(evaluation = "cell by cell"))
   on_grid <- identical(values, original) && all(vapply(measured, function(r) {
     x <- ldexp(values[, , r], e)
     all(x == round(x))
@@ -154,6 +149,40 @@ search_grid <- function(values, model) {
     model$prespec[, r] <- round(ldexp(model$prespec[, r], e)) * unit
   }
   list(values = values, model = model, exponent = e, evaluation = "summaries on a grid")
+}
+
+# The search problem on the values the search runs on: the original values
+# where the summaries take them, else the grid's where the summaries take
+# those, keeping the problem on the original values for the final search
+# (problem$exact); problem$evaluation says which, and why not.
+grid_problem <- function(problem, values, model) {
+  exact <- c(problem, native_problem(problem, values, model))
+  grid <- search_grid(values, model)
+  if (!is.null(grid$values)) {
+    gridded <- c(problem, native_problem(problem, grid$values, grid$model))
+    if (summarised(gridded)) {
+      gridded$exact <- exact
+      gridded$evaluation <- list(evaluation = grid$evaluation, exponent = grid$exponent)
+      return(gridded)
+    }
+  }
+  if (is.null(grid$why) && !summarised(exact)) {
+    grid$why <- paste0("no grid within the bounds of the summaries holds the tie values or ",
+                       "`prespec`; values that are integers (or halves, quarters, ...) of ",
+                       "moderate size, or fewer distinct values, would make it fast")
+  }
+  exact$evaluation <- if (is.null(grid$why)) list(evaluation = "summaries") else {
+    list(evaluation = "cell by cell", why = grid$why)
+  }
+  exact
+}
+
+# Whether the native search evaluates every relation of a problem from
+# summaries (asked for a partition of the units in turn, of either mode).
+summarised <- function(problem) {
+  rows <- rep_len(seq_len(problem$kr), problem$nr)
+  cols <- rep_len(seq_len(problem$k - problem$kr), problem$n - problem$nr)
+  all(search_from_summaries(join_codes(rows, cols, problem), problem))
 }
 
 # The starts of a fit (search_starts) on the search's values; workers get

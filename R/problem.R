@@ -24,14 +24,8 @@ search_problem <- function(net, k, model, values, opts) {
                   max_units = if (is.null(opts$max_units)) as.integer(n) else opts$max_units,
                   exchangeable = model$exchangeable,
                   eval = list(M = values, arrays = blockmodel_arrays(model)))
-  # Values off the summaries' grid are searched on one (grid.R); the
-  # problem on the original values stays for the final search.
-  grid <- search_grid(values, model)
-  problem$evaluation <- list(evaluation = grid$evaluation, why = grid$why,
-                             exponent = grid$exponent)
-  if (is.null(grid$values)) return(c(problem, native_problem(problem, values, model)))
-  problem$exact <- c(problem, native_problem(problem, values, model))
-  c(problem, native_problem(problem, grid$values, grid$model))
+  # Values off the summaries' grid are searched on one (grid.R).
+  grid_problem(problem, values, model)
 }
 
 # The network, candidate arrays and allowed moves the native search sees.
