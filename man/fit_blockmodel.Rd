@@ -225,15 +225,16 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   search costs at least one pass over all moves and exchanges evaluated
   cell by cell, about \eqn{n^4/k}{n^4 / k} cell reads, which beyond some
   hundred units takes longer than the search on the grid; it runs also
-  when \code{time_limit} has ended the starts. Its random
-  numbers come from the streams after those of the starts, so the result
-  does not depend on the workers either. \code{settings$fit$evaluation} of
+  when \code{time_limit} has ended the starts. It draws from stream
+  \code{n_starts + 1} of the seed, so the result does not depend on the
+  workers either. \code{settings$fit$evaluation} of
   the result says which evaluation the search used (\code{"summaries"},
   \code{"summaries on a grid"}, with the grid's exponent \eqn{e}{e} in
   \code{settings$fit$grid}, or \code{"cell by cell"}). A fit that has to
   evaluate every trial cell by cell, since its model has a measure that
   the summaries do not cover (\code{centre = "larger"} with a
-  \code{prespec} below the largest tie value under sums of squares), says
+  \code{prespec} below the largest tie value under sums of squares) or
+  values that no grid within their bounds holds, says
   so once in a message of class \code{"quorvane_fit_note"}, with what would
   make it fast.
 
