@@ -44,7 +44,8 @@ grid_within <- function(X, P, model, r) {
   nn <- length(X)
   U <- sum(abs(X))
   A <- max(abs(X), 0)
-  if (grid_needs_levels(model, r) && length(unique(as.vector(X))) > grid_levels) return(FALSE)
+  # A two-mode network's embedding adds zeros.
+  if (grid_needs_levels(model, r) && length(unique(c(0, X))) > grid_levels) return(FALSE)
   ok <- U + nn * P <= grid_budget
   # Valued regular blocks of maxima or sums charge every cell its line's
   # shortfall: n^2 times the values and p within the bound.
@@ -84,12 +85,13 @@ ldexp <- function(x, e) x * 2^e
 
 # Values of a relation whose measures count value levels, with more
 # distinct values than the summaries count, each replaced by the nearest of
-# 64 of them spread evenly over their order (quantiles, so that many small
-# values and a few large ones, as of flows, stay apart).
+# 63 of them spread evenly over their order (quantiles, so that many small
+# values and a few large ones, as of flows, stay apart), leaving room for
+# the zeros that a two-mode network's embedding adds.
 grid_merge_levels <- function(x) {
-  distinct <- sort(unique(as.vector(x)))
+  distinct <- sort(unique(c(0, x)))
   if (length(distinct) <= grid_levels) return(x)
-  keep <- distinct[unique(round(seq(1, length(distinct), length.out = grid_levels)))]
+  keep <- distinct[unique(round(seq(1, length(distinct), length.out = grid_levels - 1)))]
   x[] <- keep[findInterval(x, (keep[-1] + keep[-length(keep)]) / 2) + 1L]
   x
 }

@@ -95,11 +95,15 @@ test_that("a real-valued relation beside a binary one and a two-mode network are
   expect_identical(fit$crit, do.call(evaluate_blockmodel, c(list(M, p), args))$crit)
   expect_true(all(neighbour_crits(M, p, args) >= fit$crit - 1e-12 * abs(fit$crit)))
 
+  # Value levels merged for regular blocks leave room for the embedding's zeros.
   R <- real_network(14, 2, seed = 6, orders = 3)[, 1:9]
-  two <- fit_blockmodel(R, c(rows = 2, cols = 3), approach = "val", n_starts = 3, seed = 1,
-                        progress = FALSE)
-  expect_identical(two$settings$fit$evaluation, "summaries on a grid")
-  expect_identical(two$crit, evaluate_blockmodel(R, two$partition, approach = "val")$crit)
+  for (args in list(list(approach = "val"), list(approach = "hom", blocks = c("nul", "reg")))) {
+    two <- quiet_fit(c(list(R, c(rows = 2, cols = 3), n_starts = 3, seed = 1,
+                            progress = FALSE), args))
+    expect_identical(two$settings$fit$evaluation, "summaries on a grid")
+    expect_identical(two$crit,
+                     do.call(evaluate_blockmodel, c(list(R, two$partition), args))$crit)
+  }
 })
 
 test_that("a real-valued fit does not depend on the number of workers", {
