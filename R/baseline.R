@@ -8,9 +8,10 @@
 # become a->d and c->b (with their values: a keeps its values, b and d their
 # numbers of ties) unless that makes a loop or a tie that exists. `kind` is
 # "directed", "undirected" (a symmetric matrix, kept symmetric) or
-# "two-mode". Loops stay where they are. Returns the matrix and the share of
-# the attempted swaps that were made.
-swap_ties <- function(m, kind, per_tie = 10) {
+# "two-mode". Loops stay where they are. No tie moves into a cell that
+# `occupied` marks (the ties of the other sign of a signed network). Returns
+# the matrix and the share of the attempted swaps that were made.
+swap_ties <- function(m, kind, per_tie = 10, occupied = NULL) {
   nr <- nrow(m)
   off <- switch(kind, "two-mode" = matrix(TRUE, nr, ncol(m)), directed = row(m) != col(m),
                 undirected = row(m) < col(m))
@@ -25,6 +26,7 @@ swap_ties <- function(m, kind, per_tie = 10) {
   one_mode <- kind != "two-mode"
   both <- kind == "undirected"
   if (both) tie <- tie | t(tie)
+  if (!is.null(occupied)) tie <- tie | occupied
   tries <- per_tie * n_ties
   first <- sample.int(n_ties, tries, replace = TRUE)
   second <- sample.int(n_ties, tries, replace = TRUE)
@@ -107,12 +109,13 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   # ties (1 above the threshold, so the threshold becomes 0).
   settings <- first$settings
   seen <- model_network(as.array(first$network), settings)
-  call[[1]] <- fit_blockmodel
+  signed <- inherits(first, "quorvane_balance")
+  call[[1]] <- if (signed) fit_balance else fit_blockmodel
   call$k <- if (!first$two_mode) tab$k
             else if (nrow(tab) == 1) c(rows = tab$rows, cols = tab$cols)
             else cbind(rows = tab$rows, cols = tab$cols)
   call$attr <- NULL
-  if (any(settings$approach == "bin")) call$threshold <- 0
+  if (any(settings$approach == "bin") && !signed) call$threshold <- 0
   call$progress <- FALSE
   for (a in names(dots)) call[a] <- list(dots[[a]])
   # The other arguments are evaluated where the caller would evaluate them.
@@ -125,7 +128,8 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   slow <- matrix(FALSE, n, nrow(tab))
   for (i in seq_len(n)) {
     drawn <- with_stream(streams[[i]], {
-      c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
+      randomise <- if (signed) randomise_signed else randomise_network
+      c(randomise(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
     })
     env$.quorvane_random_network <- drawn$M
     call$seed <- drawn$seed

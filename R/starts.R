@@ -199,7 +199,8 @@ structured_starts <- function(net, problem, model) {
     k <- problem$k
     if (k == 1L || k == net$nr) return(list())
     regular <- any(unlist(model$blocks) %in% regular_types)
-    sources <- list(SE = se_distances(M), RE = if (regular) re_distances(M))
+    sources <- if (identical(model$starts, "signed")) list(signed = signed_distances(M, k))
+               else list(SE = se_distances(M), RE = if (regular) re_distances(M))
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next
