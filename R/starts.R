@@ -180,11 +180,12 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 
 # The k-cluster cuts of every linkage of one dissimilarity, repaired to the
 # size limits; NULL for a cut that cannot be repaired.
-linkage_cuts <- function(d, k, min_units, max_units) {
-  lapply(structured_linkages, function(method) {
+linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages) {
+  cuts <- lapply(linkages, function(method) {
     cut <- stats::cutree(stats::hclust(d, method), k)
     fit_sizes(as.integer(cut), k, min_units, max_units)
   })
+  stats::setNames(cuts, linkages)
 }
 
 # Structured starts of a problem as cluster numbers of the embedded units,
@@ -199,13 +200,16 @@ structured_starts <- function(net, problem, model) {
     k <- problem$k
     if (k == 1L || k == net$nr) return(list())
     regular <- any(unlist(model$blocks) %in% regular_types)
-    sources <- if (identical(model$starts, "signed")) list(signed = signed_distances(M, k))
+    signed <- identical(model$starts, "signed")
+    sources <- if (signed) list(signed = signed_distances(M, k))
                else list(SE = se_distances(M), RE = if (regular) re_distances(M))
+    # Ward's cuts find the factions of a signed network best, even of two.
+    linkages <- if (signed) c("ward.D2", "average", "complete") else structured_linkages
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next
-      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max)
-      names(cut) <- paste(what, structured_linkages)
+      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages)
+      names(cut) <- paste(what, names(cut))
       cuts <- c(cuts, cut)
     }
   } else {
