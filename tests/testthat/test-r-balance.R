@@ -83,6 +83,20 @@ test_that("fit_balance finds the factions of a planted signed network", {
   expect_identical(u$partition, r[["2"]]$partition)
 })
 
+test_that("the options of the search reach a balance fit", {
+  s <- planted_signed(40, 3, p = 0.3, against = 0.1, seed = 6)
+  serial <- fit_balance(s, 3, relaxed = TRUE, seed = 5, n_starts = 6, keep_starts = TRUE)
+  forked <- fit_balance(s, 3, relaxed = TRUE, seed = 5, n_starts = 6, keep_starts = TRUE,
+                        cores = 2)
+  expect_identical(forked[setdiff(names(forked), "call")], serial[setdiff(names(serial), "call")])
+  expect_equal(nrow(serial$starts), 6)
+  expect_s3_class(stability(serial), "quorvane_stability")
+  limited <- fit_balance(s, 3, seed = 5, time_limit = 0.01, min_units = 5)
+  expect_true(all(table(limited$partition) >= 5))
+  expect_identical(fit_balance(s, 3, seed = 5, n_starts = limited$n_starts, min_units = 5)$partition,
+                   limited$partition)
+})
+
 test_that("every form of a signed network gives the same fit", {
   skip_if_not_installed("igraph")
   s <- planted_signed(30, 2, p = 0.5, against = 0.1, seed = 5)
