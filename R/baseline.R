@@ -89,7 +89,7 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   if (is.null(seed)) seed <- sample.int(native_limit, 1L)
   check_flag(progress, "progress")
   dots <- list(...)
-  own <- c("network", "k", "seed", "attr", "progress")
+  own <- c("network", "k", "seed", "attr", "directed", "transform", "progress")
   if (length(dots) && (is.null(names(dots)) || any(!nzchar(names(dots))) ||
                        !all(names(dots) %in% setdiff(names(formals(fit_blockmodel)), own)))) {
     bad <- setdiff(names(dots), setdiff(names(formals(fit_blockmodel)), own))
@@ -99,25 +99,16 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   }
   fits <- if (inherits(fit, "quorvane_fit_range")) unclass(fit) else list(fit)
   first <- fits[[1]]
-  call <- if (inherits(fit, "quorvane_fit_range")) attr(fit, "call") else first$call
-  if (is.null(call)) stop_arg("fit", "keeps no call to fit again")
   tab <- fit_table(fit)
 
-  # The randomised networks are those the fit measured: binary relations as
-  # ties (1 above the threshold, so the threshold becomes 0).
+  # The randomised networks are those the fit measured: values after their
+  # transform, binary relations as ties (1 above the threshold, so the
+  # threshold becomes 0). Everything else is the fit's own.
   settings <- first$settings
   seen <- model_network(as.array(first$network), settings)
-  call[[1]] <- fit_blockmodel
-  call$k <- if (!first$two_mode) tab$k
-            else if (nrow(tab) == 1) c(rows = tab$rows, cols = tab$cols)
-            else cbind(rows = tab$rows, cols = tab$cols)
-  call$attr <- NULL
-  if (any(settings$approach == "bin")) call$threshold <- 0
-  call$progress <- FALSE
-  for (a in names(dots)) call[a] <- list(dots[[a]])
-  # The other arguments are evaluated where the caller would evaluate them.
-  env <- new.env(parent = parent.frame())
-  call$network <- quote(.quorvane_random_network)
+  changes <- list(attr = NULL, directed = TRUE, transform = "none", progress = FALSE)
+  if (any(settings$approach == "bin")) changes$threshold <- 0
+  changes[names(dots)] <- dots
 
   streams <- start_streams(seed, n)
   random <- matrix(NA_real_, n, nrow(tab), dimnames = list(NULL, as.character(tab$k)))
@@ -127,12 +118,11 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
     drawn <- with_stream(streams[[i]], {
       c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
     })
-    env$.quorvane_random_network <- drawn$M
-    call$seed <- drawn$seed
+    changes[c("network", "seed")] <- list(drawn$M, drawn$seed)
     # Advice on the fits of randomised networks (trivial, unconverged,
     # sparse) concerns networks the user never made; unconverged fits are
     # told once, below.
-    fitted <- withCallingHandlers(eval(call, env), quorvane_fit_note = function(w) {
+    fitted <- withCallingHandlers(refit(fit, changes, arg = "fit"), quorvane_fit_note = function(w) {
       invokeRestart(if (inherits(w, "warning")) "muffleWarning" else "muffleMessage")
     })
     fitted <- if (inherits(fitted, "quorvane_fit_range")) unclass(fitted) else list(fitted)

@@ -26,6 +26,7 @@ blockmodel_result <- function(net, model, part) {
                           model$diag, !net$two_mode)
   dimnames(dens) <- dn
   model$exchangeable <- NULL
+  model$values <- net$values
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
                  image = type, errors = err, densities = dens,
                  network = compact_network(net$M),

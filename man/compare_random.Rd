@@ -46,9 +46,11 @@ compare_random(fit, n = 100, seed = NULL, ..., progress = interactive())
   symmetric networks stay symmetric and keep each unit's degree), directed
   ties keep their values with their sender, and loops stay in place. Each
   relation is randomised on its own. The randomised networks are fitted
-  exactly as the fit was, with the call it keeps, each with a seed of its
-  own drawn from \code{seed}; since a fit does not depend on the workers,
-  neither does the baseline.
+  exactly as the fit was, with the arguments it keeps (never with the
+  variables of its call, which may have changed or be gone), each with a
+  seed of its own drawn from \code{seed}; since a fit does not depend on
+  the workers, neither does the baseline. The randomised values are those
+  after the fit's \code{transform}.
 
   Reading it: \code{difference} is how far the criterion of the network
   lies below the mean criterion of the randomised networks, the part of the

@@ -14,8 +14,8 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
-               starts = NULL, structured = is.null(starts), method = c("first", "several"),
+               threshold = 0, attr = NULL, transform = "none", directed = TRUE,
+               n_starts = NULL, starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                time_limit = NULL, progress = interactive(), keep_starts = FALSE)
@@ -40,10 +40,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
     is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
     unless given.}
-  \item{threshold, attr, directed}{ties of the binary approach are values
-    greater than \code{threshold}; \code{attr} names the edge attribute that
-    holds tie values; \code{directed} says whether edge lists are directed;
-    all as in \code{\link{evaluate_blockmodel}}.}
+  \item{threshold, attr, transform, directed}{ties of the binary approach
+    are values greater than \code{threshold}; \code{attr} names the edge
+    attribute that holds tie values (\code{NA}: every tie has value 1);
+    \code{transform} maps the values before fitting (\code{"log1p"},
+    \code{"binary"}, \code{"rank"}); \code{directed} says whether edge lists
+    are directed; all as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of starts, of every origin: the fit runs
     the first \code{n_starts} starts of its sequence (see Details), so
     structured and perturbed starts count as well and random starts make
@@ -213,9 +215,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
   elements of \code{\link{evaluate_blockmodel}}'s result for the best
-  partition (the first found; its \code{call} is the call of
-  \code{fit_blockmodel}, so that \code{update(fit, n_starts = 100)} fits
-  again with more starts), and
+  partition (the first found; its \code{arguments} are those of
+  \code{fit_blockmodel} as evaluated, with its own \code{k} and the seed
+  used, so that \code{update(fit, n_starts = 100)} fits the network the
+  fit keeps again with more starts, whatever became of the variables of
+  the call; the workers, \code{cores} and \code{cluster}, change no
+  result and are not kept), and
   \item{best_partitions}{a list of the distinct partitions with the best
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}
