@@ -155,9 +155,53 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   out$difference <- unname(mean) - observed
   out$gap <- unname(gap)
   out$p <- (1 + colSums(random <= rep(observed, each = n))) / (n + 1)
+  choice <- suggest_k(out, n)
   structure(list(table = out, random = random, swapped = colMeans(swapped), n = n,
-                 seed = seed, relations = dimnames(seen)[[3]]),
+                 seed = seed, relations = dimnames(seen)[[3]],
+                 suggested_k = choice$k, reason = choice$reason),
             class = "quorvane_random_baseline")
+}
+
+# A gap of 3 standard deviations or more: k clusters find more in the
+# network than in the randomised ones (or, at -3 or less, less).
+gap_stands_out <- 3
+
+# The suggested k of a baseline table, with its reason: the smallest k
+# that finds more than the randomised networks (gap of 3 or more) and
+# whose difference the next k of the range does not exceed by more than
+# the spread of its randomised criteria, sd * sqrt(1 + 1/n) (the
+# one-standard-error rule of the gap statistic, on the difference).
+# Beyond the planted number of groups the further clusters fit the
+# network no better than they fit random networks, so the difference
+# stops growing. NA when no k finds more than the randomised networks,
+# when the difference still grows at the end of the range, or when the k
+# of a two-mode range do not form one sequence.
+suggest_k <- function(tab, n) {
+  size <- if (is.null(tab$rows)) cbind(tab$k, tab$k) else cbind(tab$rows, tab$cols)
+  at <- order(size[, 1], size[, 2])
+  size <- size[at, , drop = FALSE]
+  tab <- tab[at, , drop = FALSE]
+  none <- function(reason) list(k = if (is.null(tab$rows)) NA_integer_ else NA_character_,
+                                reason = reason)
+  if (nrow(tab) < 2) return(none("a single k is no choice; give a range of k"))
+  if (any(diff(size[, 2]) < 0))
+    return(none("the k of the two-mode range do not grow in both modes together"))
+  standing <- tab$gap >= gap_stands_out
+  if (!any(standing))
+    return(none(sprintf("no k stands out: none fits the network better than its randomised networks by %d sd or more",
+                        gap_stands_out)))
+  last <- nrow(tab)
+  spread <- tab$sd[-1] * sqrt(1 + 1 / n)
+  levels_off <- c(tab$difference[-last] >= tab$difference[-1] - spread, FALSE)
+  chosen <- which(standing & levels_off)
+  if (!length(chosen))
+    return(none(sprintf("the difference still grows at the end of the range (k = %s); fit larger k",
+                        tab$k[last])))
+  i <- chosen[1]
+  list(k = tab$k[i], reason = sprintf(paste0(
+    "the smallest k that fits better than the randomised networks by %d sd or more ",
+    "(gap %s) and whose difference k = %s exceeds by no more than its randomised sd"),
+    gap_stands_out, format(round(tab$gap[i], 1)), tab$k[i + 1]))
 }
 
 as.data.frame.quorvane_random_baseline <- function(x, row.names = NULL, optional = FALSE, ...) {
@@ -178,6 +222,18 @@ print.quorvane_random_baseline <- function(x, ...) {
   print(shown, row.names = FALSE, right = TRUE)
   cat("difference: how far the criterion lies below the randomised mean;",
       "gap: in standard deviations\n")
+  range <- sprintf("k = %s", if (nrow(tab) > 2) paste(tab$k[1], "to", tab$k[nrow(tab)])
+                            else paste(tab$k, collapse = ", "))
+  text <- if (is.na(x$suggested_k)) sprintf("No suggested k among %s: %s", range, x$reason)
+          else sprintf("Suggested k = %s among %s: %s", x$suggested_k, range, x$reason)
+  writeLines(strwrap(text, exdent = 2))
+  worse <- tab$gap <= -gap_stands_out
+  if (any(worse))
+    cat(strwrap(sprintf(paste0(
+      "Negative gap at k = %s: the network fits these blocks worse than random networks with ",
+      "its degrees do: its ties are arranged against them (other block types or another ",
+      "approach may suit it), or the search has not converged on it (more starts, ",
+      "`n_starts`)"), paste(tab$k[worse], collapse = ", ")), exdent = 2))
   low <- x$swapped < 0.05
   if (any(low))
     cat(sprintf(paste("Few ties could move (%s of the swaps) in %s: the randomised networks",

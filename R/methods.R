@@ -53,9 +53,7 @@ print.quorvane_blockmodel <- function(x, ...) {
   cat("Criterion: ", format(x$crit), "\n", sep = "")
   for (note in c(values_note(x), threshold_note(x))) cat(note, "\n", sep = "")
   if (inherits(x, "quorvane_fit")) {
-    cat(sprintf("Reached by %d of %d starts; %d distinct best partition%s kept\n",
-                x$n_reached, x$n_starts, length(x$best_partitions),
-                if (length(x$best_partitions) == 1) "" else "s"))
+    cat(sprintf("Reached by %d of %d starts; %s\n", x$n_reached, x$n_starts, best_text(x)))
     if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
     if (is_trivial(x)) cat("Trivial: every block has the same type\n")
     for (note in fit_notes(x)) cat(note, "\n", sep = "")
@@ -112,7 +110,8 @@ print.summary.quorvane_blockmodel <- function(x, lines = 3, width = getOption("w
     cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
     if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
     if (!is.null(x$stability))
-      cat(stability_text(x$stability$units, x$stability$partitions, TRUE, width), "\n", sep = "")
+      cat(stability_text(x$stability$units, x$stability$partitions, TRUE, width,
+                         x$stability$capped), "\n", sep = "")
   }
   show_members <- function(p, sizes, what) {
     cat("\n", what, ":\n", sep = "")
