@@ -229,7 +229,7 @@ print.quorvane_random_baseline <- function(x, ...) {
   writeLines(strwrap(text, exdent = 2))
   worse <- tab$gap <= -gap_stands_out
   if (any(worse))
-    cat(strwrap(sprintf(paste0(
+    writeLines(strwrap(sprintf(paste0(
       "Negative gap at k = %s: the network fits these blocks worse than random networks with ",
       "its degrees do: its ties are arranged against them (other block types or another ",
       "approach may suit it), or the search has not converged on it (more starts, ",

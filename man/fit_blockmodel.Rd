@@ -172,9 +172,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   homogeneity blocks whose means differ are not trivial) the fit warns and
   suggests what to try. It also warns, and the print says, when the
   search has probably not converged (one start alone reached the best
-  criterion, and it came after more than half of the starts) and when a
-  perfect fit is degenerate (at least half of the clusters are single
-  units, or one cluster holds 90 per cent of the units). These warnings,
+  criterion, and it came after more than half of the starts), when a fit,
+  perfect or not, is degenerate (at least half of the clusters are single
+  units, or one cluster holds 90 per cent of the units; the advice names
+  \code{transform} for valued and homogeneity fits of untransformed
+  values, whose largest values tend to become clusters of their own, and
+  the homogeneity approach for binary fits of sparse networks), and when
+  the best fit is not identified (at least three distinct partitions reach
+  it and a quarter of the units or more are not in the same cluster in
+  all of them; see \code{\link{stability}}). When the fit kept as many best
+  partitions as \code{max_best} allows the print says "at least" that many.
+  A binary nul/com fit of a sparse network (density below 0.1) with no
+  block denser than 0.5 gets a message suggesting \code{approach = "hom"}
+  only where the fit has blocks of at least twice the density of the
+  network, which the homogeneity approach would tell apart. These warnings,
   and the message about sparse networks, are conditions of class
   \code{"quorvane_fit_note"}: \code{suppressWarnings(expr, classes =
   "quorvane_fit_note")} leaves the warnings out and keeps all others.
