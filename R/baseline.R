@@ -168,14 +168,14 @@ gap_stands_out <- 3
 
 # The suggested k of a baseline table, with its reason: the smallest k
 # that finds more than the randomised networks (gap of 3 or more) and
-# whose difference the next k of the range does not exceed by more than
-# the spread of its randomised criteria, sd * sqrt(1 + 1/n) (the
-# one-standard-error rule of the gap statistic, on the difference).
-# Beyond the planted number of groups the further clusters fit the
-# network no better than they fit random networks, so the difference
-# stops growing. NA when no k finds more than the randomised networks,
-# when the difference still grows at the end of the range, or when the k
-# of a two-mode range do not form one sequence.
+# after which the next k of the range adds little to the difference: less
+# than a tenth of it, or no more than the spread of its own randomised
+# criteria, sd * sqrt(1 + 1/n) (the one-standard-error rule of the gap
+# statistic). Beyond the number of groups a network has, further clusters
+# fit it little better than they fit random networks, so the difference
+# levels off. NA when no k finds more than the randomised networks, when
+# the difference still grows at the end of the range, or when the k of a
+# two-mode range do not form one sequence.
 suggest_k <- function(tab, n) {
   size <- if (is.null(tab$rows)) cbind(tab$k, tab$k) else cbind(tab$rows, tab$cols)
   at <- order(size[, 1], size[, 2])
@@ -191,8 +191,9 @@ suggest_k <- function(tab, n) {
     return(none(sprintf("no k stands out: none fits the network better than its randomised networks by %d sd or more",
                         gap_stands_out)))
   last <- nrow(tab)
-  spread <- tab$sd[-1] * sqrt(1 + 1 / n)
-  levels_off <- c(tab$difference[-last] >= tab$difference[-1] - spread, FALSE)
+  d <- tab$difference
+  little <- pmax(tab$sd[-1] * sqrt(1 + 1 / n), 0.1 * d[-last])
+  levels_off <- c(d[-1] - d[-last] <= little, FALSE)
   chosen <- which(standing & levels_off)
   if (!length(chosen))
     return(none(sprintf("the difference still grows at the end of the range (k = %s); fit larger k",
@@ -200,7 +201,8 @@ suggest_k <- function(tab, n) {
   i <- chosen[1]
   list(k = tab$k[i], reason = sprintf(paste0(
     "the smallest k that fits better than the randomised networks by %d sd or more ",
-    "(gap %s) and whose difference k = %s exceeds by no more than its randomised sd"),
+    "(gap %s) and after which k = %s adds little to the difference (less than a tenth, ",
+    "or no more than its randomised sd)"),
     gap_stands_out, format(round(tab$gap[i], 1)), tab$k[i + 1]))
 }
 

@@ -29,7 +29,7 @@ refit <- function(x, changes, call = NULL, arg = "object") {
   }
   if (inherits(first, "quorvane_fit")) args$k <- range_k(x)
   kept <- !("network" %in% names(changes))
-  if (kept) args[c("network", "attr", "directed")] <- list(first$network, NULL, TRUE)
+  if (kept) args[c("network", "attr", "directed")] <- list(kept_network(first), NULL, TRUE)
   args[names(changes)] <- changes
   out <- do.call(if (inherits(first, "quorvane_fit")) fit_blockmodel else evaluate_blockmodel,
                  args)
@@ -49,6 +49,19 @@ refit <- function(x, changes, call = NULL, arg = "object") {
   if (!is.null(call)) fits <- with_calls(fits, call)
   structure(fits, names = names(out), call = if (is.null(call)) attr(out, "call") else call,
             class = class(out))
+}
+
+# The network a result keeps, as it was read: units that had no names of
+# their own (they are numbered) have none again, so that labels are
+# matched to them as they were.
+kept_network <- function(x) {
+  labelled <- x$settings$labelled
+  if (is.null(labelled) || all(labelled)) return(x$network)
+  M <- as.array(x$network)
+  dn <- dimnames(M)
+  dn[1:2][!labelled] <- list(NULL)
+  dimnames(M) <- dn
+  M
 }
 
 # update() changes the arguments a result keeps; the arguments given to it

@@ -27,6 +27,7 @@ blockmodel_result <- function(net, model, part) {
   dimnames(dens) <- dn
   model$exchangeable <- NULL
   model$values <- net$values
+  model$labelled <- net$labelled
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
                  image = type, errors = err, densities = dens,
                  network = compact_network(net$M),

@@ -12,11 +12,16 @@
 #   blocks nul/com.
 # - homogeneity, sparse: about 10 ties per unit inside its group and 2
 #   outside (tie probability 10 / (n / K - 1) inside); approach = "hom".
-# - random networks of densities 0.05 and 0.2, with equal expected degrees
-#   (Erdos-Renyi) or heavy-tailed ones (expected degrees from a Pareto
-#   distribution), under both approaches.
+# - random networks of densities 0.05 and 0.2, under both approaches: with
+#   equal expected degrees (Erdos-Renyi), or with heavy-tailed degrees,
+#   drawn like the randomised networks of the baseline (expected degrees
+#   from a Pareto distribution, then 20 degree-preserving swaps per tie).
+# - networks of heavy-tailed expected degrees without the swaps: their
+#   tie probabilities are capped at 1, so their hubs are all tied to each
+#   other, a structure beyond the degrees that the baseline may find
+#   (shown apart, not counted among the random networks).
 #
-# For every case: the planted K (0 for random), n, the density, the
+# For every case: the planted K (0 for random, -1 for capped), n, the density, the
 # suggested k and whether it is right (the planted K, or NA on a random
 # network); then the share right per kind and overall.
 #
@@ -41,12 +46,15 @@ groups <- function(n, K, inside, between, seed) {
   g <- sample(rep_len(seq_len(K), n))
   undirected(ifelse(outer(g, g, "=="), inside, between), seed + 1)
 }
-random_net <- function(n, density, heavy, seed) {
+random_net <- function(n, density, heavy, seed, swapped = TRUE) {
   set.seed(seed)
   w <- if (heavy) (1 - stats::runif(n))^(-1 / 2.5) else rep(1, n)
   p <- outer(w, w)
   p[] <- pmin(1, p * density * n * (n - 1) / (sum(p) - sum(diag(p))))
-  undirected(p, seed + 1)
+  m <- undirected(p, seed + 1)
+  if (!heavy || !swapped) return(m)
+  set.seed(seed + 2)
+  quorvane:::swap_ties(m, "undirected", per_tie = 20)$m
 }
 
 case <- function(kind, K, n, seed) list(kind = kind, K = K, n = n, seed = seed)
@@ -57,6 +65,9 @@ cases <- c(
   lapply(seq_len(10), function(i) case("hom sparse", 2 + (i - 1) %% 5, c(150, 300)[(i - 1) %/% 5 + 1], i)),
   lapply(seq_len(24), function(i) {
     case(c("random binary", "random hom")[(i - 1) %% 2 + 1], 0, c(60, 200, 400)[(i - 1) %/% 8 + 1], i)
+  }),
+  lapply(seq_len(6), function(i) {
+    case(c("capped binary", "capped hom")[(i - 1) %% 2 + 1], -1, c(60, 200, 400)[(i - 1) %/% 2 + 1], i)
   }))
 
 run <- function(cs) {
@@ -68,7 +79,8 @@ run <- function(cs) {
     "binary sparser" = groups(n, K, 0.6, 0.03, cs$seed),
     "hom dense" = groups(n, K, 0.5, 0.1, cs$seed),
     "hom sparse" = groups(n, K, min(1, 10 / (n / K - 1)), 2 / (n - n / K), cs$seed),
-    random_net(n, c(0.05, 0.2)[(cs$seed %/% 2) %% 2 + 1], (cs$seed %/% 4) %% 2 == 1, cs$seed))
+    random_net(n, c(0.05, 0.2)[(cs$seed %/% 2) %% 2 + 1], K < 0 || (cs$seed %/% 4) %% 2 == 1,
+               cs$seed, swapped = K == 0))
   hom <- grepl("hom", cs$kind)
   fits <- suppressWarnings(suppressMessages(fit_blockmodel(
     net, ks, approach = if (hom) "hom" else "bin", n_starts = 10, seed = cs$seed,
@@ -78,8 +90,8 @@ run <- function(cs) {
   data.frame(kind = cs$kind, K = K, n = n,
              density = round(sum(net) / (n * (n - 1)), 3),
              suggested = base$suggested_k,
-             right = if (K == 0) is.na(base$suggested_k) else identical(base$suggested_k, as.integer(K)),
-             gap_at_K = if (K == 0) NA else round(tab$gap[tab$k == K], 1),
+             right = if (K <= 0) is.na(base$suggested_k) else identical(base$suggested_k, as.integer(K)),
+             gap_at_K = if (K <= 0) NA else round(tab$gap[tab$k == K], 1),
              max_gap = round(max(tab$gap), 1),
              seconds = round(proc.time()[["elapsed"]] - started, 1))
 }
@@ -93,10 +105,12 @@ cat(sprintf("Suggested k of compare_random(): k = 1 to 7, %d randomised networks
             n_random))
 print(out, row.names = FALSE)
 planted <- out$K > 0
-cat("\nShare right, by kind:\n")
+out$kind <- factor(out$kind, unique(out$kind))
+cat("\nShare right (random and capped: no k suggested), by kind:\n")
 print(round(tapply(out$right, out$kind, mean), 2))
 cat(sprintf("\nPlanted networks: the planted k in %d of %d (%.0f%%)\n", sum(out$right[planted]),
             sum(planted), 100 * mean(out$right[planted])))
-cat(sprintf("Random networks: no k suggested in %d of %d (%.0f%%)\n", sum(out$right[!planted]),
-            sum(!planted), 100 * mean(out$right[!planted])))
+random <- out$K == 0
+cat(sprintf("Random networks: no k suggested in %d of %d (%.0f%%)\n", sum(out$right[random]),
+            sum(random), 100 * mean(out$right[random])))
 cat(sprintf("%.0f s on %d cores\n", proc.time()[["elapsed"]] - started, cores))

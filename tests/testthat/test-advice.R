@@ -71,7 +71,8 @@ test_that("compare_random() suggests k by its stated rule, or says that no k sta
   expect_identical(b$suggested_k, 3L)
   tab <- b$table
   expect_gte(tab$gap[3], 3)
-  expect_lte(tab$difference[4] - tab$difference[3], tab$sd[4] * sqrt(1 + 1 / 8))
+  expect_lte(tab$difference[4] - tab$difference[3],
+             max(tab$sd[4] * sqrt(1 + 1 / 8), tab$difference[3] / 10))
   shown <- capture.output(print(b))
   expect_match(paste(shown, collapse = " "), "Suggested k = 3 among k = 1 to 5: the smallest k")
   # The rule itself, on made-up tables.
@@ -81,6 +82,10 @@ test_that("compare_random() suggests k by its stated rule, or says that no k sta
   }
   expect_identical(rule(c(0, 50, 51, 52), c(0, 2, 2, 2), c(0, 25, 25, 26))$k, 2L)
   expect_identical(rule(c(0, 50, 60, 61), c(0, 2, 2, 2), c(0, 25, 30, 30))$k, 3L)
+  # Growth beyond a tenth of the difference, or beyond the noise, goes on.
+  expect_identical(rule(c(0, 1000, 1090, 1100), c(0, 2, 2, 2), c(0, 500, 545, 550))$k, 2L)
+  expect_identical(rule(c(0, 1000, 1110, 1120), c(0, 2, 2, 2), c(0, 500, 555, 560))$k, 3L)
+  expect_identical(rule(c(0, 10, 10.5, 30), c(0, 2, 2, 2), c(0, 5, 5, 15))$k, 2L)
   still <- rule(c(0, 50, 60, 70), c(0, 2, 2, 2), c(0, 25, 30, 35))
   expect_identical(still$k, NA_integer_)
   expect_match(still$reason, "still grows at the end of the range \\(k = 4\\)")

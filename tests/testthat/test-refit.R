@@ -41,6 +41,12 @@ test_that("update() and compare_random() use the fit's arguments, not the caller
   flipped <- 4L - inside$partition
   expect_identical(other(flipped)$crit, ev$crit)
   expect_identical(other(flipped)$partition, flipped)
+  # Labels of units without names go by position, in a refit too.
+  unnamed <- unname(planted_network(12, 2, p = 0, seed = 1))
+  ev <- evaluate_blockmodel(unnamed, stats::setNames(rep(1:2, 6), letters[1:12]))
+  expect_identical(update(ev, approach = "val")$crit,
+                   evaluate_blockmodel(unnamed, rep(1:2, 6), approach = "val")$crit)
+  expect_identical(update(ev), ev)
   expect_error(update(fit, 3), "`...` takes the changed arguments by name")
 })
 
