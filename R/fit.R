@@ -34,7 +34,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   arguments <- c(mget(setdiff(names(formals(fit_blockmodel)),
                               c("network", "...", "cores", "cluster", "progress")),
                       environment()), dots)
-  arguments$seed <- opts$seed
+  # The seed drawn, and no time limit as NULL (time_limit = Inf).
+  arguments[c("seed", "time_limit")] <- list(opts$seed, opts$time_limit)
   fits <- lapply(ks$k, function(kk) {
     fit <- fit_k(net, kk, settings, opts)
     fit$arguments <- arguments
