@@ -395,7 +395,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     # package's own (converted) copy.
     M <- relation_matrix(network, arg, attr, directed = directed)
     read <- values_source(M)
-    attr(M, "values") <- NULL
+    if (!is.na(read)) attr(M, "values") <- NULL
     dn <- dimnames(M)
     if (!is.double(M)) storage.mode(M) <- "double"
     dim(M) <- c(dim(M), 1L)
