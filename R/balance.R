@@ -70,16 +70,22 @@ evaluate_balance <- function(network, partition, alpha = 0.5, relaxed = FALSE,
   settings <- utils::modifyList(
     model_arguments(NULL, NULL, 0, NULL, NULL, 1, "max", "ss", "own", FALSE), settings)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
+  # The arguments as given, which update() evaluates again with.
+  bm$arguments <- mget(setdiff(names(formals(evaluate_balance)), "network"), environment())
   bm$call <- match.call()
   balance_result(bm, alpha, relaxed, weighted)
 }
+
+# Settings of fit_blockmodel that the balance model fixes.
+balance_fixed <- c("blocks", "approach", "threshold", "transform", "diag", "weights",
+                   "prespec", "summary", "deviation", "centre", "joint")
 
 fit_balance <- function(network, k, alpha = 0.5, relaxed = FALSE, weighted = FALSE, ...,
                         attr = NULL, directed = TRUE) {
   check_balance_args(alpha, relaxed, weighted)
   dots <- list(...)
   # Settings of fit_blockmodel that the balance model fixes.
-  fixed <- intersect(names(dots), c("blocks", "approach", "threshold", model_dots))
+  fixed <- intersect(names(dots), balance_fixed)
   if (length(fixed)) {
     stop_arg(fixed[1], "is set by the balance model; fit other blockmodels with fit_blockmodel()")
   }
@@ -95,8 +101,14 @@ fit_balance <- function(network, k, alpha = 0.5, relaxed = FALSE, weighted = FAL
   fit <- do.call(fit_blockmodel, c(list(net$M, k),
                                    balance_settings(alpha, relaxed, weighted, net$two_mode),
                                    dots))
+  # Each fit keeps the arguments of fit_balance (those of its search as
+  # fit_blockmodel evaluated them), which update() and compare_random()
+  # refit with.
+  own <- list(alpha = alpha, relaxed = relaxed, weighted = weighted, attr = attr,
+              directed = directed)
   mark <- function(f, call) {
     f <- balance_result(f, alpha, relaxed, weighted)
+    f$arguments <- c(f$arguments[setdiff(names(f$arguments), c(balance_fixed, names(own)))], own)
     f$call <- call
     f
   }

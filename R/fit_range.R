@@ -69,7 +69,8 @@ print.quorvane_fit_range <- function(x, ...) {
                       reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),
                       optima = tab$optima, check.names = FALSE)
   # What the print of each fit notes, in a word.
-  words <- c(time = "time limit", unconverged = "not converged", degenerate = "degenerate")
+  words <- c(time = "time limit", unconverged = "not converged", degenerate = "degenerate",
+             unidentified = "not identified")
   shown$note <- vapply(seq_along(fits), function(i) {
     notes <- words[intersect(names(words), names(fit_notes(fits[[i]])))]
     paste(c(if (tab$trivial[i]) "trivial", notes), collapse = ", ")

@@ -7,14 +7,30 @@ unit_labels <- function(labels, n) {
 }
 
 # The edge attribute that holds tie values: the one `attr` names, else
-# "weight" when there is one; NULL for ties of value 1.
+# "weight" when there is one; NULL for ties of value 1, as attr = NA asks.
 value_attribute <- function(attr, available, arg, what = "edge attribute") {
   if (is.null(attr)) return(if ("weight" %in% available) "weight")
+  if (is.na(attr)) return(NULL)
   if (!(attr %in% available)) {
     stop_arg("attr", sprintf("names no %s of `%s`: \"%s\"; it has %s", what, arg, attr,
                              if (length(available)) quoted(available) else "none"))
   }
   attr
+}
+
+# A relation read from an edge attribute or a value column (`used`, NULL
+# for ties of value 1), marked with where its values came from; as_network
+# keeps the marks for print().
+values_read <- function(m, used, attr, what = "edge attribute") {
+  structure(m, values = if (!is.null(used)) sprintf("%s \"%s\"", what, used)
+                        else if (identical(is.na(attr), TRUE)) "1 for every tie (attr = NA)"
+                        else "1 for every tie")
+}
+
+# Where the values of a relation came from (NA for a matrix's own values).
+values_source <- function(m) {
+  read <- attr(m, "values")
+  if (is.null(read)) NA_character_ else read
 }
 
 # igraph's own functions crash on an object that has the class but not the
@@ -91,9 +107,9 @@ igraph_matrix <- function(g, arg, attr) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
   check_igraph(g, arg)
-  attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
-  values <- if (is.null(attr)) rep(1, igraph::ecount(g)) else {
-    tie_values(igraph::edge_attr(g, attr), sprintf("edge attribute \"%s\"", attr), arg)
+  used <- value_attribute(attr, igraph::edge_attr_names(g), arg)
+  values <- if (is.null(used)) rep(1, igraph::ecount(g)) else {
+    tie_values(igraph::edge_attr(g, used), sprintf("edge attribute \"%s\"", used), arg)
   }
   ends <- igraph::as_edgelist(g, names = FALSE)
   names <- igraph::vertex_attr(g, "name")
@@ -111,12 +127,13 @@ igraph_matrix <- function(g, arg, attr) {
     to <- ifelse(flip, ends[, 1], ends[, 2])
     # Units without names are known by their vertex numbers.
     if (is.null(names)) names <- as.character(seq_len(n))
-    return(tie_matrix(index[from], index[to], values, length(rows), length(cols),
-                      list(names[rows], names[cols])))
+    return(values_read(tie_matrix(index[from], index[to], values, length(rows),
+                                  length(cols), list(names[rows], names[cols])), used, attr))
   }
   check_cells(c(n, n), arg)
-  tie_matrix(ends[, 1], ends[, 2], values, n, n, if (!is.null(names)) list(names, names),
-             undirected = !igraph::is_directed(g))
+  values_read(tie_matrix(ends[, 1], ends[, 2], values, n, n,
+                         if (!is.null(names)) list(names, names),
+                         undirected = !igraph::is_directed(g)), used, attr)
 }
 
 # Whether a network object is two-mode.
@@ -155,12 +172,14 @@ network_matrix <- function(x, arg, attr) {
   if (network_two_mode(x)) {
     first <- network::get.network.attribute(x, "bipartite")
     check_cells(c(first, n - first), arg)
-    return(tie_matrix(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]) - first, values, first,
-                      n - first, list(names[seq_len(first)], names[-seq_len(first)])))
+    return(values_read(tie_matrix(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]) - first,
+                                  values, first, n - first,
+                                  list(names[seq_len(first)], names[-seq_len(first)])),
+                       attrname, attr))
   }
   check_cells(c(n, n), arg)
-  tie_matrix(e[, 1], e[, 2], values, n, n, list(names, names),
-             undirected = !network::is.directed(x))
+  values_read(tie_matrix(e[, 1], e[, 2], values, n, n, list(names, names),
+                         undirected = !network::is.directed(x)), attrname, attr)
 }
 
 # The units of edge lists: every endpoint, in order of first appearance,
@@ -200,8 +219,9 @@ edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
   }
   n <- length(units)
   check_cells(c(n, n), arg)
-  tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
-             x, n, n, list(units, units), undirected = !directed)
+  values_read(tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
+                         x, n, n, list(units, units), undirected = !directed),
+              value, attr, "column")
 }
 
 # One relation as a numeric matrix, checked.
@@ -318,14 +338,19 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
                        directed = TRUE) {
   # The network a result keeps, given back to a fit or an evaluation.
   if (inherits(network, "quorvane_network")) network <- as.array(network)
-  if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
-    stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
+  if (!is.null(attr) && (length(attr) != 1 || !(is.character(attr) || identical(is.na(attr), TRUE)))) {
+    stop_arg("attr", "must be the name of an edge attribute (or value column), NA to give ",
+             "every tie the value 1, or NULL")
   }
   if (!is.null(attr) && !any(vapply(if (is_relation_list(network)) network else list(network),
                                     has_attributes, logical(1)))) {
-    stop_arg("attr", sprintf(paste0("names an edge attribute, but `%s` is %s, which has none; ",
-                                    "`attr` applies to igraph and network objects and edge lists"),
-                             arg, describe_object(network)))
+    stop_arg("attr", sprintf(paste0("%s, but `%s` is %s, which has none; ",
+                                    "`attr` applies to igraph and network objects and edge lists%s"),
+                             if (is.na(attr)) "is NA, which sets aside edge attributes"
+                             else "names an edge attribute",
+                             arg, describe_object(network),
+                             if (is.na(attr)) "; transform = \"binary\" gives every tie the value 1"
+                             else ""))
   }
   directed <- check_flag(directed, "directed")
   relations <- if (is_relation_list(network)) network else list(network)
@@ -343,6 +368,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     M <- network
     dn <- dimnames(M)
     rel_names <- dn[[3]]
+    read <- rep(NA_character_, dim(M)[3])
   } else if (is_relation_list(network)) {
     if (length(network) == 0) stop_arg(arg, "is an empty list; give at least one relation")
     # Edge lists of several relations share one set of units.
@@ -360,6 +386,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
       stop_arg(arg, sprintf("must hold matrices of one size: [[1]] is %d x %d, [[%d]] is %d x %d",
                             d[1], d[2], r, nrow(mats[[r]]), ncol(mats[[r]])))
     }
+    read <- vapply(mats, values_source, character(1))
     M <- array(unlist(lapply(mats, as.double)), c(d, length(mats)))
     dn <- dimnames(mats[[1]])
     rel_names <- names(network)
@@ -367,6 +394,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     # One relation: the matrix becomes the array in place when it is the
     # package's own (converted) copy.
     M <- relation_matrix(network, arg, attr, directed = directed)
+    read <- values_source(M)
+    if (!is.na(read)) attr(M, "values") <- NULL
     dn <- dimnames(M)
     if (!is.double(M)) storage.mode(M) <- "double"
     dim(M) <- c(dim(M), 1L)
@@ -405,7 +434,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
   labelled <- c(rows = !is.null(dn[[1]]), cols = !is.null(dn[[2]]))
   if (!two_mode) labelled[] <- any(labelled)
   list(M = M, nr = d[1], nc = d[2], nRel = d[3], rows = rows, cols = cols,
-       relations = relations, two_mode = two_mode, labelled = labelled)
+       relations = relations, two_mode = two_mode, labelled = labelled,
+       values = read)
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).

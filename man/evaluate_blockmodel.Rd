@@ -13,7 +13,7 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
                     approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
                     deviation = "ss", centre = "own", joint = FALSE,
-                    attr = NULL, directed = TRUE)
+                    attr = NULL, directed = TRUE, transform = "none")
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
@@ -40,7 +40,8 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
     or more memory than this process can take are refused before they are
     made: a call counts the peak it was measured to reach (about 8 copies of
-    the network for an evaluation, 18 for a fit, 10 for regular
+    the network for an evaluation, 8 to 19 for a fit by its kind (see
+    \code{check_memory} of \code{\link{fit_blockmodel}}), 10 for regular
     equivalence, 5 for \code{planted_network}) against the memory the
     machine has free and, where the address space of the process is
     limited (\code{ulimit -v}), against what the limit leaves.}
@@ -53,7 +54,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     order); otherwise labels go by position. An igraph \code{communities} object or a membership vector
     is a partition as well. Unused factor levels form no cluster. For a
     two-mode network, \code{list(rows = , cols = )}; such a list makes a
-    square network two-mode as well.}
+    square network two-mode as well. Where \code{blocks} or \code{weights}
+    give one entry per block of K clusters and the labels are whole numbers
+    from 1 to K, they are the clusters 1 to K, and those without units are
+    empty clusters (as a fit with \code{min_units = 0} may return them);
+    a message names them.}
   \item{blocks}{the admitted block types: one set for every block, out of
     \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
     \code{"rfn"} (column- and row-functional), \code{"reg"} (regular),
@@ -74,8 +79,22 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{attr}{the edge attribute of \code{igraph} and \code{network}
     objects (or the column of an edge list) that holds the tie values; by
     default \code{"weight"} when there is one, else every tie has value 1.
-    Matrices and arrays have no edge attributes: \code{attr} with them is
-    an error.}
+    \code{NA} sets the edge attributes (or value columns) aside: every tie
+    has value 1. Matrices and arrays have no edge attributes: \code{attr}
+    with them is an error (\code{transform = "binary"} gives their ties the
+    value 1). \code{print} says where the values came from.}
+  \item{transform}{a map of the tie values before anything is measured,
+    one for all relations or one per relation: \code{"none"};
+    \code{"log1p"}, \eqn{\log(1 + x)}{log(1 + x)}, for heavy-tailed counts
+    (e-mails, contacts, flows) whose few large values would otherwise
+    dominate homogeneity and valued blocks; \code{"binary"}, 1 for every
+    value that is not 0; \code{"rank"}, the rank of every value that is not
+    0 among those of its relation (1 for the smallest, equal values share
+    their mean rank). Every transform keeps a 0 a 0 and the sign of a
+    value (a negative \eqn{x}{x} becomes \eqn{-\log(1 - x)}{-log(1 - x)},
+    or minus its rank by size). The threshold of the binary approach
+    applies to the transformed values. The result keeps the values as
+    given in \code{network} and the transform in \code{settings}.}
   \item{directed}{whether the edges of an edge list are directed (the
     default, as in igraph's \code{graph_from_data_frame}); with
     \code{FALSE} every edge of an edge list is a tie both ways (a loop
@@ -113,7 +132,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{joint}{if \code{TRUE}, every block takes one block type position
     for all relations together (the one with the smallest sum of errors);
     every block must then admit the same number of types in every
-    relation.}
+    relation. A block none of whose types has an error that is a number
+    (one of an empty cluster under homogeneity, say) has the error
+    \code{Inf}, as without a joint choice.}
 }
 \value{
   An object of class \code{"quorvane_blockmodel"}, a list with
@@ -140,9 +161,15 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     for bit, and \code{[}, \code{dim} and \code{dimnames} treat it as the
     array.}
   \item{two_mode}{whether the network is two-mode.}
-  \item{settings}{the normalised settings.}
-  \item{call}{the matched call, so that \code{\link[stats]{update}} can
-    evaluate a variant.}
+  \item{settings}{the normalised settings, among them \code{transform}
+    and \code{values}, where the values of every relation came from.}
+  \item{arguments}{the arguments as they were given, evaluated.
+    \code{update(x, partition = p)} evaluates the variant with these and
+    the network the result keeps, never with the caller's variables, which
+    may have changed since; the arguments given to \code{update} are
+    evaluated where it is called. A new \code{network} is read with the
+    kept \code{attr} and \code{directed}.}
+  \item{call}{the matched call, with the changes of \code{update}.}
   See \code{\link{print.quorvane_blockmodel}} for its methods, among them
   \code{as.data.frame} for a table of the blocks.
 }

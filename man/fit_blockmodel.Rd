@@ -14,11 +14,12 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
-               starts = NULL, structured = is.null(starts), method = c("first", "several"),
+               threshold = 0, attr = NULL, transform = "none", directed = TRUE,
+               n_starts = NULL, starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-               time_limit = NULL, progress = interactive(), keep_starts = FALSE)
+               time_limit = NULL, progress = interactive(), keep_starts = FALSE,
+               check_memory = getOption("quorvane.check_memory", TRUE))
 }
 \arguments{
   \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
@@ -40,10 +41,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
     is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
     unless given.}
-  \item{threshold, attr, directed}{ties of the binary approach are values
-    greater than \code{threshold}; \code{attr} names the edge attribute that
-    holds tie values; \code{directed} says whether edge lists are directed;
-    all as in \code{\link{evaluate_blockmodel}}.}
+  \item{threshold, attr, transform, directed}{ties of the binary approach
+    are values greater than \code{threshold}; \code{attr} names the edge
+    attribute that holds tie values (\code{NA}: every tie has value 1);
+    \code{transform} maps the values before fitting (\code{"log1p"},
+    \code{"binary"}, \code{"rank"}); \code{directed} says whether edge lists
+    are directed; all as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of starts, of every origin: the fit runs
     the first \code{n_starts} starts of its sequence (see Details), so
     structured and perturbed starts count as well and random starts make
@@ -54,10 +57,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     about \eqn{n^2}{n^2} trials, and small networks can hide their best
     partition in a narrow basin. Up to about 450 units all of these run;
     beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
-    of them (at least 2): there each costs seconds and the structured
-    starts have usually found the best partition. With the structured
-    starts a binary fit of a network of 1000 units takes about 4 seconds
-    on one core.}
+    of them (at least 2): there each start is long and the structured
+    starts have usually found the best partition.}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
     for a two-mode network) or, for a one-mode network, a matrix with one
@@ -68,7 +69,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{method}{\code{"first"}: accept the first improvement found in a
     random order of trials; \code{"several"}: in every pass try all
     neighbours, continue from the best, and keep a random sample of up to
-    \code{max_best} equally good partitions.}
+    \code{max_best} equally good partitions. Since a pass may end on a tied
+    partition whose own neighbours it did not try, every partition it
+    keeps is then searched by first improvement, and the search goes on
+    from any that improves: every partition a start returns is a local
+    optimum (no move or exchange is strictly better).}
   \item{incremental}{re-measure only the blocks of the two clusters a trial
     changes (faster, same result).}
   \item{min_units, max_units}{a unit may leave a cluster only if it has
@@ -96,7 +101,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     cluster unusable: the error says so, and a new cluster is needed. See
     \sQuote{Parallel starts}.}
   \item{time_limit}{a time budget in seconds for the fit (of each number
-    of clusters of a range), or \code{NULL}. No start is launched once it
+    of clusters of a range), or \code{NULL} (or \code{Inf}) for none. No start is launched once it
     is reached (checked before every start on one core, before every round
     of one start per worker in parallel); the first start always runs, and
     starts that run when it is reached finish, so the fit can take longer
@@ -109,6 +114,21 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}
+  \item{check_memory}{refuse, before anything is allocated, a fit that
+    needs more memory than this process can take (what the machine has
+    free, or what a limit of the address space, \code{ulimit -v}, leaves).
+    A fit counts the peak measured for its kind, in dense copies of the
+    network it searches (8 bytes per cell and relation; for a two-mode
+    network its embedding of \eqn{n_r + n_c}{nr + nc} units): 17 with
+    structured starts, 19 when they include regular equivalence, 8 without
+    them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
+    and without them; a partition for every start (under a time limit
+    only for the first round of starts); and for \code{"several"} three
+    vectors of \code{max_best} partitions for every local worker. The
+    refusal names the argument behind the largest part (the network,
+    \code{n_starts} or \code{max_best}). \code{FALSE} (or
+    \code{options(quorvane.check_memory = FALSE)}) skips the check: a fit
+    that then runs out of memory stops with R's error.}
 }
 \details{
   The native optimisers work on one-mode networks. A two-mode network of
@@ -139,7 +159,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
-  units, where they cost tens of seconds). Cuts are moved within
+  units); tie values whose range single precision does not hold give no
+  such cuts, and a message says so. Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).
@@ -170,9 +191,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   homogeneity blocks whose means differ are not trivial) the fit warns and
   suggests what to try. It also warns, and the print says, when the
   search has probably not converged (one start alone reached the best
-  criterion, and it came after more than half of the starts) and when a
-  perfect fit is degenerate (at least half of the clusters are single
-  units, or one cluster holds 90 per cent of the units). These warnings,
+  criterion, and it came after more than half of the starts), when a fit,
+  perfect or not, is degenerate (at least half of the clusters are single
+  units, or one cluster holds 90 per cent of the units; the advice names
+  \code{transform} for valued and homogeneity fits of untransformed
+  values, whose largest values tend to become clusters of their own, and
+  the homogeneity approach for binary fits of sparse networks), and when
+  the best fit is not identified (at least three distinct partitions reach
+  it and a quarter of the units or more are not in the same cluster in
+  all of them; see \code{\link{stability}}). When the fit kept as many best
+  partitions as \code{max_best} allows the print says "at least" that many.
+  A binary nul/com fit of a sparse network (density below 0.1) with no
+  block denser than 0.5 gets a message suggesting \code{approach = "hom"}
+  only where the fit has blocks of at least twice the density of the
+  network, which the homogeneity approach would tell apart. These warnings,
   and the message about sparse networks, are conditions of class
   \code{"quorvane_fit_note"}: \code{suppressWarnings(expr, classes =
   "quorvane_fit_note")} leaves the warnings out and keeps all others.
@@ -191,8 +223,22 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   starts, then each round of perturbed copies) go to
   \code{future.apply::future_lapply} in one chunk per worker of the plan,
   each chunk with the problem: \code{multisession}, \code{cluster}, or a
-  scheduler through \pkg{future.batchtools} (\code{batchtools_slurm} with a
-  template, say; a job per chunk). Progress is reported after each round.
+  scheduler through \pkg{future.batchtools} (a job per chunk). On Slurm,
+  for instance, with a template \file{slurm.tmpl} such as
+  \preformatted{#!/bin/bash
+#SBATCH --job-name=<\%= job.name \%>
+#SBATCH --output=<\%= log.file \%>
+#SBATCH --error=<\%= log.file \%>
+#SBATCH --time=<\%= ceiling(resources$walltime / 60) \%>
+#SBATCH --ntasks=1
+#SBATCH --cpus-per-task=1
+#SBATCH --mem-per-cpu=<\%= resources$memory \%>
+Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
+  the plan is \code{future::plan(future.batchtools::batchtools_slurm,
+  template = "slurm.tmpl", workers = 50, resources = list(walltime = 3600,
+  memory = 2048))}; quorvane and \pkg{future.apply} must be installed where
+  the jobs run, and the jobs' registry (\file{.future} in the working
+  directory) visible from the compute nodes. Progress is reported after each round.
   Failed workers and interrupts are then dealt with by the plan's backend;
   an error of the plan, or a result that does not belong to its start (a
   plan's workers can answer for an interrupted call), ends the fit with the
@@ -213,9 +259,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
   elements of \code{\link{evaluate_blockmodel}}'s result for the best
-  partition (the first found; its \code{call} is the call of
-  \code{fit_blockmodel}, so that \code{update(fit, n_starts = 100)} fits
-  again with more starts), and
+  partition (the first found; its \code{arguments} are those of
+  \code{fit_blockmodel} as evaluated, with its own \code{k} and the seed
+  used, so that \code{update(fit, n_starts = 100)} fits the network the
+  fit keeps again with more starts, whatever became of the variables of
+  the call; the workers, \code{cores} and \code{cluster}, change no
+  result and are not kept), and
   \item{best_partitions}{a list of the distinct partitions with the best
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}
