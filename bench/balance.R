@@ -70,7 +70,10 @@ rows <- list()
 for (n in sizes) for (p in c(0.1, 0.5)) for (against in c(0.05, 0.15)) for (k in ks) {
   s <- planted_signed(n, k, p = p, against = against, seed = 1)
   planted <- attr(s, "partition")
-  ours <- seconds(fit_balance(s, k, seed = 1, n_starts = if (n > 100) 1, progress = FALSE))
+  # The memory check reads the memory free at the time, which other
+  # processes change; this benchmark needs about 2.5 GB at 5000 units.
+  ours <- seconds(fit_balance(s, k, seed = 1, n_starts = if (n > 100) 1, progress = FALSE,
+                              check_memory = FALSE))
   theirs <- peer(s, k)
   crit_theirs <- if (is.null(theirs$value)) NA else evaluate_balance(s, theirs$value)$crit
   row <- data.frame(n = n, p = p, against = against, k = k,
@@ -88,10 +91,11 @@ for (n in sizes) for (p in c(0.1, 0.5)) for (against in c(0.05, 0.15)) for (k in
 tab <- do.call(rbind, rows)
 cat("\nAll cases:\n")
 print(tab, row.names = FALSE)
-cat(sprintf(paste0("\nCriterion at least as good as signnet's in %d of %d cases; time at most a ",
-                   "tenth of its time in %d; ARI >= 0.95 in %d of the %d cases where the ",
-                   "planted partition is not beaten\n"),
-            sum(tab$crit <= tab$peer_crit, na.rm = TRUE), nrow(tab), sum(tab$time_ratio <= 0.1),
+cat(sprintf(paste0("\nCriterion at least as good as signnet's in %d of the %d cases it finished ",
+                   "(of %d); time at most a tenth of its time in %d; ARI >= 0.95 in %d of ",
+                   "the %d cases where the planted partition is not beaten\n"),
+            sum(tab$crit <= tab$peer_crit, na.rm = TRUE), sum(!is.na(tab$peer_crit)), nrow(tab),
+            sum(tab$time_ratio <= 0.1),
             sum(tab$ari >= 0.95 & tab$crit >= tab$planted), sum(tab$crit >= tab$planted)))
 for (n in unique(tab$n)) {
   cat(sprintf("n = %d: at most %.2f s, median %.2f s\n", n, max(tab$seconds[tab$n == n]),
