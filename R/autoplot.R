@@ -4,6 +4,7 @@
 utils::globalVariables(".data")
 
 autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE, ...) {
+  check_blockmodel(object, "object")
   need_package("ggplot2", "autoplot()")
   x <- object
   net <- as_cube(x$network)
@@ -53,6 +54,7 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE, 
 }
 
 autoplot.quorvane_fit_range <- function(object, ...) {
+  check_blockmodel(object, "object", "range")
   need_package("ggplot2", "autoplot()")
   tab <- as.data.frame(object)
   plot <- if (is.null(tab$rows)) {

@@ -26,13 +26,6 @@ image_blocks <- function(x, relations = NULL, null = FALSE, arg = "relations") {
   tab
 }
 
-check_blockmodel <- function(x, arg = "x") {
-  if (!inherits(x, "quorvane_blockmodel"))
-    stop_arg(arg, "must be a blockmodel from evaluate_blockmodel() or fit_blockmodel(), not ",
-             describe_object(x))
-  invisible(x)
-}
-
 # The clusters of a blockmodel as nodes: label, mode and number of units.
 image_nodes <- function(x) {
   parts <- mode_partitions(x)

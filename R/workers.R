@@ -120,7 +120,9 @@ future_apply <- function(tasks, fun, problem, report, token) {
                                 future.seed = FALSE, future.packages = "quorvane"),
     FutureError = function(e) plan_failed(paste0("the future plan failed (",
                                                  conditionMessage(e), ")")))
-  results <- answers_of(out, labelled, function(what) plan_failed(paste("a worker of the plan", what)))
+  results <- answers_of(out, labelled, function(what) {
+    plan_failed(paste("a worker of the plan", what))
+  })
   report(results, length(tasks))
   results
 }
@@ -297,7 +299,9 @@ check_worker <- function(cluster, i, since, seen) {
   }
   if (!isTRUE(r$local)) return(seen)
   p <- process_state(r$pid)
-  if (p$state == "gone") worker_failed(sprintf("%s ended without answering (it was killed, say)", who))
+  if (p$state == "gone") {
+    worker_failed(sprintf("%s ended without answering (it was killed, say)", who))
+  }
   if (!identical(p$state, seen$state) || !identical(p$cpu, seen$cpu)) {
     return(list(state = p$state, cpu = p$cpu, at = now))
   }

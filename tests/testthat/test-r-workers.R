@@ -200,7 +200,7 @@ child_lines <- function(code, limit = 120) {
   "no answer"
 }
 
-test_that("a PSOCK worker that is interrupted, stopped or killed amid a fit is named within seconds", {
+test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named within seconds", {
   skip_on_os("windows")
   skip_on_cran()
   skip_if_not(file.exists("/proc/self/stat"), "processes cannot be looked at here")
@@ -213,8 +213,10 @@ test_that("a PSOCK worker that is interrupted, stopped or killed amid a fit is n
              "fit <- function(...) tryCatch(fit_blockmodel(..., progress = FALSE),",
              "                              error = conditionMessage)",
              "strip <- function(x) { if (is.list(x)) x$call <- NULL; x }",
-             "same <- function() identical(strip(fit(small, 3, n_starts = 6, seed = 3)),",
-             "                             strip(fit(small, 3, n_starts = 6, seed = 3, cluster = cl)))")
+             "same <- function() {",
+             "  identical(strip(fit(small, 3, n_starts = 6, seed = 3)),",
+             "            strip(fit(small, 3, n_starts = 6, seed = 3, cluster = cl)))",
+             "}")
   signal <- function(name) {
     sprintf("system(sprintf('(sleep 2; kill -%s %%d) >/dev/null 2>&1 &', pid))", name)
   }
@@ -256,7 +258,9 @@ test_that("a local worker that drops its message is named instead of waited for"
   on.exit(parallel::stopCluster(cl), add = TRUE)
   quorvane:::drain_cluster(cl)
   # A socket worker takes an interrupt amid a message for the end of it.
-  drop <- on_worker(function() signalCondition(structure(list(), class = c("interrupt", "condition"))))
+  drop <- on_worker(function() {
+    signalCondition(structure(list(), class = c("interrupt", "condition")))
+  })
   quorvane:::cluster_send(cl[[1]], drop, list(), tag = 1)
   expect_error(quorvane:::cluster_receive(cl, 1),
                "worker 1 \\(process [0-9]+\\) has been idle for 1 s without answering")
@@ -265,7 +269,7 @@ test_that("a local worker that drops its message is named instead of waited for"
                    without_call(fit_blockmodel(net, 3, n_starts = 4, seed = 2)))
 })
 
-test_that("clusters other than socket clusters run the starts through parallel's exported functions", {
+test_that("clusters other than socket clusters run the starts through parallel's exported API", {
   skip_on_cran()
   cl <- parallel::makePSOCKcluster(2)
   on.exit(parallel::stopCluster(cl))
