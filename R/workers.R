@@ -266,8 +266,9 @@ talk <- function(expr, cluster, i) {
   })
 }
 
-# The state of a local process: "gone", "stopped" or "running", and its
-# processor time so far (in clock ticks, where the system tells it).
+# The state of a local process: "gone", "stopped", "sleeping" (waiting for
+# an event, such as a message) or "running" (or waiting for the disk), and
+# its processor time so far (in clock ticks, where the system tells it).
 process_state <- function(pid) {
   stat <- suppressWarnings(tryCatch(readLines(sprintf("/proc/%d/stat", pid)),
                                     error = function(e) NULL))
@@ -277,15 +278,16 @@ process_state <- function(pid) {
   }
   # The fields after the command's name, which is in parentheses.
   fields <- strsplit(sub("^.*\\) ", "", stat[1]), " ", fixed = TRUE)[[1]]
-  state <- switch(fields[1], T = , t = "stopped", Z = , X = "gone", "running")
+  state <- switch(fields[1], T = , t = "stopped", Z = , X = "gone", S = "sleeping", "running")
   list(state = state, cpu = sum(as.numeric(fields[12:13])))
 }
 
 # Looks at busy worker `i`, sent its message at `since`; `seen` is what it
 # found last time (state, processor time, and when they last changed), and
 # the result what it finds now. A worker that takes longer than
-# worker_timeout(), or whose process ended, or stays stopped or idle for
-# worker_patience() seconds, is given up on. A worker whose process is not
+# worker_timeout(), or whose process ended, or stays stopped or idle
+# (sleeping without using the processor) for worker_patience() seconds, is
+# given up on. A worker whose process is not
 # known yet (before its first answer) gets a minute.
 check_worker <- function(cluster, i, since, seen) {
   r <- record_of(cluster[[i]])
@@ -311,7 +313,7 @@ check_worker <- function(cluster, i, since, seen) {
       worker_failed(sprintf("%s has been stopped for %g s (by a SIGSTOP, say) without answering",
                             who, patience))
     }
-    if (!is.na(p$cpu)) {
+    if (p$state == "sleeping" && !is.na(p$cpu)) {
       worker_failed(sprintf(paste("%s has been idle for %g s without answering its message",
                                   "(an interrupt that reached it, say)"), who, patience))
     }
