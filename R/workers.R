@@ -287,8 +287,8 @@ process_state <- function(pid) {
 # the result what it finds now. A worker that takes longer than
 # worker_timeout(), or whose process ended, or stays stopped or idle
 # (sleeping without using the processor) for worker_patience() seconds, is
-# given up on. A worker whose process is not
-# known yet (before its first answer) gets a minute.
+# given up on. A worker whose process is not known yet (before its first
+# answer) gets a minute.
 check_worker <- function(cluster, i, since, seen) {
   r <- record_of(cluster[[i]])
   now <- Sys.time()
@@ -436,7 +436,7 @@ send_problem <- function(cluster, nodes, token, fun, problem) {
     lapply(nodes, function(node) {
       reply <- cluster_receive(cluster, node, since)
       if (inherits(reply, "try-error")) {
-        worker_failed(paste("a worker could not keep the problem:", reply))
+        worker_failed(paste(worker_name(cluster, node), "could not keep the problem:", reply))
       }
       reply
     })
