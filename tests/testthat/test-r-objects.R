@@ -31,13 +31,14 @@ methods_of <- function(x) {
   calls
 }
 
-# A plot needs only the partition, image and network of a blockmodel; it
-# checks the rest when it is there, so it draws fits whose starts are odd.
+# A plot (and autoplot) needs only the partition, image and network of a
+# blockmodel; it checks the rest when it is there, so it draws fits whose
+# starts are odd.
 expect_refused_by_every_method <- function(x, problem, drawn = TRUE) {
   made <- if (inherits(x, "quorvane_fit")) "a fit made by fit_blockmodel"
           else "a blockmodel made by evaluate_blockmodel or fit_blockmodel"
   calls <- methods_of(x)
-  if (!drawn) calls$x$plot <- NULL
+  if (!drawn) calls$x$plot <- calls$object$autoplot <- NULL
   for (arg in names(calls)) for (name in names(calls[[arg]])) {
     expect_error(calls[[arg]][[name]](x), paste0("^`", arg, "` is not ", made, ": ", problem),
                  info = name)
