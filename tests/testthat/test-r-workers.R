@@ -280,6 +280,23 @@ test_that("clusters other than socket clusters run the starts through parallel's
                                              function(results, done) NULL, "token")
     expect_identical(vapply(out, `[[`, double(1), "crit"), (1:5)^2 + 10)
   }
+  # A whole fit, every call of starts through the exported functions (the
+  # cluster taken for one of sockets without connections).
+  q <- asNamespace("quorvane")
+  seen <- new.env()
+  seen$calls <- 0
+  trace("socket_nodes", where = q, print = FALSE, tracer = quote(nodes <- list(list(con = NULL))))
+  trace("exported_cluster_apply", where = q, print = FALSE,
+        tracer = bquote(assign("calls", get("calls", .(seen)) + 1, envir = .(seen))))
+  on.exit(untrace("socket_nodes", where = q), add = TRUE)
+  on.exit(untrace("exported_cluster_apply", where = q), add = TRUE)
+  net <- rlayer_network()
+  # With progress, in chunks of a start per worker.
+  chunked <- suppressMessages(fit_blockmodel(net, 3, n_starts = 8, seed = 4, cluster = cl,
+                                             keep_starts = TRUE, progress = TRUE))
+  expect_identical(without_call(chunked),
+                   without_call(fit_blockmodel(net, 3, n_starts = 8, seed = 4, keep_starts = TRUE)))
+  expect_gte(seen$calls, 2)
   failing <- on_worker(function(task, problem) if (task == 3) stop("no such start") else list())
   expect_error(quorvane:::exported_cluster_apply(as.list(1:4), failing, NULL, cl, 2,
                                                  function(results, done) NULL, "token"),
