@@ -385,9 +385,23 @@ drain_cluster <- function(cluster) {
   }
 }
 
-# Makes sure that every worker of a cluster has this package loaded, from
-# the library this session loaded it from when the worker lacks it.
-prepare_cluster <- function(cluster) {
+# Sends `fun(args)` to the workers `nodes` of a socket cluster and returns
+# their answers; an answer that is an error stops with `failed` and it.
+ask_workers <- function(cluster, nodes, fun, args, tag, failed) {
+  since <- Sys.time()
+  for (node in nodes) talk(cluster_send(cluster[[node]], fun, args, tag = tag), cluster, node)
+  lapply(nodes, function(node) {
+    reply <- cluster_receive(cluster, node, since)
+    if (inherits(reply, "try-error")) {
+      worker_failed(paste(worker_name(cluster, node), failed, reply))
+    }
+    reply
+  })
+}
+
+# Makes sure that the workers `nodes` of a cluster have this package loaded,
+# from the library this session loaded it from when a worker lacks it.
+prepare_cluster <- function(cluster, nodes = seq_along(cluster)) {
   lib <- dirname(getNamespaceInfo("quorvane", "path"))
   load <- function(lib) {
     if (!requireNamespace("quorvane", quietly = TRUE) && dir.exists(lib)) {
@@ -397,9 +411,13 @@ prepare_cluster <- function(cluster) {
     invisible(NULL)
   }
   environment(load) <- globalenv()
-  tryCatch(parallel::clusterCall(cluster, load, lib), error = function(e) {
-    stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
-  })
+  if (socket_nodes(cluster)) {
+    ask_workers(cluster, nodes, load, list(lib), NULL, "could not load quorvane:")
+  } else {
+    tryCatch(parallel::clusterCall(cluster[nodes], load, lib), error = function(e) {
+      stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
+    })
+  }
   invisible(NULL)
 }
 
@@ -430,16 +448,7 @@ send_problem <- function(cluster, nodes, token, fun, problem) {
   on.exit(unlink(file))
   saveRDS(list(token = token, fun = fun, problem = problem), file, compress = FALSE)
   ask <- function(nodes, name, args) {
-    since <- Sys.time()
-    for (node in nodes) talk(cluster_send(cluster[[node]], package_call(name), args, tag = token),
-                             cluster, node)
-    lapply(nodes, function(node) {
-      reply <- cluster_receive(cluster, node, since)
-      if (inherits(reply, "try-error")) {
-        worker_failed(paste(worker_name(cluster, node), "could not keep the problem:", reply))
-      }
-      reply
-    })
+    ask_workers(cluster, nodes, package_call(name), args, token, "could not keep the problem:")
   }
   from_file <- unlist(ask(nodes, "worker_read", list(token, file)))
   if (!all(from_file)) ask(nodes[!from_file], "worker_keep", list(token, fun, problem))
@@ -460,7 +469,7 @@ cluster_apply <- function(tasks, fun, problem, cluster, size, report, token) {
   drain_cluster(cluster)
   fresh <- which(!vapply(cluster, holds, logical(1), token))
   if (length(fresh)) {
-    prepare_cluster(cluster[fresh])
+    prepare_cluster(cluster, fresh)
     send_problem(cluster, fresh, token, fun, problem)
   }
   run <- package_call("worker_run")

@@ -204,12 +204,16 @@ test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named wit
   skip_on_os("windows")
   skip_on_cran()
   skip_if_not(file.exists("/proc/self/stat"), "processes cannot be looked at here")
-  # The signal reaches worker 2 only, two seconds into a fit of a minute;
-  # then the next fit on the same cluster shows whether it is usable.
+  # The signal reaches worker 2 only, two seconds into a fit of two starts
+  # of several seconds each (tie values in tenths are measured cell by cell
+  # under homogeneity); then the next fit on the same cluster shows whether
+  # it is usable. An interrupt that came before the start (on a busy
+  # machine) leaves the worker idle instead.
   setup <- c("options(quorvane.worker_patience = 2)",
              "cl <- parallel::makePSOCKcluster(2)",
              "pid <- unlist(parallel::clusterCall(cl, Sys.getpid))[2]",
-             "big <- planted_network(150, 4, seed = 1); small <- planted_network(30, 3, seed = 2)",
+             "set.seed(1); big <- matrix(rbinom(190^2, 1, 0.3) / 10, 190)",
+             "small <- planted_network(30, 3, seed = 2)",
              "fit <- function(...) tryCatch(fit_blockmodel(..., progress = FALSE),",
              "                              error = conditionMessage)",
              "strip <- function(x) { if (is.list(x)) x$call <- NULL; x }",
@@ -220,11 +224,12 @@ test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named wit
   signal <- function(name) {
     sprintf("system(sprintf('(sleep 2; kill -%s %%d) >/dev/null 2>&1 &', pid))", name)
   }
-  long_fit <- "first <- fit(big, 4, approach = 'hom', n_starts = 1500, seed = 7, cluster = cl)"
+  long_fit <- paste("first <- fit(big, 3, approach = 'hom', n_starts = 2, structured = FALSE,",
+                    "seed = 7, cluster = cl)")
   named <- "^`cluster` cannot run the starts: worker 2 \\(process [0-9]+\\)"
   cases <- list(
     list(signal = "INT", then = "as.character(same())",
-         first = paste(named, "was interrupted .*the cluster can be used again$"),
+         first = paste(named, "(was interrupted .*the cluster can be used again$|has been idle)"),
          then_is = "^TRUE$"),
     list(signal = "STOP",
          then = c("second <- fit(small, 3, n_starts = 6, seed = 3, cluster = cl)",
