@@ -201,9 +201,11 @@ frame_kind <- function(e, attr = NULL) {
   if (!numeric(e)) return("edges")
   square <- nrow(e) == ncol(e)
   if (square && .row_names_info(e) > 0 && same_units(rownames(e), names(e))) return("matrix")
-  m <- as.matrix(e)
-  if (all(m %in% c(0, 1)) || (square && isTRUE(all(diag(m) == 0)))) return("ambiguous")
-  "edges"
+  # Column by column: an edge list can be long.
+  zero_one <- all(vapply(e, function(x) all(x %in% c(0, 1)), logical(1)))
+  zero_diagonal <- square && isTRUE(all(vapply(seq_along(e), function(j) e[[j]][j] == 0,
+                                               logical(1))))
+  if (zero_one || zero_diagonal) "ambiguous" else "edges"
 }
 
 # A data frame as one relation: the matrix it holds, or the ties of its
