@@ -26,7 +26,7 @@ methods_of <- function(x) {
                                plot_image_graph = draw(plot_image_graph)))
   }
   if (requireNamespace("ggplot2", quietly = TRUE)) {
-    calls$object$autoplot <- function(x) print(ggplot2::autoplot(x))
+    calls$object$autoplot <- draw(function(x) print(ggplot2::autoplot(x)))
   }
   calls
 }
