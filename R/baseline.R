@@ -83,9 +83,7 @@ fit_table <- function(x) {
 }
 
 compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactive()) {
-  if (!inherits(fit, c("quorvane_fit", "quorvane_fit_range")))
-    stop_arg("fit", "must be a fit or a range of fits from fit_blockmodel(), not ",
-             describe_object(fit))
+  check_blockmodel(fit, "fit", "fits")
   n <- check_count(n, "n", 2)
   seed <- check_seed(seed)
   if (is.null(seed)) seed <- sample.int(native_limit, 1L)

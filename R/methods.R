@@ -49,6 +49,7 @@ print_tables <- function(a, title, ...) {
 }
 
 print.quorvane_blockmodel <- function(x, ...) {
+  check_blockmodel(x)
   cat(describe_blockmodel(x), "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
   for (note in c(values_note(x), threshold_note(x))) cat(note, "\n", sep = "")
@@ -68,6 +69,7 @@ fit_lines <- function(x) {
 cluster_sizes <- function(p, k) stats::setNames(tabulate(p, length(k)), as.character(k))
 
 summary.quorvane_blockmodel <- function(object, ...) {
+  check_blockmodel(object, "object")
   sizes <- if (object$two_mode) {
     list(rows = cluster_sizes(object$partition$rows, object$clusters$rows),
          cols = cluster_sizes(object$partition$cols, object$clusters$cols))

@@ -184,10 +184,61 @@ network_matrix <- function(x, arg, attr) {
 
 # The units of edge lists: every endpoint, in order of first appearance,
 # senders before receivers (as igraph's graph_from_data_frame names them).
-edge_list_units <- function(frames) {
-  unique(unlist(lapply(frames, function(e) {
-    c(as.character(e[[1]]), as.character(e[[2]]))
-  }), use.names = FALSE))
+# Units are told apart by their ids as given, as characters; numbers that
+# differ but print alike (0.1 + 0.2 and 0.3) are refused, not merged.
+edge_list_units <- function(frames, arg) {
+  ends <- unlist(lapply(frames, function(e) list(e[[1]], e[[2]])), recursive = FALSE)
+  numbers <- unique(unlist(Filter(is.numeric, ends), use.names = FALSE))
+  printed <- as.character(numbers)
+  alike <- which(duplicated(printed) | duplicated(printed, fromLast = TRUE))
+  if (length(alike)) {
+    stop_arg(arg, sprintf(paste0(
+      "has numeric unit ids that differ but read alike: %s and %s are both \"%s\"; ",
+      "give the ids as characters, formatted as they should be told apart"),
+      sprintf("%.17g", numbers[alike[1]]), sprintf("%.17g", numbers[alike[2]]), printed[alike[1]]))
+  }
+  unique(unlist(lapply(ends, as.character), use.names = FALSE))
+}
+
+# A data frame can hold a matrix (as read.csv gives one) instead of an edge
+# list: "matrix" when its row names name its columns, "labelled" when a
+# first column of labels names the others, "ambiguous" when it is numeric
+# and looks like a matrix (every value 0 or 1, or square with zeros on the
+# diagonal) without such names, else "edges". An edge list whose value
+# column `attr` names, or whose endpoints are not numbers, is never taken
+# for a matrix.
+frame_kind <- function(e, attr = NULL) {
+  numeric <- function(cols) {
+    length(cols) > 0 && all(vapply(cols, function(x) is.numeric(x) || is.logical(x), logical(1)))
+  }
+  if (!is.null(attr) || ncol(e) < 2) return("edges")
+  labels <- e[[1]]
+  if ((is.character(labels) || is.factor(labels)) && numeric(e[-1]) &&
+      nrow(e) == ncol(e) - 1 && same_units(as.character(labels), names(e)[-1])) {
+    return("labelled")
+  }
+  if (!numeric(e)) return("edges")
+  square <- nrow(e) == ncol(e)
+  if (square && .row_names_info(e) > 0 && same_units(rownames(e), names(e))) return("matrix")
+  # Column by column: an edge list can be long.
+  zero_one <- all(vapply(e, function(x) all(x %in% c(0, 1)), logical(1)))
+  zero_diagonal <- square && isTRUE(all(vapply(seq_along(e), function(j) e[[j]][j] == 0,
+                                               logical(1))))
+  if (zero_one || zero_diagonal) "ambiguous" else "edges"
+}
+
+# A data frame as one relation: the matrix it holds, or the ties of its
+# edge list.
+frame_matrix <- function(e, arg, attr, units, directed) {
+  switch(frame_kind(e, attr),
+    matrix = as.matrix(e),
+    labelled = `rownames<-`(as.matrix(e[-1]), as.character(e[[1]])),
+    ambiguous = stop_arg(arg, sprintf(paste0(
+      "is a data frame of numbers that reads as a matrix of ties (%d x %d) or as an edge ",
+      "list (of numeric unit ids); pass as.matrix(%s) for the matrix (or give it row names ",
+      "that name its columns), or give the endpoints as characters for the edge list ",
+      "(%s[1:2] <- lapply(%s[1:2], as.character))"), nrow(e), ncol(e), arg, arg, arg)),
+    edges = edge_list_matrix(e, arg, attr, units, directed))
 }
 
 # A matrix from an edge list: a data frame whose first two columns are the
@@ -213,7 +264,7 @@ edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
       stop_arg(arg, sprintf("has missing or unusable endpoints in column %d", j), expected)
     }
   }
-  if (is.null(units)) units <- edge_list_units(list(e))
+  if (is.null(units)) units <- edge_list_units(list(e), arg)
   x <- if (is.null(value)) rep(1, nrow(e)) else {
     tie_values(e[[value]], sprintf("column \"%s\"", value), arg, expected)
   }
@@ -228,9 +279,7 @@ edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
 relation_matrix <- function(m, arg, attr = NULL, units = NULL, directed = TRUE) {
   if (inherits(m, "igraph")) return(igraph_matrix(m, arg, attr))
   if (inherits(m, "network")) return(network_matrix(m, arg, attr))
-  if (is.data.frame(m)) {
-    return(edge_list_matrix(m, arg, attr, units, directed))
-  }
+  if (is.data.frame(m)) return(frame_matrix(m, arg, attr, units, directed))
   if (inherits(m, "Matrix")) {
     check_cells(dim(m), arg)
     m <- as.matrix(m)
@@ -372,8 +421,10 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
   } else if (is_relation_list(network)) {
     if (length(network) == 0) stop_arg(arg, "is an empty list; give at least one relation")
     # Edge lists of several relations share one set of units.
-    frames <- vapply(network, function(e) is.data.frame(e) && ncol(e) >= 2, logical(1))
-    units <- if (all(frames)) edge_list_units(network)
+    frames <- vapply(network, function(e) {
+      is.data.frame(e) && ncol(e) >= 2 && frame_kind(e, attr) == "edges"
+    }, logical(1))
+    units <- if (all(frames)) edge_list_units(network, arg)
     mats <- lapply(seq_along(network), function(r) {
       relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units, directed)
     })

@@ -59,8 +59,7 @@ coassignment <- function(codes, units) {
 }
 
 stability <- function(x, tolerance = 0) {
-  if (!inherits(x, "quorvane_fit"))
-    stop_arg("x", "must be a fit from fit_blockmodel(), not ", describe_object(x))
+  check_blockmodel(x, "x", "fit")
   if (!is.numeric(tolerance) || length(tolerance) != 1 || !is.finite(tolerance) || tolerance < 0)
     stop_arg("tolerance", "must be a number of 0 or more")
   parts <- best_or_near(x, tolerance)

@@ -24,7 +24,16 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     sending and the receiving unit of every tie, with the tie values in the
     column \code{attr} names, else in a column \code{"weight"}, else in a
     single third column (1 without one); the units are the endpoints in
-    order of first appearance, senders first. In edge lists, \code{igraph}
+    order of first appearance, senders first, told apart by their ids as
+    given (as characters; numeric ids that differ but read alike, as
+    \code{0.1 + 0.2} and \code{0.3}, are refused). A data frame that holds
+    a matrix, as \code{read.csv} gives one, is read as the matrix when its
+    row names, or a first column of labels, name its columns; a data frame
+    of numbers that looks like a matrix without such names (every value 0
+    or 1, or square with zeros on the diagonal) is refused as ambiguous,
+    unless \code{attr} names its value column: pass
+    \code{as.matrix(x)} for the matrix, or give the endpoints as characters
+    for the edge list. In edge lists, \code{igraph}
     and \code{network} objects the values of repeated edges add up, and an
     undirected edge is a tie both ways. An \code{igraph} graph is two-mode when its vertex attribute
     \code{type} puts the two ends of every edge in different modes; a

@@ -98,8 +98,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     interrupted fit gave them and discards those results, so the cluster can
     be used again after an interrupt or a failed start. A worker that died,
     or an interrupt that cut a message to or from a worker halfway, makes the
-    cluster unusable: the error says so, and a new cluster is needed. See
-    \sQuote{Parallel starts}.}
+    cluster unusable: the error says so, and a new cluster is needed. A
+    worker that stops answering is named in an error within seconds (see
+    \sQuote{Parallel starts}).}
   \item{time_limit}{a time budget in seconds for the fit (of each number
     of clusters of a range), or \code{NULL} (or \code{Inf}) for none. No start is launched once it
     is reached (checked before every start on one core, before every round
@@ -255,6 +256,24 @@ Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
   \code{parallelly::makeClusterPSOCK(n, rscript = c("setsid", "*"))}, are
   not reached by a terminal's Ctrl-C. The workers of a \code{multisession}
   or \code{cluster} future plan can be unusable after an interrupted fit.
+
+  While a fit waits for the workers of a PSOCK or fork cluster, it looks at
+  the processes of those on this machine every second. A worker whose
+  process ended (killed, say), or that stays stopped (by a SIGSTOP, say) or
+  idle without having answered for
+  \code{getOption("quorvane.worker_patience", 10)} seconds, ends the fit
+  with an error that names it and its process; so does a worker that was
+  interrupted (by a SIGINT that reached it and not the session), after
+  which the cluster can be used again. A stopped worker is named again by
+  the next fit until it is continued; after a worker died, the cluster is
+  refused. A worker on another machine is waited for at most
+  \code{getOption("quorvane.worker_timeout")} seconds per message (no
+  limit by default), and at most a minute before its first answer; a
+  message begun on a connection that stalls for a minute ends the fit.
+  Clusters other than socket clusters (MPI, say) get the problem with
+  every call and the starts through \code{parallel::clusterApplyLB}, in
+  chunks; an interrupted fit can leave such a cluster unusable, which the
+  next fit reports.
 }
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all

@@ -16,6 +16,14 @@
   table with one row per block and relation. The summary of a fit with
   several best partitions says, in brief, which units do not keep their
   cluster in all of them (see \code{\link{stability}}).
+
+  These methods, and every other function that takes a blockmodel or a
+  fit (\code{plot}, \code{stability}, \code{unit_table},
+  \code{compare_random}, \code{image_graph} and the others), first check
+  that the object holds what \code{evaluate_blockmodel} or
+  \code{fit_blockmodel} gave it (its partition, image, network, settings
+  and, for a fit, its best partitions and counts of starts, of matching
+  sizes) and refuse one that does not by name, saying what is wrong.
 }
 \usage{
 \method{print}{quorvane_blockmodel}(x, ...)
