@@ -143,7 +143,22 @@ balance_result <- function(bm, alpha, relaxed, weighted) {
   bm
 }
 
+# A balance result handed back to its methods: a blockmodel (see
+# check_blockmodel) with what balance_result adds.
+check_balance <- function(x, kind = "blockmodel") {
+  check_blockmodel(x, "x", kind)
+  b <- x$balance
+  k <- dim(x$image)[1:2]
+  if (!is.list(b) || !all(c("alpha", "relaxed", "weighted", "sign", "N", "P") %in% names(b)) ||
+      !identical(dim(b$sign), k)) {
+    stop_arg("x", "is not a balance blockmodel made by evaluate_balance or fit_balance: ",
+             "its `balance` is missing or does not fit its image")
+  }
+  invisible(x)
+}
+
 print.quorvane_balance <- function(x, ...) {
+  check_balance(x)
   b <- x$balance
   d <- dim(x$network)
   k <- dim(x$image)
@@ -170,6 +185,7 @@ print.quorvane_balance <- function(x, ...) {
 # One row per block: its clusters, its sign, its positive and negative
 # ties (or weights), and its errors N and P+.
 as.data.frame.quorvane_balance <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_balance(x)
   b <- x$balance
   k <- dim(b$sign)
   cl <- dimnames(x$image)

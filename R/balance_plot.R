@@ -5,6 +5,7 @@
 plot.quorvane_balance <- function(x, main = NULL, positive_col = "#0072B2",
                                   negative_col = "#D55E00", line_col = "grey30",
                                   signs = TRUE, ...) {
+  check_balance(x, "drawing")
   check_colour(positive_col, "positive_col")
   check_colour(negative_col, "negative_col")
   check_colour(line_col, "line_col")

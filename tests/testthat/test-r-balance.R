@@ -168,6 +168,10 @@ test_that("the print and the table of a balance blockmodel speak of N and P+", {
   pdf(NULL)
   on.exit(dev.off())
   expect_invisible(plot(f))
+  broken <- f
+  broken$balance$sign <- NULL
+  expect_error(print(broken), "`x` is not a balance blockmodel")
+  expect_error(plot(broken), "`x` is not a balance blockmodel")
 })
 
 test_that("signed randomisation keeps every unit's positive and negative degrees", {
