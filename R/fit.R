@@ -58,7 +58,7 @@ fit_k <- function(net, kk, settings, opts) {
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- search_starts(tasks, problem, opts, started)
+  searched <- search_starts(tasks, problem, model, opts, started)
   fit_result(net, model, problem, searched, opts)
 }
 

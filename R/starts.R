@@ -207,6 +207,13 @@ structured_starts <- function(net, problem, model) {
       names(cut) <- paste(what, structured_linkages)
       cuts <- c(cuts, cut)
     }
+    if (refines_by_means(problem, model)) {
+      cuts <- cuts[!vapply(cuts, is.null, logical(1))]
+      means <- lapply(cuts, block_means_codes, M = M, k = k, min_units = lim_min,
+                      max_units = lim_max)
+      names(means) <- paste(names(cuts), "+ means")
+      cuts <- means
+    }
   } else {
     k <- cluster_counts(problem)
     cut_mode <- function(M, k, n) {
@@ -254,44 +261,24 @@ perturb_codes <- function(codes, units, problem) {
   codes
 }
 
-# Settings of the perturbation rounds: how many rounds at most, after how
-# many rounds without improvement they stop, how many best partitions are
-# perturbed in a round, and the share of the units each copy of one moves
-# (small and large steps, to leave both near and wide basins). A copy costs
-# a search of about n^3 trials, so beyond 300 units fewer copies are made
-# (at least two, of the best partition).
+# Settings of the perturbation chains (search.R): how many chains a phase
+# runs side by side, from how many of the best distinct partitions, how many
+# sizes of step each tries, and the most rounds of a phase. A chain moves a
+# few units of its partition and searches again: 2 units, then 4, 8, ... as
+# long as the steps fail, back to 2 from a better partition, which becomes
+# the chain's. A copy that moved few units comes back in a few passes of
+# about n^2 trials each, so beyond 400 units fewer chains run, and beyond
+# 700 fewer step sizes (at least two).
 perturb_plan <- function(n) {
-  copies <- as.integer(max(2, min(24, round(24 * (300 / n)^2))))
-  partitions <- min(3L, max(1L, copies %/% 4L))
-  per <- min(8L, copies %/% partitions)
-  list(rounds = 10L, patience = 1L, partitions = partitions,
-       steps = rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)], batch = random_batch(n))
+  chains <- as.integer(max(1, min(8, round(8 * (400 / n)^2))))
+  list(chains = chains, partitions = min(3L, chains),
+       levels = as.integer(max(2, min(8, round(8 * (700 / n)^2)))),
+       rounds = 30L, batch = random_batch(n))
 }
 
-# The units a copy of a partition moves: a share of them all for the large
-# steps; for the small ones a share of k times the smallest cluster, so that
-# a near step stays near when a small cluster holds the structure (a few
-# units moved into a small dense cluster would leave every block of a
-# sparse network null). Empty clusters do not count. At least 2.
-perturb_units <- function(codes, step) {
-  size <- tabulate(codes)
-  size <- size[size > 0]
-  scale <- if (step <= 0.1) length(size) * min(size) else length(codes)
-  max(2L, as.integer(ceiling(step * scale)))
-}
-
-# The tasks of one perturbation round: copies of the best distinct final
-# partitions so far (by criterion, then by order of the starts).
-perturb_tasks <- function(results, plan) {
-  finals <- lapply(results, function(r) r$found[[1]])
-  crit <- vapply(results, function(r) r$crit[1], double(1))
-  order_ <- order(crit, seq_along(crit), na.last = NA)
-  order_ <- order_[!duplicated(finals[order_])]
-  chosen <- utils::head(order_, plan$partitions)
-  unlist(lapply(chosen, function(i) {
-    lapply(plan$steps, function(step) {
-      list(perturb = finals[[i]], units = perturb_units(finals[[i]], step),
-           origin = "perturbed")
-    })
-  }), recursive = FALSE)
+# The units that the steps of a chain move in copies of `codes`: doubling
+# from 2, at most 30 per cent of the units (at least 2), each size once.
+perturb_steps <- function(codes, levels) {
+  cap <- max(2, ceiling(0.3 * length(codes)))
+  as.integer(unique(pmin(2^seq_len(levels), cap)))
 }
