@@ -13,7 +13,7 @@
 block_means_codes <- function(codes, M, k, min_units, max_units, iter = 30L) {
   n <- dim(M)[1]
   x <- lapply(seq_len(dim(M)[3]), function(r) {
-    m <- M[, , r]
+    m <- matrix(M[, , r], n, n)
     diag(m) <- 0
     m
   })

@@ -43,9 +43,9 @@ adaptive_starts <- function(n) {
 }
 
 # Random starts run in batches of this many (10 up to about 700 units, 5
-# at 1000, 2 from about 1600); a batch that improves the fit is followed by
-# rounds of perturbed copies of the new best partition.
-random_batch <- function(n) as.integer(min(10, max(2, ceiling(5e6 / n^2))))
+# at 1000, 2 from about 1600, 1 from about 2300); a batch that improves the
+# fit is followed by chains of perturbed copies of the best partitions.
+random_batch <- function(n) as.integer(min(10, max(1, ceiling(5e6 / n^2))))
 
 # ---- random and given starts ------------------------------------------------
 
@@ -111,6 +111,7 @@ structured_linkages <- c("average", "complete", "ward.D2")
 # other (own loops, the two ties between them) instead of with a third unit.
 se_distances <- function(M) {
   n <- dim(M)[1]
+  if (n > 2000) return(grouped_se_distances(M))
   d2 <- matrix(0, n, n)
   # d2 + |p_i|^2 + |p_j|^2 - 2 p_i.p_j - own_ij - own_ji + (l_i - l_j)^2 +
   # (x_ij - x_ji)^2, added term by term in this order, so that only a few
@@ -133,6 +134,23 @@ se_distances <- function(M) {
     d2 <- d2 + (x - t(x))^2
   }
   d2[d2 < 0] <- 0  # rounding of the expanded square
+  stats::as.dist(sqrt(d2))
+}
+
+# Beyond 2000 units the products of all profiles cost more than the search
+# (35 s at 5000 units): the distances are taken between profiles whose
+# cells are summed over groups of consecutive units, about 1000 groups for
+# each direction and relation, which keeps the structure a start needs.
+grouped_se_distances <- function(M) {
+  n <- dim(M)[1]
+  group <- ceiling(seq_len(n) / ceiling(n / 1000))
+  profiles <- do.call(cbind, lapply(seq_len(dim(M)[3]), function(r) {
+    x <- M[, , r]
+    cbind(t(rowsum(t(x), group)), t(rowsum(x, group)))
+  }))
+  len <- rowSums(profiles^2)
+  d2 <- outer(len, len, "+") - 2 * tcrossprod(profiles)
+  d2[d2 < 0] <- 0
   stats::as.dist(sqrt(d2))
 }
 
@@ -268,11 +286,11 @@ perturb_codes <- function(codes, units, problem) {
 # long as the steps fail, back to 2 from a better partition, which becomes
 # the chain's. A copy that moved few units comes back in a few passes of
 # about n^2 trials each, so beyond 400 units fewer chains run, and beyond
-# 700 fewer step sizes (at least two).
+# 800 fewer step sizes (one, of 2 units, from about 2000).
 perturb_plan <- function(n) {
   chains <- as.integer(max(1, min(8, round(8 * (400 / n)^2))))
   list(chains = chains, partitions = min(3L, chains),
-       levels = as.integer(max(2, min(8, round(8 * (700 / n)^2)))),
+       levels = as.integer(max(1, min(8, round(5 * (1000 / n)^2)))),
        rounds = 30L, batch = random_batch(n))
 }
 
