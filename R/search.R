@@ -17,7 +17,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
   # The same for the chains: fewer of them, with fewer step sizes.
   if (plan$refine) {
     plan$batch <- as.integer(max(1, ceiling(plan$batch / 5)))
-    plan$chains <- plan$partitions <- as.integer(max(1, plan$chains %/% 4))
+    plan$chains <- plan$partitions <- as.integer(max(1, plan$chains %/% 2))
     plan$levels <- min(plan$levels, 4L)
   }
   # The rounds of a fit share its token: workers get the problem once.
@@ -27,7 +27,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
                token = token)
   }
   budget <- start_budget(problem$n, opts, started)
-  if (plan$refine) budget$adaptive <- min(budget$adaptive, plan$batch)
+  if (plan$refine && is.finite(budget$adaptive)) budget$adaptive <- plan$batch
   report <- if (opts$progress) time_report(budget)
   search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report,
                   width = opts$backend$workers)

@@ -288,7 +288,7 @@ perturb_codes <- function(codes, units, problem) {
 # about n^2 trials each, so beyond 400 units fewer chains run, and beyond
 # 800 fewer step sizes (one, of 2 units, from about 2000).
 perturb_plan <- function(n) {
-  chains <- as.integer(max(1, min(8, round(8 * (400 / n)^2))))
+  chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
   list(chains = chains, partitions = min(3L, chains),
        levels = as.integer(max(1, min(8, round(5 * (1000 / n)^2)))),
        rounds = 30L, batch = random_batch(n))

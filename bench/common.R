@@ -4,6 +4,11 @@
 
 old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
 
+# Peer packages are installed from CRAN into a library of the benchmarks'
+# own (QUORVANE_BENCH_LIB, default a folder in the temporary directory's
+# parent), never into the user's; TRUE when all of them load.
+bench_lib <- Sys.getenv("QUORVANE_BENCH_LIB", file.path(dirname(tempdir()), "quorvane-bench-lib"))
+
 # The seconds of expr and its value, without the fit's notes.
 seconds <- function(expr) {
   t <- proc.time()[["elapsed"]]
@@ -17,6 +22,7 @@ seconds <- function(expr) {
 old_fit <- function(make, fit) {
   out <- tempfile(fileext = ".rds")
   code <- paste0(
+    ".libPaths(c(.libPaths(), '", bench_lib, "'));",
     "suppressPackageStartupMessages(library(quorvane, lib.loc = '", old_lib, "'));",
     "net <- ", make, "; t <- proc.time()[['elapsed']];",
     "fit <- suppressWarnings(", fit, ");",
@@ -26,10 +32,6 @@ old_fit <- function(make, fit) {
   readRDS(out)
 }
 
-# Peer packages are installed from CRAN into a library of the benchmarks'
-# own (QUORVANE_BENCH_LIB, default a folder in the temporary directory's
-# parent), never into the user's; TRUE when all of them load.
-bench_lib <- Sys.getenv("QUORVANE_BENCH_LIB", file.path(dirname(tempdir()), "quorvane-bench-lib"))
 peer_packages <- function(pkgs) {
   dir.create(bench_lib, showWarnings = FALSE, recursive = TRUE)
   .libPaths(c(.libPaths(), bench_lib))

@@ -151,8 +151,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   perturbed copies, then random starts in batches of 10 (fewer beyond 700
   units: \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 1); a batch that
   improves the best criterion is followed by a phase of chains again. A
-  phase starts 8 chains from the three best distinct partitions found so
-  far (fewer beyond 400 units: \eqn{8 (400/n)^2}{8 (400/n)^2}, at least
+  phase starts 4 chains from the three best distinct partitions found so
+  far (fewer beyond 400 units: \eqn{4 (400/n)^2}{4 (400/n)^2}, at least
   one). In every round each chain moves randomly chosen units of its
   partition to other clusters and searches the copy again: 2 units, then
   4, 8, \dots (at most 30 per cent of the units) as long as the copies are
@@ -169,7 +169,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   cluster whose blocks its row and column are nearest to, in sums of
   squares, until nothing changes or after 30 alternations), and so is
   every random start before its search; these starts already see the
-  structure, so a phase has a quarter of the chains (at least one) with at
+  structure, so a phase has half of the chains (at least one) with at
   most 4 step sizes, random starts run in batches of a fifth as many (at
   least 1), and by default they stop after the first batch that does not
   improve the fit.

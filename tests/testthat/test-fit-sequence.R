@@ -46,7 +46,7 @@ test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
   expect_identical(quorvane:::perturb_steps(rep(1:2, 3), 3L), 2L)
   # Fewer chains and step sizes as a copy's passes grow with n.
   plans <- lapply(c(100, 1000, 5000), quorvane:::perturb_plan)
-  expect_identical(vapply(plans, `[[`, 1L, "chains"), c(8L, 1L, 1L))
+  expect_identical(vapply(plans, `[[`, 1L, "chains"), c(4L, 1L, 1L))
   expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 5L, 1L))
 })
 
