@@ -27,7 +27,12 @@ search_starts <- function(tasks, problem, model, opts, started) {
                token = token)
   }
   budget <- start_budget(problem$n, opts, started)
-  if (plan$refine && is.finite(budget$adaptive)) budget$adaptive <- plan$batch
+  # Beyond about 1400 units none by default: a refined random start that
+  # merged two groups costs hundreds of passes there.
+  if (plan$refine && is.finite(budget$adaptive)) {
+    budget$adaptive <- plan$batch
+    budget$random <- min(budget$random, round(1e6 / problem$n^2))
+  }
   report <- if (opts$progress) time_report(budget)
   search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report,
                   width = opts$backend$workers)
@@ -73,11 +78,7 @@ fit_one_start <- function(task, problem) {
     codes <- task$start
     if (!is.null(task$perturb)) codes <- perturb_codes(task$perturb, task$units, problem)
     if (is.null(codes)) {
-      codes <- random_codes(problem)
-      if (isTRUE(task$refine)) {
-        codes <- block_means_codes(codes, problem$M, problem$k, problem$min_units,
-                                   problem$max_units)
-      }
+      codes <- if (isTRUE(task$refine)) block_means_random(problem) else random_codes(problem)
     }
     out <- native_search(codes, problem)
   })

@@ -227,10 +227,14 @@ structured_starts <- function(net, problem, model) {
     }
     if (refines_by_means(problem, model)) {
       cuts <- cuts[!vapply(cuts, is.null, logical(1))]
-      means <- lapply(cuts, block_means_codes, M = M, k = k, min_units = lim_min,
+      # The refined cut of the least loss: cuts that put most units into
+      # one cluster (average linkage of a sparse network, say) end at fixed
+      # points that the search needs hundreds of passes to leave.
+      x <- means_cells(M)
+      means <- lapply(cuts, block_means_fit, x = x, k = k, min_units = lim_min,
                       max_units = lim_max)
-      names(means) <- paste(names(cuts), "+ means")
-      cuts <- means
+      best <- which.min(vapply(means, `[[`, double(1), "loss"))
+      cuts <- stats::setNames(list(means[[best]]$codes), paste(names(cuts)[best], "+ means"))
     }
   } else {
     k <- cluster_counts(problem)
