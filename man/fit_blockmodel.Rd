@@ -163,16 +163,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   of many units costs hundreds. A phase has at most 30 rounds.
 
   For the valued and homogeneity approaches (one-mode networks), the
-  structured starts are the cuts above refined by an alternation of block
-  means and assignments (as k-means alternates centres and assignments:
-  every block gets the mean of its cells, then every unit joins the
-  cluster whose blocks its row and column are nearest to, in sums of
-  squares, until nothing changes or after 30 alternations), and so is
-  every random start before its search; these starts already see the
-  structure, so a phase has half of the chains (at least one) with at
-  most 4 step sizes, random starts run in batches of a fifth as many (at
-  least 1), and by default they stop after the first batch that does not
-  improve the fit.
+  structured start is the one of the cuts above that an alternation of
+  block means and assignments brings to the least loss (as k-means
+  alternates centres and assignments: every block gets the mean of its
+  cells, then every unit joins the cluster whose blocks its row and column
+  are nearest to, in sums of squares, until nothing changes or after 30
+  alternations; the loss is the sum of squares about the block means).
+  Every random start is the best by loss of three random partitions so
+  refined. These starts already see the structure, so a phase has half of
+  the chains (at least one) with at most 4 step sizes, random starts run
+  in batches of a fifth as many (at least 1), and by default they stop
+  after the first batch that does not improve the fit, after at most
+  \eqn{10^6 / n^2}{10^6 / n^2} of them (none beyond about 1400 units,
+  where a refined random start that merged two groups costs hundreds of
+  passes).
 
   Each start, also each perturbed one, draws from its own stream: start
   \eqn{i} of the sequence from the \eqn{i}-th stream, and what comes next
