@@ -85,3 +85,21 @@ test_that("a best that only perturbed copies reached is said to come from one ba
   fake$one_basin <- FALSE
   expect_false(any(grepl("one basin", capture.output(print(fake)))))
 })
+
+test_that("default fits of every approach run ahead on workers and end at local optima", {
+  skip_on_cran()  # three workers
+  dense <- matrix("nul", 3, 3)
+  diag(dense) <- "avg"
+  net <- planted_network(45, 3, dense, p = 0.1, density = 0.6, seed = 4)
+  for (approach in c("bin", "hom")) {
+    args <- list(net, 3, approach = approach, seed = 2, keep_starts = TRUE)
+    serial <- do.call(fit_blockmodel, args)
+    expect_true("perturbed" %in% serial$starts$origin)
+    expect_same_fit_on_workers(args, serial, workers = 3)
+    # No move or exchange improves the best partition.
+    again <- fit_blockmodel(net, 3, approach = approach, starts = list(serial$partition),
+                            seed = 1, keep_starts = TRUE)
+    expect_identical(again$crit, serial$crit)
+    expect_identical(again$starts$passes, 1L)
+  }
+})
