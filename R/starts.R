@@ -290,11 +290,11 @@ perturb_codes <- function(codes, units, problem) {
 # long as the steps fail, back to 2 from a better partition, which becomes
 # the chain's. A copy that moved few units comes back in a few passes of
 # about n^2 trials each, so beyond 400 units fewer chains run, and beyond
-# 800 fewer step sizes (one, of 2 units, from about 2000).
+# 600 fewer step sizes (one, of 2 units, from about 1700).
 perturb_plan <- function(n) {
   chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
   list(chains = chains, partitions = min(3L, chains),
-       levels = as.integer(max(1, min(8, round(5 * (1000 / n)^2)))),
+       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))),
        rounds = 30L, batch = random_batch(n))
 }
 

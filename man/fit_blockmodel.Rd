@@ -158,7 +158,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   4, 8, \dots (at most 30 per cent of the units) as long as the copies are
   no better; a better copy becomes the chain's partition and its steps
   start again from 2 units. A chain ends when its largest step failed: 8
-  step sizes up to 800 units, \eqn{5 (1000/n)^2}{5 (1000/n)^2} beyond, at
+  step sizes up to 600 units, \eqn{3 (1000/n)^2}{3 (1000/n)^2} beyond, at
   least one. A copy of a few units comes back in a few passes, where one
   of many units costs hundreds. A phase has at most 30 rounds.
 

@@ -47,7 +47,7 @@ test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
   # Fewer chains and step sizes as a copy's passes grow with n.
   plans <- lapply(c(100, 1000, 5000), quorvane:::perturb_plan)
   expect_identical(vapply(plans, `[[`, 1L, "chains"), c(4L, 1L, 1L))
-  expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 5L, 1L))
+  expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 3L, 1L))
 })
 
 test_that("block means bring a valued start to the planted groups, within the size limits", {
