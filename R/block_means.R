@@ -15,11 +15,14 @@ block_means_codes <- function(codes, M, k, min_units, max_units, iter = 30L) {
 }
 
 # The cells of every relation without the diagonal, which the alternation
-# leaves out.
+# leaves out, scaled to at most 1 by a power of two: exact, so the
+# assignments stay as they are, and no square of a large tie overflows.
 means_cells <- function(M) {
   n <- dim(M)[1]
+  top <- max(abs(M), 0)
+  scale <- if (is.finite(top) && top > 1) 2^-ceiling(log2(top)) else 1
   lapply(seq_len(dim(M)[3]), function(r) {
-    m <- matrix(M[, , r], n, n)
+    m <- matrix(M[, , r], n, n) * scale
     diag(m) <- 0
     m
   })
@@ -50,6 +53,7 @@ block_means_fit <- function(codes, x, k, min_units, max_units, iter = 30L) {
       cost <- cost + rep(B^2 %*% s$size + crossprod(B^2, s$size), each = n) -
         2 * (s$out[[r]] %*% t(B) + into %*% B)
     }
+    if (!all(is.finite(cost))) break
     new <- max.col(-cost, ties.method = "first")
     if (identical(new, current)) break
     current <- new
@@ -58,7 +62,7 @@ block_means_fit <- function(codes, x, k, min_units, max_units, iter = 30L) {
   if (is.null(fitted)) fitted <- codes
   s <- sums(fitted)
   loss <- -sum(vapply(s$out, function(o) sum(crossprod(s$Z, o)^2 / s$cells), double(1)))
-  list(codes = fitted, loss = loss)
+  list(codes = fitted, loss = if (is.finite(loss)) loss else Inf)
 }
 
 # A random start refined by block means: the best (by loss) of `tries`

@@ -157,9 +157,14 @@ available_memory <- function() {
 
 # Peak memory of each entry point, in dense copies of its network (8 bytes
 # per cell and relation) beyond its input, as bench/memory.R measures it:
-# the conversion of any network form, an evaluation, a fit (with its
-# structured starts), the regular-equivalence routines and planted_network.
-memory_copies <- c(network = 4, evaluate = 8, fit = 18, regular = 10, planted = 5)
+# the conversion of any network form, an evaluation, the regular-equivalence
+# routines and planted_network; and fits by kind, in copies of the network
+# they search (for a two-mode network the embedding of its nr + nc units):
+# with structured starts (and regular-equivalence ones), without them
+# (first improvement, "several"), two-mode with and without them.
+memory_copies <- c(network = 4, evaluate = 8, regular = 10, planted = 5,
+                   fit = 17, fit_regular = 19, fit_plain = 8, fit_several = 10,
+                   fit_two_mode = 4.5, fit_two_mode_plain = 2.5)
 
 format_bytes <- function(bytes) {
   units <- c("bytes", "kB", "MB", "GB", "TB", "PB")

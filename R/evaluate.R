@@ -68,6 +68,39 @@ check_unused_levels <- function(part, settings, arg = "partition") {
   }
 }
 
+# Clusters without units: whole-number labels within 1..K, where `blocks`
+# or `weights` give one entry per block of K clusters on a side (as a fit
+# with min_units = 0 returns them), number clusters 1..K, so that those
+# without units are empty clusters instead of none. A one-mode partition
+# is both sides, so its structures must be square.
+empty_clusters <- function(part, settings, two_mode) {
+  sized <- lapply(1:2, function(side) {
+    unlist(lapply(settings[c("blocks", "weights")], function(x) {
+      d <- dim(x)
+      if (length(d) >= 2) d[side]
+    }))
+  })
+  if (!length(sized[[1]]) || (!two_mode && !identical(sized[[1]], sized[[2]]))) return(part)
+  for (side in if (two_mode) 1:2 else 1) {
+    p <- part[[side]]
+    K <- max(sized[[side]])
+    labels <- p$clusters
+    if (K <= p$k || !is.numeric(labels) || any(labels != round(labels) | labels < 1 | labels > K)) {
+      next
+    }
+    arg <- if (two_mode) paste0("partition$", names(part)[side]) else "partition"
+    empty <- setdiff(seq_len(K), labels)
+    message(sprintf("quorvane: `%s` puts no unit in cluster%s %s of the %d that `%s` sets out; %s empty",
+                    arg, if (length(empty) > 1) "s" else "", paste(empty, collapse = ", "), K,
+                    names(sized[[side]])[which.max(sized[[side]])],
+                    if (length(empty) > 1) "they are" else "it is"))
+    part[[side]] <- list(codes = as.integer(labels[p$codes]), k = as.integer(K),
+                         clusters = seq_len(K), unused = p$unused)
+  }
+  if (!two_mode) part$cols <- part$rows
+  part
+}
+
 # Row and column partitions of a network; one-mode uses one for both.
 parse_partition <- function(partition, net, arg = "partition") {
   if (!net$two_mode) {
@@ -102,6 +135,7 @@ evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,
                               summary, deviation, centre, joint)
   check_unused_levels(part, settings)
+  part <- empty_clusters(part, settings, net$two_mode)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
   bm$call <- match.call()
   bm

@@ -13,7 +13,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                            incremental = TRUE, min_units = 1, max_units = NULL,
                            max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                            time_limit = NULL, progress = interactive(),
-                           keep_starts = FALSE) {
+                           keep_starts = FALSE,
+                           check_memory = getOption("quorvane.check_memory", TRUE)) {
   dots <- check_model_dots(list(...))
   ks <- parse_k(k, network, attr, directed)
   net <- ks$net
@@ -23,7 +24,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   if (is.null(settings$diag)) settings$diag <- default_diag(net)
   opts <- fit_options(net, n_starts, starts, structured, method, incremental, min_units,
                       max_units, max_best, seed, cores, cluster, time_limit, progress,
-                      keep_starts)
+                      keep_starts, check_memory)
   # Size limits that some k of a range cannot meet fail before any fit runs.
   for (kk in ks$k) check_limits(net, mode_k(kk), opts)
   # Each fit of a range keeps the call of its own k, for update().
@@ -82,7 +83,7 @@ check_model_dots <- function(dots) {
 # caller's stream.
 fit_options <- function(net, n_starts, starts, structured, method, incremental,
                         min_units, max_units, max_best, seed, cores, cluster, time_limit,
-                        progress, keep_starts) {
+                        progress, keep_starts, check_memory = TRUE) {
   if (!is.character(method) || !(method[1] %in% c("first", "several"))) {
     stop_arg("method", "must be \"first\" or \"several\"")
   }
@@ -91,16 +92,23 @@ fit_options <- function(net, n_starts, starts, structured, method, incremental,
     structured = check_flag(structured, "structured"),
     progress = check_flag(progress, "progress"),
     keep_starts = check_flag(keep_starts, "keep_starts"),
+    check_memory = check_flag(check_memory, "check_memory"),
     max_best = check_count(max_best, "max_best"),
     backend = start_backend(cores, cluster),
     n_starts = if (is.null(starts) && !is.null(n_starts)) check_count(n_starts, "n_starts"),
     starts = starts,
-    time_limit = if (!is.null(time_limit)) check_positive(time_limit, "time_limit"))
+    time_limit = check_time_limit(time_limit))
   opts$seed <- check_seed(seed)
   if (is.null(opts$seed)) opts$seed <- sample.int(native_limit, 1L)
   opts$min_units <- check_count(min_units, "min_units", 0, max(net$nr, net$nc))
   if (!is.null(max_units)) opts$max_units <- check_count(max_units, "max_units", 1, native_limit)
   opts
+}
+
+# A time limit in seconds; NULL, or Inf, for none.
+check_time_limit <- function(x) {
+  if (is.null(x) || identical(x, Inf)) return(NULL)
+  check_positive(x, "time_limit")
 }
 
 # The numbers of clusters asked for: one or several counts for a one-mode

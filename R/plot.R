@@ -35,16 +35,14 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   if (!is.null(cap)) check_positive(cap, "cap")
   check_flag(seen, "seen")
   check_flag(legend, "legend")
-  net <- as_cube(x$network)
-  d <- dim(net)
-  if (is.null(aggregate)) aggregate <- max(d[1:2]) > aggregate_above
-  check_flag(aggregate, "aggregate")
-  image <- as_cube(x$image)
-  parts <- if (isTRUE(x$two_mode)) x$partition
-           else list(rows = x$partition, cols = x$partition)
-  k <- dim(image)[1:2]
+  view <- matrix_view(x, seen, aggregate)
+  aggregate <- view$aggregate
+  d <- dim(view$net)
+  n_cells <- view$n_cells
+  cuts <- view$cuts
+  bin <- view$bin
 
-  rel_names <- dimnames(net)[[3L]]
+  rel_names <- dimnames(view$net)[[3L]]
   if (is.null(relations)) relations <- seq_len(d[3L])
   if (is.character(relations)) relations <- match(relations, rel_names)
   if (!is.numeric(relations) || !length(relations) || anyNA(relations) ||
@@ -52,45 +50,9 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     stop_arg("relations", "must name or number relations of the network")
   check_flag(types, "types")
   check_flag(layout, "layout")
-
-  # Binary relations as the fit saw them: ties above the threshold.
-  bin <- if (is.null(x$settings$approach)) rep(FALSE, d[3L]) else x$settings$approach == "bin"
-  # The blocks are shaded as the fit measured them.
-  if ((seen || aggregate) && any(bin)) net <- model_network(net, x$settings)
-  if (aggregate) {
-    # One cell per block: its density (binary) or mean, on a fixed 0..1
-    # scale for binary relations; clusters with their sizes on the margins.
-    dens <- x$densities
-    if (is.null(dens)) dens <- block_densities(net, parts$rows, k[1L], parts$cols, k[2L],
-                                                rep("plain", d[3L]), FALSE)
-    cells_of <- function(rel) matrix(dens[, , rel], k[1L], k[2L])
-    size <- list(tabulate(parts$rows, k[1L]), tabulate(parts$cols, k[2L]))
-    clusters <- if (isTRUE(x$two_mode)) x$clusters else list(x$clusters, x$clusters)
-    if (is.null(clusters[[1L]])) clusters <- lapply(k, seq_len)
-    unit_names <- lapply(1:2, function(m) sprintf("%s (%d)", clusters[[m]], size[[m]]))
-    rows <- seq_len(k[1L])
-    cols <- seq_len(k[2L])
-    cuts <- lapply(k, function(n) 0:n)
-    n_cells <- k
-  } else {
-    # Units in the order of their clusters, within a cluster by degree.
-    degree <- function(m) rowSums(matrix(abs(net), dim(net)[m]), na.rm = TRUE)
-    deg <- list(degree(1L), rowSums(matrix(abs(aperm(net, c(2, 1, 3))), d[2L]), na.rm = TRUE))
-    if (!isTRUE(x$two_mode)) deg <- rep(list(deg[[1L]] + deg[[2L]]), 2)
-    rows <- order(parts$rows, -deg[[1L]], seq_len(d[1L]))
-    cols <- order(parts$cols, -deg[[2L]], seq_len(d[2L]))
-    cells_of <- function(rel) matrix(net[rows, cols, rel], d[1L], d[2L])
-    unit_names <- dimnames(net)[1:2]
-    for (m in 1:2)
-      if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
-    unit_names <- list(unit_names[[1L]][rows], unit_names[[2L]][cols])
-    # Cluster boundaries in the reordered matrix, empty clusters included.
-    cuts <- list(c(0, cumsum(tabulate(parts$rows, k[1]))),
-                 c(0, cumsum(tabulate(parts$cols, k[2]))))
-    n_cells <- d[1:2]
-  }
-  if (is.null(labels)) labels <- max(n_cells) <= 40L
+  if (is.null(labels)) labels <- max(n_cells) <= aggregate_above
   check_flag(labels, "labels")
+  unit_names <- view$unit_names
 
   panels <- grDevices::n2mfrow(length(relations))
   din <- graphics::par("din")
@@ -107,21 +69,32 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   if (!is.null(pars$cex)) pars$cex <- graphics::par("cex") * pars$cex
   if (length(pars)) graphics::par(pars)
   # Square cells as large as the figure allows, with margins that hold the
-  # unit labels in a size that fits a cell, and the legend on the right.
+  # unit labels in a size that fits a cell (but no smaller than legible:
+  # then every step-th label), the cluster labels right of and below the
+  # matrix, and the legend on the right.
   fin <- graphics::par("fin")
   cell <- function(margin) min((fin - margin) / rev(n_cells))
   char_in <- graphics::strheight("M", "inches") / grow
   lab_cex <- 0
   lab_in <- 0.05
   if (labels) {
-    lab_cex <- min(0.9, 0.8 * cell(c(1.5, 2)) / char_in)
+    lab_cex <- max(legible_cex, min(0.9, 0.8 * cell(c(1.5, 2)) / char_in))
     lab_in <- max(graphics::strwidth(unlist(unit_names), "inches",
                                      cex = lab_cex)) + 0.1
   }
+  marks <- !aggregate
+  mark_cex <- 0.8
+  mark_w <- if (marks) max(graphics::strwidth(unlist(view$marks), "inches", cex = mark_cex)) + 0.15
+            else 0
+  mark_h <- if (marks) 1.6 * mark_cex * char_in * grow else 0
   # Margins in inches: left, top (labels and title), right, bottom.
-  gap <- c(lab_in + 0.1, lab_in + 0.5, if (legend) 0.9 else 0.15, 0.45)
+  gap <- c(lab_in + 0.1, lab_in + 0.5, mark_w + if (legend) 0.9 else 0.15, 0.45 + mark_h)
   side <- max(cell(c(gap[1L] + gap[3L], gap[2L] + gap[4L])), 0.001)
-  lab_cex <- min(lab_cex, 0.8 * side / char_in)
+  step <- 1L
+  if (labels) {
+    lab_cex <- max(legible_cex, min(lab_cex, 0.8 * side / char_in))
+    step <- as.integer(ceiling(1.25 * lab_cex * char_in / side))
+  }
   pin <- rev(n_cells) * side
   # The matrix with its margins, centred in the figure.
   spare <- (fin - pin - c(gap[1L] + gap[3L], gap[2L] + gap[4L])) / 2
@@ -130,11 +103,11 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
   plt <- c(left, left + pin[1L], bottom, bottom + pin[2L]) / rep(fin, each = 2)
 
   for (rel in relations) {
-    cells <- cells_of(rel)
+    cells <- view$cells_of(rel)
     title <- panel_title(main, rel_names, rel)
     sub <- c(if (!is.null(x$errors) && d[3L] > 1L)
-               sprintf("error %s", format(signif(sum(x$errors[, , rel]), 6))),
-             if (!is.null(x$crit)) sprintf("criterion %s", format(signif(x$crit, 6))))
+               sprintf("error %s", plain_number(sum(x$errors[, , rel]), 6)),
+             if (!is.null(x$crit)) sprintf("criterion %s", plain_number(x$crit, 6)))
     # Ties (and densities) of binary relations on a fixed scale of 0 to 1.
     ties <- bin[rel] && (seen || aggregate)
     rel_scale <- if (ties) "linear" else scale
@@ -145,7 +118,9 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     notes <- c(if (aggregate) paste("blocks shaded by", if (bin[rel]) "density" else "mean"),
                if (ties && !aggregate && x$settings$threshold[rel] != 0)
                  sprintf("ties: values > %s", format(x$settings$threshold[rel])),
-               if (nzchar(note)) note)
+               if (nzchar(note)) note,
+               if (rel_scale == "linear" && is.null(top) && heavy_tailed(cells))
+                 "heavy-tailed values: try values = \"log\"")
     sub <- c(paste(sub, collapse = ", "), notes)
     sub <- paste(sub[nzchar(sub)], collapse = "; ")
 
@@ -175,22 +150,149 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
     }
     graphics::rect(0, n_cells[1L], n_cells[2L], 0, border = "black")
     if (types) {
-      hidden <- label_blocks(matrix(image[, , rel], k[1L], k[2L]), cuts, grow)$hidden
+      hidden <- label_blocks(view$block_text(rel), cuts, grow)$hidden
       if (hidden) sub <- paste0(sub, sprintf("; %d small block%s unlabelled", hidden,
                                             if (hidden == 1) "" else "s"))
     }
+    per_in <- n_cells[2L] / pin[1L]
     if (labels) {
-      offset <- 0.05 * diff(graphics::par("usr")[1:2]) / pin[1L]
-      graphics::text(-offset, seq_len(n_cells[1L]) - 0.5, unit_names[[1L]],
+      offset <- 0.05 * per_in
+      at <- lapply(n_cells, function(n) seq(1L, n, by = step))
+      graphics::text(-offset, at[[1L]] - 0.5, unit_names[[1L]][at[[1L]]],
                      adj = c(1, 0.5), cex = lab_cex, xpd = NA)
-      graphics::text(seq_len(n_cells[2L]) - 0.5, -offset, unit_names[[2L]],
+      graphics::text(at[[2L]] - 0.5, -offset, unit_names[[2L]][at[[2L]]],
                      adj = c(0, 0.5), srt = 90, cex = lab_cex, xpd = NA)
     }
-    if (legend) shade_legend(cells, rel_scale, top, n_cells, pin)
-    graphics::title(sub = sub, line = 1, cex.sub = 0.8 * graphics::par("cex.sub"))
+    if (marks) {
+      # Cluster labels with their sizes: row clusters on the right, column
+      # clusters below.
+      tall <- function(s) 1.2 * graphics::strheight(s, "inches", cex = mark_cex) * per_in
+      wide <- function(s) (graphics::strwidth(s, "inches", cex = mark_cex) + 0.1) * per_in
+      rows <- spread_marks(cuts[[1L]], view$marks[[1L]], view$clusters[[1L]], tall)
+      cols <- spread_marks(cuts[[2L]], view$marks[[2L]], view$clusters[[2L]], wide)
+      graphics::text(n_cells[2L] + 0.1 * per_in, rows$at, rows$text, adj = c(0, 0.5),
+                     cex = mark_cex, col = "navy", xpd = NA)
+      graphics::text(cols$at, n_cells[1L] + 0.08 * per_in, cols$text, adj = c(0.5, 1),
+                     cex = mark_cex, col = "navy", xpd = NA)
+    }
+    if (legend) shade_legend(cells, rel_scale, top, n_cells, pin, 0.15 + mark_w)
+    graphics::title(sub = sub, line = 1 + mark_h / graphics::par("csi"),
+                    cex.sub = 0.8 * graphics::par("cex.sub"))
     graphics::title(main = title, line = lab_in / graphics::par("csi") + 0.3)
   }
   invisible(x)
+}
+
+# The smallest text size (cex) of unit labels; where cells are smaller,
+# labels are thinned instead.
+legible_cex <- 0.7
+
+# The matrix a blockmodel plot draws, shared by plot() and autoplot(): the
+# network as shaded (binary relations as the fit saw them), the order of
+# the units (by cluster, within a cluster by degree) or, aggregated, one
+# cell per block; the names of the rows and columns drawn (units, long
+# names cut, or clusters), the cluster labels with their sizes, the cluster
+# boundaries and what every block says.
+matrix_view <- function(x, seen = TRUE, aggregate = NULL) {
+  net <- as_cube(x$network)
+  d <- dim(net)
+  if (is.null(aggregate)) aggregate <- max(d[1:2]) > aggregate_above
+  check_flag(aggregate, "aggregate")
+  image <- as_cube(x$image)
+  k <- dim(image)[1:2]
+  parts <- if (isTRUE(x$two_mode)) x$partition
+           else list(rows = x$partition, cols = x$partition)
+  # Binary relations as the fit saw them: ties above the threshold.
+  bin <- if (is.null(x$settings$approach)) rep(FALSE, d[3L]) else x$settings$approach == "bin"
+  if ((seen || aggregate) && any(bin)) net <- model_network(net, x$settings)
+  dens <- x$densities
+  if (is.null(dens)) dens <- block_densities(net, parts$rows, k[1L], parts$cols, k[2L],
+                                              rep("plain", d[3L]), FALSE)
+  size <- list(tabulate(parts$rows, k[1L]), tabulate(parts$cols, k[2L]))
+  clusters <- if (isTRUE(x$two_mode)) x$clusters else list(x$clusters, x$clusters)
+  if (is.null(clusters[[1L]])) clusters <- lapply(k, seq_len)
+  clusters <- lapply(clusters, as.character)
+  marks <- lapply(1:2, function(m) sprintf("%s (%d)", clusters[[m]], size[[m]]))
+  # Cluster boundaries, empty clusters included.
+  cuts <- lapply(size, function(s) c(0, cumsum(s)))
+  if (aggregate) {
+    # One cell per block: its density (binary) or mean.
+    rows <- seq_len(k[1L])
+    cols <- seq_len(k[2L])
+    cells_of <- function(rel) matrix(dens[, , rel], k[1L], k[2L])
+    unit_names <- marks
+    cuts <- lapply(k, function(n) 0:n)
+    n_cells <- k
+  } else {
+    # Units in the order of their clusters, within a cluster by degree.
+    deg <- list(rowSums(matrix(abs(net), d[1L]), na.rm = TRUE),
+                rowSums(matrix(abs(aperm(net, c(2, 1, 3))), d[2L]), na.rm = TRUE))
+    if (!isTRUE(x$two_mode)) deg <- rep(list(deg[[1L]] + deg[[2L]]), 2)
+    rows <- order(parts$rows, -deg[[1L]], seq_len(d[1L]))
+    cols <- order(parts$cols, -deg[[2L]], seq_len(d[2L]))
+    cells_of <- function(rel) matrix(net[rows, cols, rel], d[1L], d[2L])
+    unit_names <- dimnames(net)[1:2]
+    for (m in 1:2)
+      if (is.null(unit_names[[m]])) unit_names[[m]] <- as.character(seq_len(d[m]))
+    unit_names <- list(cut_label(unit_names[[1L]][rows]), cut_label(unit_names[[2L]][cols]))
+    n_cells <- d[1:2]
+  }
+  # What a block says: its type under the binary approach; otherwise its
+  # mean, below the type where the relation's blocks are not all of one type.
+  block_text <- function(rel) {
+    types <- matrix(image[, , rel], k[1L], k[2L])
+    if (bin[rel]) return(types)
+    means <- plain_number(dens[, , rel])
+    text <- if (any(several_types(types, rep(1L, length(types)))))
+      paste(types, means, sep = "\n") else means
+    matrix(ifelse(is.na(types), NA_character_, text), k[1L], k[2L])
+  }
+  list(net = net, aggregate = aggregate, bin = bin, rows = rows, cols = cols,
+       cells_of = cells_of, unit_names = unit_names, clusters = clusters, marks = marks,
+       cuts = cuts, n_cells = n_cells, block_text = block_text)
+}
+
+# Numbers as written in plots: a few significant digits, never in
+# scientific notation ("120", "0.0006", "12300").
+plain_number <- function(v, digits = 3) {
+  trimws(formatC(signif(v, digits), format = "fg", digits = digits))
+}
+
+# Unit labels longer than `width` characters, cut.
+cut_label <- function(s, width = 14L) {
+  long <- nchar(s) > width
+  s[long] <- paste0(substr(s[long], 1L, width - 2L), "..")
+  s
+}
+
+# Cluster labels along one side of the matrix, centred on their clusters:
+# larger clusters first, each as its long label, else its short one, else
+# left out, so that no label covers another. `extent` is a label's length
+# along the side, in cells. Returns the labels written and their centres.
+spread_marks <- function(cuts, long, short, extent) {
+  centre <- (cuts[-1L] + cuts[-length(cuts)]) / 2
+  size <- diff(cuts)
+  taken <- matrix(numeric(0), 0, 2)
+  text <- rep(NA_character_, length(size))
+  for (i in order(-size)) {
+    if (size[i] == 0) next
+    for (s in c(long[i], short[i])) {
+      span <- centre[i] + c(-1, 1) * extent(s) / 2
+      if (!any(taken[, 1L] < span[2L] & span[1L] < taken[, 2L])) {
+        text[i] <- s
+        taken <- rbind(taken, span)
+        break
+      }
+    }
+  }
+  list(text = text[!is.na(text)], at = centre[!is.na(text)])
+}
+
+# Values whose typical non-zero size is a small share of the largest: on a
+# linear scale all but a few cells look white.
+heavy_tailed <- function(values) {
+  size <- abs(values[is.finite(values) & values != 0])
+  length(size) >= 10L && stats::median(size) < max(size) / 20
 }
 
 # A network (or image) as an array of relations: a matrix as one relation,
@@ -201,24 +303,29 @@ as_cube <- function(a) {
   array(a, c(dim(a), 1L), c(dimnames(a), list(NULL)))
 }
 
-# A grey-scale key right of the matrix: five shades from 0 to the largest
-# absolute value (or `top`), spaced as shade_values spaces them.
-shade_legend <- function(values, scale, top, n_cells, pin) {
-  size <- abs(values[is.finite(values)])
+# A grey-scale key right of the matrix, `start` inches from it: five
+# shades from 0 to the largest absolute value (or `top`), spaced as
+# shade_values spaces them; two (0 and 1) where every value is 0 or 1.
+# Returns the values of the key.
+shade_legend <- function(values, scale, top, n_cells, pin, start = 0.15) {
+  finite <- values[is.finite(values)]
+  size <- abs(finite)
   hi <- if (!is.null(top)) top else if (length(size)) max(size) else 1
   if (hi == 0) hi <- 1
   lo <- if (scale == "log" && any(size > 0)) min(size[size > 0], hi) else 0
-  at <- if (scale == "log" && lo > 0) c(0, exp(seq(log(lo), log(hi), length.out = 4)))
+  at <- if (hi == 1 && length(finite) && all(finite %in% c(0, 1))) c(0, 1)
+        else if (scale == "log" && lo > 0) c(0, exp(seq(log(lo), log(hi), length.out = 4)))
         else seq(0, hi, length.out = 5)
   key <- shade_values(matrix(at, 1), scale, hi)$raster
-  # Placed in user units: a strip of 0.2 inch, 0.15 inch right of the matrix.
+  # Placed in user units: a strip of 0.2 inch, half an inch a level.
   per_in <- n_cells[2L] / pin[1L]
-  x0 <- n_cells[2L] + 0.15 * per_in
+  x0 <- n_cells[2L] + start * per_in
   x1 <- x0 + 0.2 * per_in
-  h <- min(n_cells[1L], 2.5 * n_cells[1L] / pin[2L])
-  y <- seq(h, 0, length.out = 6)
-  graphics::rect(x0, y[-1L], x1, y[-6L], col = as.vector(key), border = "grey50", xpd = NA)
-  graphics::text(x1 + 0.05 * per_in, (y[-1L] + y[-6L]) / 2, format(signif(at, 2)),
+  h <- min(n_cells[1L], 0.5 * length(at) * n_cells[1L] / pin[2L])
+  y <- seq(h, 0, length.out = length(at) + 1L)
+  graphics::rect(x0, y[-1L], x1, y[-length(y)], col = as.vector(key), border = "grey50",
+                 xpd = NA)
+  graphics::text(x1 + 0.05 * per_in, (y[-1L] + y[-length(y)]) / 2, plain_number(at, 2),
                  adj = c(0, 0.5), cex = 0.7, xpd = NA)
   invisible(at)
 }
@@ -265,12 +372,14 @@ shade_values <- function(values, scale = "linear", cap = NULL) {
        note = paste(note, collapse = ", "))
 }
 
-# Writes the block type in the middle of every block, on a light box so that
-# it stays readable over dark cells: in a size that fits the block, upright
-# in tall narrow blocks, and never smaller than a legible size. A label that
-# would cover a label already written, or that its block could hold only at
-# a size far below legible, is left out; larger blocks are labelled first. `grow` is the caller's cex, by which every size grows.
-# Returns the labels written (type, cex and box) and how many were left out.
+# Writes what every block says (its type or mean, a matrix of strings, NA
+# for none) in the middle of the block, on a light box so that it stays
+# readable over dark cells: in a size that fits the block, upright in tall
+# narrow blocks, and never smaller than a legible size. A label that would
+# cover a label already written, or that its block could hold only at a size
+# far below legible, is left out; larger blocks are labelled first. `grow`
+# is the caller's cex, by which every size grows. Returns the labels written
+# (type, cex and box) and how many were left out.
 label_blocks <- function(types, cuts, grow = 1) {
   h <- diff(cuts[[1L]])
   w <- diff(cuts[[2L]])

@@ -42,11 +42,12 @@ within_single_range <- function(M, limit, distance, arg = "network") {
   while (top * 2^-s >= limit) s <- s + 1
   while (smallest * 2^-s < low && top * 2^-(s - 1) < limit) s <- s - 1
   if (smallest * 2^-s < low) {
-    stop_arg(arg, sprintf(paste0(
-      "has tie values from %s to %s, more than single precision holds: values ",
+    # Of a class of its own: fits fall back to other starts (starts.R).
+    stop(errorCondition(sprintf(paste0(
+      "`%s` has tie values from %s to %s, more than single precision holds: values ",
       "must stay below %s, and the largest may be at most %s times the smallest ",
-      "non-zero value"), format(smallest), format(top), format(limit, digits = 3),
-      format(limit / low, digits = 3)))
+      "non-zero value"), arg, format(smallest), format(top), format(limit, digits = 3),
+      format(limit / low, digits = 3)), class = "quorvane_single_range", call = NULL))
   }
   message(sprintf(paste0(
     "quorvane: tie values %s 2^%d to stay %s, where single precision holds them; ",

@@ -11,6 +11,14 @@ blockmodel_result <- function(net, model, part) {
   q_order <- c(2L, 3L, 1L)  # from relation x row cluster x column cluster
   type <- aperm(array(names(block_types)[res$bestType + 1L], dims[c(3, 1, 2)]), q_order)
   err <- aperm(array(res$bestErr, dims[c(3, 1, 2)]), q_order)
+  # A block none of whose types has an error that is a number (a block of
+  # an empty cluster under homogeneity, say) has the error Inf when types
+  # are chosen block by block, and NaN under a joint choice; both mean that
+  # no type fits it.
+  if (model$joint && is.nan(res$crit)) {
+    res$crit <- Inf
+    err[is.nan(err)] <- Inf
+  }
   type[!is.finite(err)] <- NA_character_
   dn <- list(as.character(part$rows$clusters), as.character(part$cols$clusters),
              net$relations)

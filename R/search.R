@@ -80,11 +80,40 @@ fit_one_start <- function(task, problem) {
     if (is.null(codes)) {
       codes <- if (isTRUE(task$refine)) block_means_random(problem) else random_codes(problem)
     }
-    out <- native_search(codes, problem)
+    out <- native_search(check_start(codes, task$origin, problem), problem)
+    if (problem$method == "several") out <- settle_ties(out, problem)
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
   list(found = found, crit = vapply(found, canonical_crit, double(1), problem = problem),
        passes = out$passes, ties = out$ties)
+}
+
+# "several" moves on a tie to a tied partition, and its last pass ends
+# without trying the neighbours of that partition or of the other ties it
+# keeps. So each partition it returns is searched once more by first
+# improvement, which leaves a local optimum as it is; one that has a
+# strictly better neighbour starts "several" again from there, until every
+# partition returned is a local optimum (the criterion falls every time).
+settle_ties <- function(out, problem) {
+  first <- problem
+  first$method <- "first"
+  passes <- out$passes
+  repeat {
+    better <- NULL
+    for (codes in unique(out$found)) {
+      settled <- native_search(codes, first)
+      passes <- passes + settled$passes
+      if (!identical(settled$found[[1]], codes)) {
+        better <- settled$found[[1]]
+        break
+      }
+    }
+    if (is.null(better)) break
+    out <- native_search(better, problem)
+    passes <- passes + out$passes
+  }
+  out$passes <- passes
+  out
 }
 
 # The starts of a fit form one sequence: the given and structured starts

@@ -8,26 +8,47 @@
 
 # The first tasks of a fit: the given starts, then the structured starts;
 # random starts follow in the search (search.R). The memory of the fit is
-# checked first: its measured peak (memory_copies), the partitions every
-# start keeps, and, while a start of "several" runs, three copies of its
-# vector of best partitions on every local worker (the argument, the copy
-# .C makes, the matrix read from it).
+# checked first.
 start_tasks <- function(net, problem, model, limits, opts) {
   given <- if (!is.null(opts$starts)) parse_starts(opts$starts, net, problem, limits)
   n_asked <- if (!is.null(given)) length(given)
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
-  n <- problem$n
-  several <- problem$method == "several"
-  kept <- 4 * n * (1 + if (several) problem$max_best else 0) + 2048
-  workers <- if (opts$backend$kind %in% c("serial", "forked")) opts$backend$workers else 1
-  running <- if (several) 3 * 4 * as.double(n) * problem$max_best * workers else 0
-  check_network_memory(as.double(n) * n * net$nRel, "fit",
-                       if (is.null(given)) "n_starts" else "starts",
-                       sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit")),
-                       extra = kept * n_asked + running)
+  if (opts$check_memory) check_fit_memory(net, problem, model, opts, n_asked, !is.null(given))
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
   if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
   tasks
+}
+
+# The memory a fit needs, before anything of it is allocated: the measured
+# peak of its kind (memory_copies) in dense copies of the network it
+# searches; a partition for every start it keeps (under a time limit only
+# for the first round: how many more run is not known); and, while a start
+# of "several" runs, three copies of its vector of best partitions on every
+# local worker (the argument, the copy .C makes, the matrix read from it).
+# A refusal names the argument behind the largest of the three.
+check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
+  n <- problem$n
+  several <- problem$method == "several"
+  regular <- any(unlist(model$blocks) %in% regular_types)
+  kind <- if (net$two_mode) if (opts$structured) "fit_two_mode" else "fit_two_mode_plain"
+          else if (opts$structured) if (regular) "fit_regular" else "fit"
+          else if (several) "fit_several" else "fit_plain"
+  workers <- if (opts$backend$kind %in% c("serial", "forked")) opts$backend$workers else 1
+  kept <- if (is.null(opts$time_limit)) n_asked else min(n_asked, opts$backend$workers)
+  units <- if (net$two_mode) sprintf("%d x %d units", net$nr, net$nc) else counted(n, "unit")
+  parts <- list(
+    list(bytes = 8 * as.double(n) * n * net$nRel * memory_copies[[kind]], arg = "network",
+         what = paste("a fit of", units)),
+    list(bytes = (4 * as.double(n) + 2048) * kept, arg = if (given) "starts" else "n_starts",
+         what = sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit"))),
+    list(bytes = if (several) 3 * 4 * as.double(n) * problem$max_best * workers else 0,
+         arg = "max_best",
+         what = sprintf("up to %s of %s in every running start (%s)",
+                        counted(problem$max_best, "best partition"), counted(n, "unit"),
+                        counted(workers, "local worker"))))
+  bytes <- vapply(parts, `[[`, double(1), "bytes")
+  top <- parts[[which.max(bytes)]]
+  check_memory(sum(bytes), top$arg, top$what)
 }
 
 # Random starts by default: 50, and more where starts are cheap, since a
@@ -72,6 +93,42 @@ check_sizes <- function(codes, k, min_units, max_units, arg) {
     stop_arg(arg, sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
                           paste(size, collapse = ", "), min_units, max_units))
   }
+}
+
+# Why codes cannot start a search of the problem, or NULL when they can: a
+# whole cluster number for every unit, of a cluster of the unit's own kind
+# (row or column clusters of a two-mode network), every cluster within the
+# size limits. The native search trusts its start: a unit outside the
+# clusters would silently drop out of the criterion.
+start_fault <- function(codes, problem) {
+  if (!is.numeric(codes) || length(codes) != problem$n) {
+    return(sprintf("has %d cluster numbers for %s", length(codes), counted(problem$n, "unit")))
+  }
+  if (anyNA(codes) || any(codes != round(codes))) return("has missing or fractional cluster numbers")
+  k <- cluster_counts(problem)
+  p <- split_codes(codes, problem)
+  for (mode in if (problem$two_mode) c("rows", "cols") else "rows") {
+    if (any(p[[mode]] < 1 | p[[mode]] > k[[mode]])) {
+      return(sprintf("has cluster numbers%s outside 1 to %d",
+                     if (problem$two_mode) paste(" of", mode) else "", k[[mode]]))
+    }
+  }
+  size <- tabulate(codes, problem$k)
+  if (any(size < problem$min_units | size > problem$max_units)) {
+    return(sprintf("has cluster sizes %s outside min_units = %d and max_units = %d",
+                   paste(size, collapse = ", "), problem$min_units, problem$max_units))
+  }
+  NULL
+}
+
+# The codes of a start as the search takes them, checked whatever made them.
+check_start <- function(codes, origin, problem) {
+  fault <- start_fault(codes, problem)
+  if (!is.null(fault)) {
+    stop(sprintf("internal error: a start (%s) %s; please report this", origin, fault),
+         call. = FALSE)
+  }
+  as.integer(codes)
 }
 
 # Given starting partitions as cluster numbers of the (embedded) units.
@@ -161,14 +218,22 @@ profile_distances <- function(M) {
 }
 
 # Regular-equivalence dissimilarities, for networks of ties without
-# negative values (NULL otherwise). A start needs only a rough clustering,
+# negative values whose range single precision holds (NULL otherwise, with
+# a message for the range: the fit goes on from its other starts, as
+# without regular blocks). A start needs only a rough clustering,
 # which the search refines, and the cost of the similarities grows with
 # their iterations: beyond 1000 units one iteration instead of three (10 s
 # instead of 33 s at 2000 dense units, with the same cuts there).
 re_distances <- function(M) {
   if (any(M < 0)) return(NULL)
   iter <- if (dim(M)[1] > 1000) 1 else 3
-  sim <- suppressMessages(regular_similarity(M, iter = iter))
+  sim <- tryCatch(suppressMessages(regular_similarity(M, iter = iter)),
+                  quorvane_single_range = function(e) {
+                    message("quorvane: no regular-equivalence starts, since ", conditionMessage(e),
+                            "; the fit goes on from the other starts")
+                    NULL
+                  })
+  if (is.null(sim)) return(NULL)
   if (anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
 }
@@ -197,8 +262,15 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 }
 
 # The k-cluster cuts of every linkage of one dissimilarity, repaired to the
-# size limits; NULL for a cut that cannot be repaired.
+# size limits; NULL for a cut that cannot be repaired. Ward's method squares
+# the dissimilarities and its updates multiply them by cluster sizes, so
+# large ones are first scaled to at most 1 by a power of two, which is
+# exact and leaves every tree as it was; dissimilarities that are not
+# finite give no cuts.
 linkage_cuts <- function(d, k, min_units, max_units) {
+  if (!all(is.finite(d))) return(rep(list(NULL), length(structured_linkages)))
+  top <- max(d, 0)
+  if (top > 1) d <- d * 2^-ceiling(log2(top))
   lapply(structured_linkages, function(method) {
     cut <- stats::cutree(stats::hclust(d, method), k)
     fit_sizes(as.integer(cut), k, min_units, max_units)
@@ -249,7 +321,8 @@ structured_starts <- function(net, problem, model) {
                 rows, cols)
     names(cuts) <- paste("SE", structured_linkages)
   }
-  cuts <- cuts[!vapply(cuts, is.null, logical(1))]
+  cuts <- cuts[vapply(cuts, function(c) !is.null(c) && is.null(start_fault(c, problem)),
+                      logical(1))]
   canon <- lapply(cuts, canonical_codes, problem = problem)
   keep <- !duplicated(canon)
   lapply(unname(which(keep)), function(i) list(start = cuts[[i]], origin = names(cuts)[i]))

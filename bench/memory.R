@@ -3,13 +3,15 @@
 # runs one call and reads the peak (VmHWM) again. The peak above the
 # resident size before the call, divided by one dense copy of the network
 # (8 n^2 bytes per relation), is the factor the memory check of the R layer
-# counts (R/checks.R, memory_copies); the table compares it with what the
-# check counts now and what it counted before.
+# counts (R/checks.R, memory_copies; for fits by kind); the table compares
+# it with what the check counts now and what it counted before.
 #
-#   Rscript bench/memory.R [lib] [sizes]     e.g. Rscript bench/memory.R /tmp/lib 500,1000,2000
+#   Rscript bench/memory.R [lib] [sizes] [calls]
+#   e.g. Rscript bench/memory.R /tmp/lib 500,1000,2000 '^fit'   (calls: a regex of their names)
 args <- commandArgs(trailingOnly = TRUE)
 lib <- if (length(args) >= 1) args[1] else ""
 sizes <- if (length(args) >= 2) as.integer(strsplit(args[2], ",")[[1]]) else c(500L, 1000L, 2000L)
+only <- if (length(args) >= 3) args[3] else ""
 if (!file.exists("/proc/self/clear_refs")) stop("needs Linux (/proc/self/clear_refs)")
 
 # Inputs: a planted dense network, the same as a sparse Matrix, as an edge
@@ -28,10 +30,16 @@ calls <- c(
   evaluate_hom = "evaluate_blockmodel(v, p, approach = 'hom')",
   fit = "fit_blockmodel(x, 3, n_starts = 1, seed = 1, progress = FALSE)",
   fit_sparse = "fit_blockmodel(s, 3, n_starts = 1, seed = 1, progress = FALSE)",
+  fit_default = "fit_blockmodel(x, 3, seed = 1, progress = FALSE)",
+  fit_regular = "fit_blockmodel(x, 3, c('nul', 'reg'), n_starts = 1, seed = 1, progress = FALSE)",
+  fit_two_mode = "fit_blockmodel(x, c(2, 3), n_starts = 1, seed = 1, progress = FALSE)",
+  fit_two_mode_plain = "fit_blockmodel(x, c(2, 3), n_starts = 1, structured = FALSE, seed = 1, progress = FALSE)",
+  fit_plain = "fit_blockmodel(x, 3, n_starts = 1, structured = FALSE, seed = 1, progress = FALSE)",
   fit_several = "fit_blockmodel(x, 3, n_starts = 1, structured = FALSE, method = 'several', seed = 1, progress = FALSE)",
   regular_similarity = "regular_similarity(x, iter = 1)",
   regular_distance = "regular_distance(x, iter = 1)",
   planted_network = "planted_network(n, 3, seed = 2)")
+if (nzchar(only)) calls <- calls[grepl(only, names(calls))]
 
 measure <- function(name, n) {
   script <- tempfile(fileext = ".R")
@@ -55,20 +63,28 @@ measure <- function(name, n) {
 # Children run side by side (their peaks are their own).
 jobs <- expand.grid(n = sizes, call = names(calls), stringsAsFactors = FALSE)
 # What the memory check counts for each call now, and what it counted
-# before (one dense copy; three for planted_network).
+# before (18 copies for every fit, of the network searched), in copies of
+# the network: a fit of a two-mode network of n x n units searches an
+# embedding of 2n units, four times as many cells.
 entry <- c(evaluate_matrix = "evaluate", evaluate_sparse = "evaluate", evaluate_edges = "evaluate",
-           evaluate_hom = "evaluate", fit = "fit", fit_sparse = "fit", fit_several = "fit",
+           evaluate_hom = "evaluate", fit = "fit", fit_sparse = "fit", fit_default = "fit",
+           fit_regular = "fit_regular", fit_two_mode = "fit_two_mode",
+           fit_two_mode_plain = "fit_two_mode_plain", fit_plain = "fit_plain",
+           fit_several = "fit_several",
            regular_similarity = "regular", regular_distance = "regular",
            planted_network = "planted")
 if (nzchar(lib)) .libPaths(c(lib, .libPaths()))
-counted <- quorvane:::memory_copies[entry[names(calls)]]
+embedding <- ifelse(grepl("two_mode", names(calls)), 4, 1)
+counted <- quorvane:::memory_copies[entry[names(calls)]] * embedding
 names(counted) <- names(calls)
-previously <- ifelse(names(calls) == "planted_network", 3, 1)
+before <- c(network = 4, evaluate = 8, regular = 10, planted = 5)
+previously <- ifelse(grepl("^fit", names(calls)), 18, before[sub("_.*", "", entry[names(calls)])]) *
+  embedding
 names(previously) <- names(calls)
 
 rows <- do.call(rbind, parallel::mclapply(seq_len(nrow(jobs)), function(j) {
   measure(jobs$call[j], jobs$n[j])
-}, mc.cores = min(8L, parallel::detectCores())))
+}, mc.cores = min(4L, parallel::detectCores())))
 rows$counted <- counted[rows$call]
 rows$previously <- previously[rows$call]
 print(rows, row.names = FALSE)

@@ -40,7 +40,8 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     need more cells than the native library indexes (\eqn{2^{31} - 1}{2^31 - 1})
     or more memory than this process can take are refused before they are
     made: a call counts the peak it was measured to reach (about 8 copies of
-    the network for an evaluation, 18 for a fit, 10 for regular
+    the network for an evaluation, 8 to 19 for a fit by its kind (see
+    \code{check_memory} of \code{\link{fit_blockmodel}}), 10 for regular
     equivalence, 5 for \code{planted_network}) against the memory the
     machine has free and, where the address space of the process is
     limited (\code{ulimit -v}), against what the limit leaves.}
@@ -53,7 +54,11 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     order); otherwise labels go by position. An igraph \code{communities} object or a membership vector
     is a partition as well. Unused factor levels form no cluster. For a
     two-mode network, \code{list(rows = , cols = )}; such a list makes a
-    square network two-mode as well.}
+    square network two-mode as well. Where \code{blocks} or \code{weights}
+    give one entry per block of K clusters and the labels are whole numbers
+    from 1 to K, they are the clusters 1 to K, and those without units are
+    empty clusters (as a fit with \code{min_units = 0} may return them);
+    a message names them.}
   \item{blocks}{the admitted block types: one set for every block, out of
     \code{"nul"} (null), \code{"com"} (complete), \code{"cfn"},
     \code{"rfn"} (column- and row-functional), \code{"reg"} (regular),
@@ -113,7 +118,9 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{joint}{if \code{TRUE}, every block takes one block type position
     for all relations together (the one with the smallest sum of errors);
     every block must then admit the same number of types in every
-    relation.}
+    relation. A block none of whose types has an error that is a number
+    (one of an empty cluster under homogeneity, say) has the error
+    \code{Inf}, as without a joint choice.}
 }
 \value{
   An object of class \code{"quorvane_blockmodel"}, a list with

@@ -18,7 +18,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
                starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
-               time_limit = NULL, progress = interactive(), keep_starts = FALSE)
+               time_limit = NULL, progress = interactive(), keep_starts = FALSE,
+               check_memory = getOption("quorvane.check_memory", TRUE))
 }
 \arguments{
   \item{network}{a network as \code{\link{evaluate_blockmodel}} takes it.
@@ -67,7 +68,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{method}{\code{"first"}: accept the first improvement found in a
     random order of trials; \code{"several"}: in every pass try all
     neighbours, continue from the best, and keep a random sample of up to
-    \code{max_best} equally good partitions.}
+    \code{max_best} equally good partitions. Since a pass may end on a tied
+    partition whose own neighbours it did not try, every partition it
+    keeps is then searched by first improvement, and the search goes on
+    from any that improves: every partition a start returns is a local
+    optimum (no move or exchange is strictly better).}
   \item{incremental}{re-measure only the blocks of the two clusters a trial
     changes (faster, same result).}
   \item{min_units, max_units}{a unit may leave a cluster only if it has
@@ -95,7 +100,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     cluster unusable: the error says so, and a new cluster is needed. See
     \sQuote{Parallel starts}.}
   \item{time_limit}{a time budget in seconds for the fit (of each number
-    of clusters of a range), or \code{NULL}. No start is launched once it
+    of clusters of a range), or \code{NULL} (or \code{Inf}) for none. No start is launched once it
     is reached (checked before every start on one core, before every round
     of one start per worker in parallel); the first start always runs, and
     starts that run when it is reached finish, so the fit can take longer
@@ -108,6 +113,21 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{progress}{show a progress bar (serial) or a line per chunk of
     starts (parallel). On by default only in interactive sessions.}
   \item{keep_starts}{return the result of every start.}
+  \item{check_memory}{refuse, before anything is allocated, a fit that
+    needs more memory than this process can take (what the machine has
+    free, or what a limit of the address space, \code{ulimit -v}, leaves).
+    A fit counts the peak measured for its kind, in dense copies of the
+    network it searches (8 bytes per cell and relation; for a two-mode
+    network its embedding of \eqn{n_r + n_c}{nr + nc} units): 17 with
+    structured starts, 19 when they include regular equivalence, 8 without
+    them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
+    and without them; a partition for every start (under a time limit
+    only for the first round of starts); and for \code{"several"} three
+    vectors of \code{max_best} partitions for every local worker. The
+    refusal names the argument behind the largest part (the network,
+    \code{n_starts} or \code{max_best}). \code{FALSE} (or
+    \code{options(quorvane.check_memory = FALSE)}) skips the check: a fit
+    that then runs out of memory stops with R's error.}
 }
 \details{
   The native optimisers work on one-mode networks. A two-mode network of
@@ -138,10 +158,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
-  units, where they cost tens of seconds). Beyond 2000 units the
-  structural-equivalence distances are those of profiles summed over about
-  1000 groups of consecutive units (the products of the whole profiles
-  would cost more than the search). Cuts are moved within
+  units, where they cost tens of seconds); tie values whose range single
+  precision does not hold give no such cuts, and a message says so. Beyond
+  2000 units the structural-equivalence distances are those of profiles
+  summed over about 1000 groups of consecutive units (the products of the
+  whole profiles would cost more than the search). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).

@@ -4,8 +4,10 @@
 \title{Plot a blockmodel}
 \description{
   Draws the matrix of the network with its units reordered by cluster, lines
-  between the clusters, tie values shaded and the chosen block type written
-  in every block; above 100 units on a side, one cell per block. A network of several relations gets one panel per
+  between the clusters, the clusters with their sizes on the margins, tie
+  values shaded and in every block its type (binary relations) or its mean
+  (valued and homogeneity relations); above 100 units on a side, one cell
+  per block. A network of several relations gets one panel per
   relation; in a two-mode network rows and columns are ordered by their own
   partitions.
 }
@@ -14,7 +16,8 @@
      main = NULL, line_col = "#0072B2", layout = TRUE,
      values = c("linear", "log"), cap = NULL, aggregate = NULL, seen = TRUE,
      legend = TRUE, ...)
-\method{autoplot}{quorvane_blockmodel}(object, aggregate = NULL, seen = TRUE, ...)
+\method{autoplot}{quorvane_blockmodel}(object, aggregate = NULL, seen = TRUE,
+         labels = NULL, types = TRUE, ...)
 }
 \arguments{
   \item{x, object}{a blockmodel, as returned by \code{\link{evaluate_blockmodel}} or
@@ -23,12 +26,19 @@
     default.}
   \item{labels}{whether to write unit labels (cluster labels with their
     sizes when aggregated) beside the rows and above the columns; by default
-    when there are at most 40 on each side.}
-  \item{types}{whether to write the chosen block type in every block. The
-    label fits its block, but is never smaller than a legible size. Blocks
-    far too small for a legible label, and small blocks whose labels would
-    cover those of larger ones, stay unlabelled; the note below the panel
-    says how many (\code{print} shows the whole image).}
+    when there are at most 100 on each side. Labels are written in a size
+    that fits a row, but never smaller than a legible size: where rows are
+    thinner, every second (third, ...) unit is labelled, so that labels
+    never overlap. Names longer than 14 characters are cut.}
+  \item{types}{whether to label every block: with its type for relations
+    of the binary approach, and with its mean for valued and homogeneity
+    relations, the type above the mean where the blocks of the relation are
+    not all of one type. Numbers are written plainly, with three
+    significant digits. The label fits its block, but is never smaller than
+    a legible size. Blocks far too small for a legible label, and small
+    blocks whose labels would cover those of larger ones, stay unlabelled;
+    the note below the panel says how many (\code{print} shows the whole
+    image).}
   \item{main}{a title put before the relation name of every panel. A single
     relation given without a name adds nothing to it.}
   \item{line_col}{colour of the lines between clusters, drawn on a white
@@ -39,7 +49,10 @@
     several blockmodels can share a page.}
   \item{values}{how tie values are shaded: \code{"linear"} (the default),
     or \code{"log"}, where every order of magnitude is one step darker, for
-    heavy-tailed values such as counts or amounts.}
+    heavy-tailed values such as counts or amounts. When most non-zero
+    values are below a twentieth of the largest, so that a linear scale
+    leaves nearly all cells white, the note below the panel suggests
+    \code{values = "log"}.}
   \item{cap}{\code{NULL}, or a positive number: absolute values above it
     all take the darkest shade, so that a few large values do not wash out
     the rest.}
@@ -52,7 +65,9 @@
     are shaded as the fit saw them: a tie (black) where the value is above
     \code{threshold}, white elsewhere. \code{FALSE} shades the values
     themselves (summed multiple edges, say).}
-  \item{legend}{whether to draw the grey-scale key right of the matrix.}
+  \item{legend}{whether to draw the grey-scale key right of the matrix: two
+    levels (0 and 1) where every cell is 0 or 1, as in binary relations
+    shaded as the fit saw them; five otherwise.}
   \item{\dots}{graphical parameters (see \code{\link[graphics]{par}}) used
     while drawing, such as \code{cex}, \code{family}, \code{cex.main},
     \code{col.main} or \code{font.main}. As for \code{plot}, \code{cex}
@@ -70,6 +85,12 @@
   the criterion of the blockmodel and, with several relations, the part of
   it that the relation contributes, and notes on the shading.
 
+  Every cluster is written with its number of units (\code{"2 (14)"}):
+  row clusters right of the matrix and column clusters below it. Where
+  clusters are too narrow for their labels, the smaller ones are written
+  with the label alone or, if that would still cover a neighbour's, left
+  out.
+
   Within a cluster, units are ordered by their degree (the sum of the
   absolute values of their ties, as shaded, over all relations; in and out
   for one-mode networks), so that the dense parts of a block gather in its
@@ -86,7 +107,11 @@
 }
 \value{\code{plot}: \code{x}, invisibly. \code{autoplot} (with the
   \pkg{ggplot2} package): a ggplot object of the same matrix, aggregated
-  alike, with one facet per relation.}
+  alike, with one facet per relation: units in the same order, the same
+  block labels (all of them; \code{types = FALSE} leaves them out), unit
+  labels on the top and left axes (cut alike and, above 50 units a side,
+  thinned to about 50) and the clusters with their sizes on the bottom and
+  right axes.}
 \seealso{\code{\link{evaluate_blockmodel}}, \code{\link{fit_blockmodel}},
   \code{\link{plot_image_graph}}, \code{\link{stability}}}
 \examples{

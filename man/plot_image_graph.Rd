@@ -4,15 +4,16 @@
 \title{The image graph of a blockmodel}
 \description{
   The image (reduced) graph of a blockmodel has one node per cluster and
-  one arrow per block from its row cluster to its column cluster, carrying
-  the block's type and density (or mean value). \code{plot_image_graph}
+  one edge per block that carries ties, from its row cluster to its column
+  cluster, labelled with the block's density (or mean value). Undirected
+  networks give undirected graphs: one line per pair of clusters. \code{plot_image_graph}
   draws it with base graphics; \code{image_graph} returns it as an igraph
   graph.
 }
 \usage{
-plot_image_graph(x, relation = 1, null = FALSE, main = NULL,
+plot_image_graph(x, relation = 1, null = FALSE, threshold = NULL, main = NULL,
                  node_col = "grey90", line_col = "#0072B2", ...)
-image_graph(x, relations = NULL, null = FALSE)
+image_graph(x, relations = NULL, null = FALSE, threshold = NULL)
 }
 \arguments{
   \item{x}{a blockmodel from \code{\link{evaluate_blockmodel}} or
@@ -20,8 +21,15 @@ image_graph(x, relations = NULL, null = FALSE)
   \item{relation}{the relation to draw, by number or name.}
   \item{relations}{the relations whose blocks become edges, by number or
     name; all by default.}
-  \item{null}{whether null blocks become arrows too. Null and do-not-care
-    blocks carry no ties, so they are left out by default.}
+  \item{null}{whether every block (do-not-care blocks aside) becomes an
+    edge, whatever its type and density.}
+  \item{threshold}{\code{NULL}, or a number: the blocks whose density (or
+    mean) is above it become edges. By default, in relations of the
+    homogeneity approach (where every block is homogeneous at some level)
+    the blocks denser than the whole network (of a larger mean, the
+    diagonal left out as the fit leaves it out), and in other relations the
+    blocks of a type other than \code{"nul"}. Do-not-care blocks never
+    become edges.}
   \item{main}{the title; by default \code{"image graph"}, with the relation
     when there are several.}
   \item{node_col, line_col}{colours of the nodes and the arrows.}
@@ -29,27 +37,44 @@ image_graph(x, relations = NULL, null = FALSE)
 }
 \details{
   Nodes are drawn with an area that grows with the number of units of the
-  cluster: one-mode clusters on a circle, two-mode row clusters on the left
-  and column clusters on the right. Every arrow is labelled with the block
-  type and its density, and is the wider the denser the block (on a scale
-  of 0 to 1 for binary relations, relative to the largest mean otherwise);
-  arrows both ways between two clusters run side by side. A block of a
-  cluster with itself is written inside its node.
+  cluster and are named with their number of units (\code{"2 (14)"}):
+  one-mode clusters on a circle, two-mode row clusters on the left and
+  column clusters on the right, under the headings \code{"row clusters"}
+  and \code{"column clusters"}. A relation is undirected when the network is one-mode and
+  its matrix symmetric: a pair of clusters then has one line without
+  arrowheads, kept when either of its two blocks is, and labelled with both
+  types where they differ (\code{"rfn/cfn"}). Two-mode edges are lines
+  from the row side to the column side. In directed relations, arrows both
+  ways between two clusters run side by side.
+
+  Every edge is labelled with its block's density or mean, written plainly
+  with three significant digits, after its type where the relation's
+  blocks are of several types; it is the wider the denser the block (on a
+  scale of 0 to 1 for binary relations, relative to the largest mean
+  otherwise). Text grows with the device (some 14 pixels high on an
+  800-pixel PNG). Labels are placed beside their lines, densest blocks
+  first, on the first place where they cover no node and no other label;
+  a block of a cluster with itself is written inside its node, or below
+  it where the node is too small. Labels without room are left out, and a
+  note below the graph says how many; it also says above which density or
+  mean blocks became edges, where a level decided.
 
   \code{image_graph} needs the \pkg{igraph} package. Its vertices are the
   clusters, named by their labels (\code{"rows 1"}, \code{"cols 2"} for
   two-mode blockmodels, whose vertices also carry the logical \code{type}
   of a bipartite graph), with attributes \code{cluster} and \code{size}
-  (the number of units). Its edges are the blocks, with attributes
-  \code{relation}, \code{type}, \code{weight} (the density or mean) and
-  \code{error}; a block of a cluster with itself is a loop, and several
-  relations give parallel edges.
+  (the number of units). Its edges are the blocks chosen as for the plot,
+  with attributes \code{relation}, \code{type}, \code{weight} (the
+  density or mean) and \code{error} (of both blocks, for a pair of clusters
+  of an undirected relation); a block of a cluster with itself is a loop,
+  and several relations give parallel edges. The graph is undirected when
+  every relation asked for is undirected.
 }
 \value{
   \code{plot_image_graph} returns, invisibly, the arrows it drew: a data
   frame with \code{from}, \code{to}, \code{type}, \code{density}, the line
-  width \code{lwd} and \code{loop} (a block of a cluster with itself,
-  written in the node). \code{image_graph} returns an igraph graph.
+  width \code{lwd}, \code{loop} (a block of a cluster with itself) and
+  \code{label}, the label written (\code{NA} where it was left out). \code{image_graph} returns an igraph graph.
 }
 \seealso{\code{\link{plot.quorvane_blockmodel}}, \code{\link{add_clusters}}.}
 \examples{
@@ -59,6 +84,13 @@ net <- planted_network(60, 3, image = matrix(c("com", "nul", "com",
                        p = 0.02, seed = 2)
 fit <- fit_blockmodel(net, 3, n_starts = 10, seed = 1, progress = FALSE)
 plot_image_graph(fit)
+
+# Homogeneity fits: blocks denser than the network, or than a threshold.
+counts <- net * rpois(length(net), 20)
+fh <- fit_blockmodel(counts, 3, approach = "hom", n_starts = 5, seed = 1,
+                     progress = FALSE)
+plot_image_graph(fh)
+plot_image_graph(fh, threshold = 10)
 if (requireNamespace("igraph", quietly = TRUE)) {
   g <- image_graph(fit)
   igraph::E(g)$type

@@ -12,6 +12,18 @@ showcase_blockmodel <- function(network, partition, image, crit = 0,
             class = "quorvane_blockmodel")
 }
 
+# The shipped network under an arbitrary partition and image.
+flo_blockmodel <- function(crit = 0) {
+  env <- new.env()
+  utils::data("florentine", package = "quorvane", envir = env)
+  part <- stats::setNames(c(1, 2, 1, 2, 1, 3, 3, 1, 3, 2, 1, 3, 2, 1, 2, 1),
+                          dimnames(env$florentine)[[1]])
+  image <- array(c("nul", "com", "reg")[c(1, 2, 3, 2, 1, 1, 3, 3, 2,
+                                          1, 1, 2, 1, 1, 3, 3, 2, 2)],
+                 c(3, 3, 2))
+  showcase_blockmodel(env$florentine, part, image, crit)
+}
+
 # Draws with plot() into a PNG file and returns the file's path.
 showcase_png <- function(x, ..., width = 600, height = 500) {
   showcase_skip_without_png()
@@ -34,9 +46,10 @@ showcase_skip_without_png <- function() {
 }
 
 # What a plot drew: one row per low-level graphics call recorded on a null
-# device (raster, text, lines, ...), with the call's arguments.
-showcase_drawn <- function(expr) {
-  grDevices::pdf(NULL)
+# device of the given size in inches (raster, text, lines, ...), with the
+# call's arguments.
+showcase_drawn <- function(expr, width = 7, height = 7) {
+  grDevices::pdf(NULL, width = width, height = height)
   on.exit(grDevices::dev.off())
   grDevices::dev.control("enable")
   value <- force(expr)
@@ -56,4 +69,19 @@ showcase_rasters <- function(drawn) {
 # Every string a plot wrote.
 showcase_texts <- function(drawn) {
   unlist(lapply(drawn$args[drawn$name == "C_text"], function(a) as.character(a[[2]])))
+}
+
+# Every string a plot wrote, one row each: the string, where (user units),
+# its size (cex, as given to text()), rotation and colour.
+showcase_text_table <- function(drawn) {
+  do.call(rbind, lapply(drawn$args[drawn$name == "C_text"], function(a) {
+    s <- as.character(a[[2]])
+    xy <- a[[1]]
+    n <- length(s)
+    data.frame(text = s, x = rep_len(xy$x, n), y = rep_len(xy$y, n),
+               cex = rep_len(if (is.null(a[[7]])) 1 else a[[7]], n),
+               srt = rep_len(if (is.null(a$srt)) 0 else a$srt, n),
+               col = rep_len(if (is.null(a[[8]])) NA_character_ else as.character(a[[8]]), n),
+               stringsAsFactors = FALSE)
+  }))
 }

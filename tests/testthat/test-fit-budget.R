@@ -56,8 +56,14 @@ test_that("a time limit ends the fit, says so, and n_starts gives the same resul
   expect_identical(short$n_starts, 1L)
   expect_true("The time limit of 1e-09 s ended the fit after 1 start; n_starts = 1 and seed = 4 give the same result" %in%
                 capture.output(print(short)))
-  for (bad in list(0, -1, NA, "1", c(1, 2), Inf)) {
+  for (bad in list(0, -1, NA, "1", c(1, 2), -Inf, NaN)) {
     expect_error(fit_blockmodel(budget_net, 3, time_limit = bad), "`time_limit` must be a positive number")
+  }
+  # No limit at all is the fit without one.
+  for (n_starts in list(NULL, 3)) {
+    unlimited <- fit_blockmodel(budget_net, 3, seed = 4, n_starts = n_starts, time_limit = Inf)
+    plain <- fit_blockmodel(budget_net, 3, seed = 4, n_starts = n_starts)
+    expect_identical(unlimited[names(unlimited) != "call"], plain[names(plain) != "call"])
   }
 })
 

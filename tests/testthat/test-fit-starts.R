@@ -116,6 +116,72 @@ test_that("every start says where it came from, and all respect the size limits"
   for (q in two$starts$partition) expect_true(all(q$rows %in% 1:2) && all(q$cols %in% 1:3))
 })
 
+test_that("tie values up to the bound give fits whose units all lie in their clusters", {
+  # Ward's method squares the distances of the structured starts; near the
+  # bound that overflowed in hclust, which crashed or cut too many clusters.
+  out <- native_in_child(c(
+    "inside <- function(p, k) all(p %in% seq_len(k))",
+    "for (seed in 1:4) {",
+    "  set.seed(seed)",
+    "  lim <- sqrt(.Machine$double.xmax / (16 * 10 * 10))",
+    "  M <- matrix(sample(c(0, 0.5, 1), 100, TRUE) * lim * 0.99, 10)",
+    "  f <- suppressWarnings(fit_blockmodel(M, 2, approach = 'val', n_starts = 3, seed = 1))",
+    "  again <- evaluate_blockmodel(M, f$partition, approach = 'val')$crit",
+    "  cat(inside(f$partition, 2) && identical(f$crit, again), '\\n')",
+    "  lim <- sqrt(.Machine$double.xmax / (16 * 8 * 9))",
+    "  M <- matrix(sample(c(0, 0.5, 1), 72, TRUE) * lim * 0.99, 8)",
+    "  f <- suppressWarnings(fit_blockmodel(M, c(2, 3), approach = 'val', n_starts = 3,",
+    "                                       seed = seed))",
+    "  again <- evaluate_blockmodel(M, f$partition, approach = 'val')$crit",
+    "  cat(inside(f$partition$rows, 2) && inside(f$partition$cols, 3) &&",
+    "      identical(f$crit, again), '\\n')",
+    "}"))
+  expect_identical(out, c(rep("TRUE ", 8), "exit status 0"))
+})
+
+test_that("every start is checked before it is searched, whatever made it", {
+  net <- quorvane:::as_network(two_cliques)
+  model <- quorvane:::build_model(net, 2L, 2L, list(
+    blocks = c("nul", "com"), approach = "bin", threshold = 0, diag = "plain", weights = NULL,
+    prespec = 1, summary = "max", deviation = "ss", centre = "own", joint = FALSE))
+  opts <- list(method = "first", incremental = TRUE, min_units = 2L, max_units = 8L,
+               max_best = 1L)
+  problem <- quorvane:::search_problem(net, c(rows = 2L, cols = 2L), model, net$M, opts)
+  good <- rep(1:2, each = 5)
+  faults <- list(
+    list(good[-1], "has 9 cluster numbers for 10 units"),
+    list(replace(good, 3, 3L), "cluster numbers outside 1 to 2"),
+    list(replace(good, 3, 0L), "cluster numbers outside 1 to 2"),
+    list(replace(good, 3, NA), "missing or fractional"),
+    list(replace(good, 3, 1.5), "missing or fractional"),
+    list(c(1, rep(2, 9)), "cluster sizes 1, 9 outside min_units = 2 and max_units = 8"))
+  for (fault in faults) {
+    for (task in list(list(start = fault[[1]], origin = "SE ward.D2"),
+                      list(perturb = fault[[1]], units = 0L, origin = "perturbed"))) {
+      task$stream <- quorvane:::start_streams(1, 1)[[1]]
+      expect_error(quorvane:::fit_one_start(task, problem),
+                   paste0("internal error: a start \\(", task$origin, "\\) .*", fault[[2]]))
+    }
+  }
+  searched <- quorvane:::fit_one_start(
+    list(start = good, origin = "given", stream = quorvane:::start_streams(1, 1)[[1]]), problem)
+  expect_identical(searched$found, list(good))
+})
+
+test_that("a range of tie values too wide for regular equivalence leaves out only its starts", {
+  set.seed(4)
+  M <- matrix(rbinom(100, 1, 0.4) * 10^sample(0:100, 100, TRUE), 10)
+  M[1, 2] <- 1
+  M[2, 1] <- 1e100
+  expect_message(
+    fit <- fit_blockmodel(M, 2, c("nul", "reg"), "val", n_starts = 8, seed = 1,
+                          keep_starts = TRUE),
+    "no regular-equivalence starts, since `network` has tie values from 1 to 1e\\+100")
+  expect_false(any(grepl("^RE", fit$starts$origin)))
+  expect_true(any(grepl("^SE", fit$starts$origin)))
+  expect_identical(fit$crit, evaluate_blockmodel(M, fit$partition, c("nul", "reg"), "val")$crit)
+})
+
 test_that("structured and perturbed starts give the same fit for any number of workers", {
   skip_on_cran()  # three workers; checks on CRAN allow two cores
   net <- planted_network(40, 3, p = 0.1, seed = 5)

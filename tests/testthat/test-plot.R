@@ -1,15 +1,3 @@
-# The shipped network under an arbitrary partition and image.
-flo_blockmodel <- function(crit = 0) {
-  env <- new.env()
-  utils::data("florentine", package = "quorvane", envir = env)
-  part <- stats::setNames(c(1, 2, 1, 2, 1, 3, 3, 1, 3, 2, 1, 3, 2, 1, 2, 1),
-                          dimnames(env$florentine)[[1]])
-  image <- array(c("nul", "com", "reg")[c(1, 2, 3, 2, 1, 1, 3, 3, 2,
-                                          1, 1, 2, 1, 1, 3, 3, 2, 2)],
-                 c(3, 3, 2))
-  showcase_blockmodel(env$florentine, part, image, crit)
-}
-
 test_that("a blockmodel of two relations renders to a PNG file", {
   bm <- flo_blockmodel(12)
   file <- showcase_png(bm, width = 900, height = 480)

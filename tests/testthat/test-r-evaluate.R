@@ -76,6 +76,35 @@ test_that("labels of any kind form the clusters, unused levels are dropped", {
   for (f in fits[-1]) expect_identical(f$partition, fits[[1]]$partition)
 })
 
+test_that("empty clusters are evaluated as the fit saw them, with or without a joint choice", {
+  # Cluster 3 fits no unit, and min_units = 0 lets the fit empty it.
+  M <- matrix(1, 6, 6)
+  B <- array(list("com"), c(3, 3))
+  B[3, ] <- list("nul")
+  B[, 3] <- list("nul")
+  for (weights in list(NULL, matrix(1:9, 3))) {
+    f <- suppressWarnings(fit_blockmodel(M, 3, blocks = B, weights = weights, min_units = 0,
+                                         n_starts = 3, seed = 1, structured = FALSE))
+    expect_false(3 %in% f$partition)
+    expect_message(e <- evaluate_blockmodel(M, f$partition, blocks = B, weights = weights),
+                   "`partition` puts no unit in clusters? [0-9, ]+ of the 3 that `blocks` sets out")
+    expect_identical(e$crit, f$crit)
+    expect_identical(e$image, f$image)
+    expect_identical(e$partition, f$partition)
+  }
+  # No block type of homogeneity measures an empty block: its error is Inf,
+  # under a joint choice as well (it was NaN).
+  p <- rep(1:2, each = 3)
+  for (blocks in list("com", c("nul", "com"))) {
+    B <- array(list(blocks), c(3, 3))
+    apart <- suppressMessages(evaluate_blockmodel(M * 1:6, p, B, "hom"))
+    joint <- suppressMessages(evaluate_blockmodel(M * 1:6, p, B, "hom", joint = TRUE))
+    expect_identical(c(apart$crit, joint$crit), c(Inf, Inf))
+    expect_identical(joint$errors, apart$errors)
+    expect_identical(joint$image, apart$image)
+  }
+})
+
 test_that("a two-mode partition is evaluated with separate row and column clusters", {
   set.seed(11)
   A <- matrix(round(runif(5 * 7, 0, 3), 1), 5, 7,
@@ -178,7 +207,8 @@ test_that("evaluate_blockmodel refuses bad partitions and settings, naming the a
     list(list(sparse * 1, rep(1:3, 3), data.frame(a = 1:3, b = 1:3, c = 1:3)),
          "`blocks` must hold block type names"),
     list(list(M, p, matrix("com", 3, 2)), "`blocks` must be a structure of block types for 2 x 2"),
-    list(list(small, three, blocks = matrix("nul", 3, 3)),
+    # (Labels 1..3 would number 3 clusters, one of them empty.)
+    list(list(small, c(2, 5, 5), blocks = matrix("nul", 3, 3)),
          "`blocks` must be a structure of block types for 2 x 2"),
     list(list(M, rep(1:3, 2), blocks = matrix("nul", 2, 2)),
          "`blocks` must be a structure of block types for 3 x 3"),
@@ -204,7 +234,7 @@ test_that("evaluate_blockmodel refuses bad partitions and settings, naming the a
     list(list(M, p, weights = c(1, 2)), "`weights` must be one number, a vector named"),
     list(list(M, p, weights = c(foo = 1)), "`weights` is named by block type; \"foo\""),
     list(list(small, three, weights = c(nul = 1, foo = 2)), "\"foo\" is not one of"),
-    list(list(M, p, weights = matrix(1, 3, 3)), "`weights` must be an array of weights for 2 x 2"),
+    list(list(M, p * 2, weights = matrix(1, 3, 3)), "`weights` must be an array of weights for 2 x 2"),
     list(list(M, p, prespec = NULL), "`prespec` must be numeric"),
     list(list(small, three, prespec = NaN), "`prespec` must not contain NA"),
     list(list(small, three, prespec = Inf), "`prespec` must be finite"),

@@ -181,6 +181,31 @@ test_that("several best partitions are kept, distinct and all best", {
   expect_lte(length(first$best_partitions), 2)
 })
 
+test_that("every best partition of \"several\" is a local optimum", {
+  # On a tie "several" moves to a tied partition and may stop there,
+  # although one move or exchange improves it.
+  improvable <- function(M, p, k, crit) {
+    for (u in seq_along(p)) for (c in setdiff(seq_len(k), p[u])) {
+      moved <- if (sum(p == p[u]) > 1) list(replace(p, u, c))
+      swapped <- lapply(which(p == c), function(v) replace(p, c(u, v), p[c(v, u)]))
+      for (q in c(moved, swapped)) if (evaluate_blockmodel(M, q)$crit < crit) return(TRUE)
+    }
+    FALSE
+  }
+  set.seed(20); n <- sample(6:10, 1); k <- sample(2:3, 1); M <- matrix(rbinom(n * n, 1, 0.4), n)
+  f <- fit_blockmodel(M, 3, method = "several", n_starts = 1, structured = FALSE, seed = 20)
+  q <- f$partition; q[4] <- 2
+  expect_lte(f$crit, evaluate_blockmodel(M, q)$crit)
+  for (seed in 1:40) {
+    set.seed(seed)
+    n <- sample(6:10, 1)
+    M <- matrix(rbinom(n * n, 1, 0.4), n)
+    f <- suppressWarnings(fit_blockmodel(M, 3, method = "several", n_starts = 1,
+                                         structured = FALSE, seed = seed))
+    for (p in f$best_partitions) expect_false(improvable(M, p, 3, f$crit))
+  }
+})
+
 test_that("max_best is limited only where partitions are stored", {
   M <- diag(4)
   big <- .Machine$integer.max

@@ -307,15 +307,29 @@ test_that("the memory check counts what a call takes and honours a limit of the 
     "try_call(fit_blockmodel(m, 2, n_starts = 1, seed = 1, progress = FALSE))",
     "try_call(evaluate_blockmodel(m, rep(1:2, 2000)))",
     "rm(m); m <- matrix(0, 5000, 5000)",
-    "try_call(regular_similarity(m))"), limit_kb = 2000000)
+    "try_call(regular_similarity(m))",
+    "rm(m); d <- diag(16)",
+    "try_call(fit_blockmodel(d, 2, method = 'several', max_best = 1e7, n_starts = 1, seed = 1))",
+    "try_call(fit_blockmodel(d, 2, method = 'several', max_best = 1e7, n_starts = 1, seed = 1,",
+    "                        check_memory = FALSE))",
+    "options(quorvane.check_memory = FALSE)",
+    "try_call(fit_blockmodel(d, 2, method = 'several', max_best = 1e7, n_starts = 1, seed = 1))"),
+    limit_kb = 2000000)
   limited <- "this process may take [0-9.]+ [MG]B more \\(its address space is limited to 1.91 GB, ulimit -v\\)"
   expect_match(out[1], paste("`n` asks for a network of 8,000 units, which needs 2.38 GB;", limited))
-  expect_match(out[2], paste("`n_starts` asks for 1 start on 4,000 units, which needs 2.1[0-9] GB;", limited))
+  # The network's size is the cause here, not the single start.
+  expect_match(out[2], paste("`network` asks for a fit of 4,000 units, which needs 2.0[0-9] GB;", limited))
   # An evaluation needs less and goes ahead.
   expect_identical(out[3], "done ")
   expect_match(out[4], paste("`network` asks for regular equivalence of 5,000 units, which needs 1.86 GB;",
                              limited))
-  expect_identical(out[5], "exit status 0")
+  # Vectors of best partitions of "several" are max_best's doing; without
+  # the check (by argument or option) the fit goes ahead, and what cannot
+  # be allocated is an R error.
+  expect_match(out[5], paste("`max_best` asks for up to 10,000,000 best partitions of 16 units in",
+                             "every running start \\(1 local worker\\), which needs 1.79 GB;", limited))
+  expect_match(out[6:7], "cannot allocate vector of size")
+  expect_identical(out[8], "exit status 0")
 })
 
 tie_values_read <- function(x) {
@@ -379,11 +393,14 @@ test_that("sizes that cannot be held are refused before anything is allocated", 
     list(quote(fit_blockmodel(diag(20), 2, n_starts = 2e9, seed = 1)),
          "`n_starts` asks for 2,000,000,000 starts on 20 units, which needs .* this machine has"),
     list(quote(fit_blockmodel(diag(20), 2, n_starts = 100, max_best = 1e8, method = "several",
-                              seed = 1)),
-         "`n_starts` asks for 100 starts on 20 units, which needs [0-9.]+ GB"))
+                              seed = 1, cores = 8)),
+         paste("`max_best` asks for up to 100,000,000 best partitions of 20 units in every",
+               "running start \\(8 local workers\\), which needs [0-9.]+ GB")))
   if (requireNamespace("Matrix", quietly = TRUE)) {
     cases <- c(cases, list(list(quote(evaluate_blockmodel(Matrix::sparseMatrix(1, 2, x = 1, dims = c(1e5, 1e5)), 1)),
                                 "`network` would be a 100000 x 100000 matrix")))
   }
   for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+  # Under a time limit only the first round of starts is sure to run.
+  expect_no_error(fit_blockmodel(diag(20), 2, n_starts = 2e9, time_limit = 0.2, seed = 1))
 })
