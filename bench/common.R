@@ -6,7 +6,7 @@ old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
 
 # Peer packages are installed from CRAN into a library of the benchmarks'
 # own (QUORVANE_BENCH_LIB, default a folder in the temporary directory's
-# parent), never into the user's; TRUE when all of them load.
+# parent), never into the user's; whether each of them loads.
 bench_lib <- Sys.getenv("QUORVANE_BENCH_LIB", file.path(dirname(tempdir()), "quorvane-bench-lib"))
 
 # The seconds of expr and its value, without the fit's notes.
@@ -40,7 +40,7 @@ peer_packages <- function(pkgs) {
     utils::install.packages(missing, lib = bench_lib, repos = "https://cloud.r-project.org",
                             quiet = TRUE)
   }
-  all(vapply(pkgs, requireNamespace, logical(1), quietly = TRUE))
+  vapply(pkgs, requireNamespace, logical(1), quietly = TRUE)
 }
 
 show <- function(rows) print(do.call(rbind, rows), row.names = FALSE)

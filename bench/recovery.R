@@ -239,22 +239,24 @@ if (7 %in% tables) {
       new_crit = new$value$crit, new_ari = round(ari(new$value$partition, truth), 3),
       new_s = round(new$seconds, 2),
       new_over_old = if (is.null(old)) NA else round(new$seconds / old$seconds, 3))
-    if (approach == "hom" && peers) {
+    if (approach == "hom") {
       g_ <- igraph::graph_from_adjacency_matrix(net, mode = "directed")
-      bm <- peer_time(function() {
+      bm <- if (peers[["blockmodels"]]) peer_time(function() {
         m <- blockmodels::BM_bernoulli("SBM", net, verbosity = 0, plotting = "")
         m$estimate()
         max.col(m$memberships[[which.max(m$ICL)]]$Z)
       })
-      sb <- peer_time(function() sbm::estimateSimpleSBM(net, "bernoulli", directed = TRUE,
+      sb <- if (peers[["sbm"]]) peer_time(function() sbm::estimateSimpleSBM(net, "bernoulli", directed = TRUE,
                                                            estimOptions = list(verbosity = 0,
                                                                                plot = FALSE))$memberships)
-      ld <- peer_time(function() igraph::membership(igraph::cluster_leiden(
+      ld <- if (peers[["igraph"]]) peer_time(function() igraph::membership(igraph::cluster_leiden(
         igraph::as.undirected(g_), objective_function = "modularity")))
-      row$blockmodels_s <- round(bm$seconds, 2)
+      row$blockmodels_s <- if (is.null(bm)) NA else round(bm$seconds, 2)
       row$blockmodels_ari <- if (is.null(bm$value)) NA else round(ari(bm$value, truth), 3)
-      row$sbm_s <- round(sb$seconds, 2)
-      row$leiden_s <- round(ld$seconds, 3)
+      row$sbm_s <- if (is.null(sb)) NA else round(sb$seconds, 2)
+      row$leiden_s <- if (is.null(ld)) NA else round(ld$seconds, 3)
+      row$new_over_faster_sbm <- round(new$seconds / min(row$blockmodels_s, row$sbm_s,
+                                                         na.rm = TRUE), 3)
     }
     rows[[length(rows) + 1]] <- row
     print(row, row.names = FALSE)

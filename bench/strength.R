@@ -22,7 +22,7 @@ suppressPackageStartupMessages(library(quorvane))
 args <- commandArgs(trailingOnly = TRUE)
 search_s <- if (length(args)) as.numeric(args[1]) else 150
 pick <- if (length(args) > 1) args[2] else "."
-stopifnot(peer_packages(c("igraph", "igraphdata")))
+stopifnot(all(peer_packages(c("igraph", "igraphdata"))))
 
 adjacency <- function(g) {
   m <- as.matrix(igraph::as_adjacency_matrix(igraph::simplify(g), sparse = FALSE))
