@@ -48,8 +48,11 @@ start_budget <- function(N, opts, started) {
   given <- !is.null(opts$starts)
   default <- !given && is.null(opts$n_starts) && is.null(limit)
   workers <- opts$backend$workers
+  # Beyond about 3200 units a default fit runs no random starts: each costs
+  # a pass of several seconds, and they rarely pay there.
   list(starts = if (is.null(opts$n_starts)) Inf else opts$n_starts,
-       random = if (given) 0 else if (default) default_starts(N) else Inf,
+       random = if (given) 0 else if (default) (if (N^2 > 1e7) 0 else default_starts(N))
+                else Inf,
        adaptive = if (default) adaptive_starts(N) else Inf,
        deadline = if (is.null(limit)) Inf else started + limit,
        chunk = if (is.null(limit)) Inf else workers)

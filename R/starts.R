@@ -196,11 +196,11 @@ se_distances <- function(M) {
 
 # Beyond 2000 units the products of all profiles cost more than the search
 # (35 s at 5000 units): the distances are taken between profiles whose
-# cells are summed over groups of consecutive units, about 1000 groups for
+# cells are summed over groups of consecutive units, about 300 groups for
 # each direction and relation, which keeps the structure a start needs.
 grouped_se_distances <- function(M) {
   n <- dim(M)[1]
-  group <- ceiling(seq_len(n) / ceiling(n / 1000))
+  group <- ceiling(seq_len(n) / ceiling(n / 300))
   profiles <- do.call(cbind, lapply(seq_len(dim(M)[3]), function(r) {
     x <- M[, , r]
     cbind(t(rowsum(t(x), group)), t(rowsum(x, group)))

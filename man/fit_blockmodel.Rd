@@ -55,8 +55,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     about \eqn{n^2}{n^2} trials, and small networks can hide their best
     partition in a narrow basin. Up to about 450 units all of these run;
     beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
-    of them (at least 1): there each costs seconds and the structured
-    starts have usually found the best partition. Valued and homogeneity
+    of them (at least 1), and beyond about 3200 units there are none:
+    there each costs seconds and the structured starts have usually found
+    the best partition. Valued and homogeneity
     fits stop their random starts earlier (see Details).}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
@@ -161,7 +162,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   units, where they cost tens of seconds); tie values whose range single
   precision does not hold give no such cuts, and a message says so. Beyond
   2000 units the structural-equivalence distances are those of profiles
-  summed over about 1000 groups of consecutive units (the products of the
+  summed over about 300 groups of consecutive units (the products of the
   whole profiles would cost more than the search). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
