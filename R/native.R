@@ -29,6 +29,7 @@ native_parameters <- local({
     critFun = paste(problem, "rowParArr colParArr", model, "changedRowClu changedColClu",
                     candidates, "candWeight"),
     optPar = first, optParCellwise = first,
+    evaluatedFromSummaries = paste(first, "fromSummaries"),
     optParMulti = several, optParMultiCellwise = several,
     updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
                           "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
@@ -172,12 +173,7 @@ native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
 # (the final one first), the number of passes and of ties.
 native_search <- function(codes, problem) {
   n <- problem$n
-  start <- partition_arrays(codes, problem$k)
-  args <- c(criterion_args(problem$M, problem$arrays, start, start,
-                           incremental = problem$incremental),
-            list(trialClu = c(0L, 0L), changedColClu = c(0L, 0L),
-                 minUnits = problem$min_units, maxUnits = problem$max_units,
-                 nBest = 0L, nPasses = 0L, moveAllowed = problem$move_allowed))
+  args <- search_args(codes, problem)
   if (problem$method == "first") {
     res <- native_call("optPar", args)
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
@@ -193,6 +189,23 @@ native_search <- function(codes, problem) {
     found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
   list(found = found, passes = res$nPasses, ties = res$nBest)
+}
+
+# The arguments that both optimisers take, from cluster numbers `codes`.
+search_args <- function(codes, problem) {
+  start <- partition_arrays(codes, problem$k)
+  c(criterion_args(problem$M, problem$arrays, start, start, incremental = problem$incremental),
+    list(trialClu = c(0L, 0L), changedColClu = c(0L, 0L), minUnits = problem$min_units,
+         maxUnits = problem$max_units, nBest = 0L, nPasses = 0L,
+         moveAllowed = problem$move_allowed))
+}
+
+# Whether the search of a problem from cluster numbers `codes` evaluates the
+# trials of each relation from maintained summaries (TRUE) or cell by cell.
+# Runs no search; for tests and benchmarks.
+search_from_summaries <- function(codes, problem) {
+  args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
+  native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
 }
 
 # A regular-equivalence routine on M (n x n x nRel values, or the two

@@ -56,9 +56,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     partition in a narrow basin. Up to about 450 units all of these run;
     beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
     of them (at least 1), and beyond about 3200 units there are none:
-    there each costs seconds and the structured starts have usually found
-    the best partition. Valued and homogeneity
-    fits stop their random starts earlier (see Details).}
+    there each start is long and the structured starts have usually found
+    the best partition. Valued and homogeneity fits stop their random
+    starts earlier (see Details).}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
     for a two-mode network) or, for a one-mode network, a matrix with one
@@ -159,11 +159,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   network has no negative values, it also cuts clusterings of
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
-  units, where they cost tens of seconds); tie values whose range single
-  precision does not hold give no such cuts, and a message says so. Beyond
-  2000 units the structural-equivalence distances are those of profiles
-  summed over about 300 groups of consecutive units (the products of the
-  whole profiles would cost more than the search). Cuts are moved within
+  units); tie values whose range single precision does not hold give no
+  such cuts, and a message says so. Beyond 2000 units the
+  structural-equivalence distances are those of profiles summed over about
+  300 groups of consecutive units (the products of the whole profiles
+  would cost more than the search). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).
@@ -237,8 +237,22 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   starts, then each round of perturbed copies) go to
   \code{future.apply::future_lapply} in one chunk per worker of the plan,
   each chunk with the problem: \code{multisession}, \code{cluster}, or a
-  scheduler through \pkg{future.batchtools} (\code{batchtools_slurm} with a
-  template, say; a job per chunk). Progress is reported after each round.
+  scheduler through \pkg{future.batchtools} (a job per chunk). On Slurm,
+  for instance, with a template \file{slurm.tmpl} such as
+  \preformatted{#!/bin/bash
+#SBATCH --job-name=<\%= job.name \%>
+#SBATCH --output=<\%= log.file \%>
+#SBATCH --error=<\%= log.file \%>
+#SBATCH --time=<\%= ceiling(resources$walltime / 60) \%>
+#SBATCH --ntasks=1
+#SBATCH --cpus-per-task=1
+#SBATCH --mem-per-cpu=<\%= resources$memory \%>
+Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
+  the plan is \code{future::plan(future.batchtools::batchtools_slurm,
+  template = "slurm.tmpl", workers = 50, resources = list(walltime = 3600,
+  memory = 2048))}; quorvane and \pkg{future.apply} must be installed where
+  the jobs run, and the jobs' registry (\file{.future} in the working
+  directory) visible from the compute nodes. Progress is reported after each round.
   Failed workers and interrupts are then dealt with by the plan's backend;
   an error of the plan, or a result that does not belong to its start (a
   plan's workers can answer for an interrupted call), ends the fit with the

@@ -7,15 +7,19 @@
 #error "block_errors.h is a C++ header"
 #endif
 
-// Numbers shared with R; they index the dispatch tables.
-enum class Approach : int { hom = 0, bin = 1, val = 2 };
-enum class BlockType : int {
-    nul = 0, com = 1, cfn = 2, rfn = 3, reg = 4, cre = 5, rre = 6, avg = 7, dnc = 8
-};
-enum class DiagMode : int { plain = 0, diag = 1, ignoreDiag = 2 };
+#include "codes.h"
+
+namespace quorvane {
+// The entries of pBlockErr, and the entry for an approach, a block type and
+// a diagonal mode.
+constexpr int blockErrorCount =
+    codeCount<Approach> * codeCount<BlockType> * codeCount<DiagMode>;
+constexpr int blockErrorIndex(int approach, int type, int mode) {
+    return (approach * codeCount<BlockType> + type) * codeCount<DiagMode> + mode;
+}
+}  // namespace quorvane
 
 extern "C" {
-
 
 typedef double (*BlockErrorFn)(const double* M, int nr, int nc, int relN,
                                int nRowUnits, int nColUnits,
@@ -25,11 +29,11 @@ typedef double (*BlockErrorFn)(const double* M, int nr, int nc, int relN,
 typedef double (*DeviationFn)(double* values, int count, double preSpecVal);
 typedef double (*SummaryFn)(const double* values, int count);
 
-// pBlockErr[approach * 27 + blockType * 3 + diagMode],
+// pBlockErr[blockErrorIndex(approach, blockType, diagMode)],
 // phom[homFun][usePreSpecVal], pregFuns[regFun]. Filled by critFun.
-extern BlockErrorFn pBlockErr[81];
-extern DeviationFn phom[2][4];
-extern SummaryFn pregFuns[3];
+extern BlockErrorFn pBlockErr[quorvane::blockErrorCount];
+extern DeviationFn phom[quorvane::codeCount<Deviation>][quorvane::codeCount<Centre>];
+extern SummaryFn pregFuns[quorvane::codeCount<Summary>];
 
 #define BLOCK_ERROR_FN(name)                                              \
     double name(const double* M, int nr, int nc, int relN, int nRowUnits, \
@@ -100,6 +104,47 @@ double adPmin(double* values, int count, double preSpecVal);
 }  // extern "C"
 
 namespace quorvane {
+
 // Writes the fixed contents of the three tables.
 void fillDispatchTables();
+
+// The contents of phom and pregFuns, for code that may run before critFun
+// has filled the tables.
+constexpr DeviationFn byCentre(Centre centre, DeviationFn own, DeviationFn prespec,
+                               DeviationFn zero, DeviationFn larger) {
+    switch (centre) {
+    case Centre::own:
+        return own;
+    case Centre::prespec:
+        return prespec;
+    case Centre::zero:
+        return zero;
+    case Centre::larger:
+        return larger;
+    }
+    notACode();
+}
+
+constexpr DeviationFn deviationOf(Deviation measure, Centre centre) {
+    switch (measure) {
+    case Deviation::ss:
+        return byCentre(centre, ss, ssP, ss0, ssPmin);
+    case Deviation::ad:
+        return byCentre(centre, ad, adP, ad0, adPmin);
+    }
+    notACode();
+}
+
+constexpr SummaryFn summaryOf(Summary summary) {
+    switch (summary) {
+    case Summary::max:
+        return maxv;
+    case Summary::sum:
+        return sumv;
+    case Summary::mean:
+        return meanv;
+    }
+    notACode();
+}
+
 }  // namespace quorvane

@@ -96,6 +96,25 @@ void optParMultiCellwise(
     const double* candWeight, const int* moveAllowed, const int* maxBest,
     const int* unused41, int* bestParVecs);
 
+// The evaluation that optPar and optParMulti choose for optPar's arguments,
+// without searching: fromSummaries[r] (nRel elements) becomes 1 where the
+// trials of relation r are evaluated from maintained summaries and 0 where
+// they are evaluated cell by cell. A two-mode request is refused as optPar
+// refuses it, writing nothing. For tests and benchmarks.
+void evaluatedFromSummaries(
+    const double* M, const int* nr, const int* nc, const int* nRel,
+    const int* isTwoMode, const int* unused6, const int* relDiag,
+    const int* nColClu, const int* nRowClu, int* rowCluSize,
+    const int* colCluSize, int* rowParArr, const int* colParArr,
+    const int* relApproach, const int* maxCand, const int* nCand,
+    const int* candType, int* bestType, double* bestErr, double* candErr,
+    double* crit, const int* incremental, int* trialClu,
+    const int* changedColClu, const int* jointTypes, const int* candRegFun,
+    const int* relHomFun, const int* candUsePreSpecVal,
+    const double* candPreSpecVal, const int* minUnits, const int* unused31,
+    const int* maxUnits, const int* unused33, int* nBest, int* nPasses,
+    const double* candWeight, const int* moveAllowed, int* fromSummaries);
+
 // Copy of a partition with its evaluation: 17 arguments.
 void updateResults(const int* n, const int* nRel, const int* nColClu,
                    const int* nRowClu, const int* maxCand,

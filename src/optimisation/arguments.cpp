@@ -6,10 +6,15 @@
 #include <new>
 #include <vector>
 
+#include "codes.h"
 #include "host.h"
 
 namespace quorvane::arguments {
 namespace {
+
+// The largest code of an enumeration.
+template <class Code>
+constexpr int lastCode = codeCount<Code> - 1;
 
 // Room for one refusal; a plain array, so that nothing needs destroying when
 // the error is raised.
@@ -79,11 +84,11 @@ bool criterionValid(Message& m, const Criterion& a) {
         return fail(m, "maxCand is %d; a joint choice (jointTypes) needs at least 1",
                     cand.maxCand);
     }
-    if (!allIn(m, "relApproach", cand.relApproach, 0, nRel, 0, 2,
+    if (!allIn(m, "relApproach", cand.relApproach, 0, nRel, 0, lastCode<Approach>,
                "approaches (0 hom, 1 bin, 2 val)") ||
-        !allIn(m, "relDiag", cand.relDiag, 0, nRel, 0, 2,
+        !allIn(m, "relDiag", cand.relDiag, 0, nRel, 0, lastCode<DiagMode>,
                "diagonal modes (0 plain, 1 diag, 2 ignore)") ||
-        !allIn(m, "relHomFun", cand.relHomFun, 0, nRel, 0, 1,
+        !allIn(m, "relHomFun", cand.relHomFun, 0, nRel, 0, lastCode<Deviation>,
                "deviation measures (0 sums of squares, 1 absolute deviations)")) {
         return false;
     }
@@ -102,17 +107,18 @@ bool criterionValid(Message& m, const Criterion& a) {
         const long long evaluated = first + cand.nCand[q];
         // A joint choice reads the type of every position.
         const long long typed = joint ? first + slots : evaluated;
-        if (!allIn(m, "candType", cand.candType, first, typed, 0, 8, "block types") ||
-            !allIn(m, "candRegFun", cand.candRegFun, first, evaluated, 0, 2,
+        if (!allIn(m, "candType", cand.candType, first, typed, 0, lastCode<BlockType>,
+                   "block types") ||
+            !allIn(m, "candRegFun", cand.candRegFun, first, evaluated, 0, lastCode<Summary>,
                    "summaries (0 max, 1 sum, 2 mean)") ||
-            !allIn(m, "candUsePreSpecVal", cand.candUsePreSpecVal, first, evaluated, 0, 3,
-                   "centres (0 own, 1 pre-specified, 2 zero, 3 larger)")) {
+            !allIn(m, "candUsePreSpecVal", cand.candUsePreSpecVal, first, evaluated, 0,
+                   lastCode<Centre>, "centres (0 own, 1 pre-specified, 2 zero, 3 larger)")) {
             return false;
         }
     }
     // A block-relation without candidates keeps the type of slot 0.
     if (blockRels > 0 && slots > 0 &&
-        !allIn(m, "candType", cand.candType, 0, 1, 0, 8, "block types")) {
+        !allIn(m, "candType", cand.candType, 0, 1, 0, lastCode<BlockType>, "block types")) {
         return false;
     }
     return true;

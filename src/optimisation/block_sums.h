@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "optimisation/changing_lines.h"
 #include "optimisation/problem.h"
 
 namespace quorvane::search {
@@ -522,11 +523,7 @@ private:
             if (marks)
                 for (const Nonzero::Entry& e : nonzero) marked_[e.unit] = 0;
         };
-        fall(a_, u, v);
-        rise(b_, u);
-        if (v < 0) return;
-        rise(a_, v);
-        fall(b_, v, u);
+        ChangingLines::forEachChange(t, a_, b_, rise, fall);
     }
 
     // The lines z, other than the trial's, with a nonzero cell in a trial

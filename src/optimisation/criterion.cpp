@@ -24,9 +24,9 @@ public:
     void block(int j, int i) { j_ = j; i_ = i; }
     void relation(int) { sharedTotal_.nextBlock(); }
 
-    double operator()(int r, std::ptrdiff_t s, int mode) const {
-        const BlockErrorFn error =
-            pBlockErr[cand_.relApproach[r] * 27 + cand_.candType[s] * 3 + mode];
+    double operator()(int r, std::ptrdiff_t s, DiagMode mode) const {
+        const BlockErrorFn error = pBlockErr[blockErrorIndex(
+            cand_.relApproach[r], cand_.candType[s], static_cast<int>(mode))];
         return error(net_.M, net_.nr, net_.nc, r, rows_.size[j_],
                      cols_.size[i_], rows_.units(j_), cols_.units(i_),
                      cand_.candRegFun[s], cand_.relHomFun[r],

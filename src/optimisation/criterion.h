@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "codes.h"
 #include "scratch.h"
 
 namespace quorvane {
@@ -85,8 +86,8 @@ struct Selection {
 // The frame of every evaluation. For a measured block of row cluster j and
 // column cluster i, measure.block(j, i) comes first, then for every relation
 // r measure.relation(r) and, for every candidate slot s, measure(r, s, mode)
-// returns the unweighted error, where mode is the diagonal mode the block
-// uses (the relation's on a diagonal block, plain elsewhere).
+// returns the unweighted error, where mode is the DiagMode the block uses
+// (the relation's on a diagonal block, plain elsewhere).
 template <class Measure>
 void evaluateBlocks(const Candidates& cand, int nRel, int nRowClu, int nColClu,
                     const Selection& selection, const Evaluation& out,
@@ -117,7 +118,8 @@ void evaluateBlocks(const Candidates& cand, int nRel, int nRowClu, int nColClu,
             for (int r = 0; r < nRel; ++r) {
                 const Index q = first + r;
                 measure.relation(r);
-                const int mode = diagonal ? cand.relDiag[r] : 0;
+                const DiagMode mode =
+                    diagonal ? static_cast<DiagMode>(cand.relDiag[r]) : DiagMode::plain;
                 double best = infinity;
                 Index bestSlot = 0;  // slot 0 of the whole array, not of q
                 for (Index s = q * slots, end = s + cand.nCand[q]; s < end; ++s) {

@@ -1,5 +1,8 @@
 // First-improvement local search: the neighbours of the current partition
 // are tried in random order and the first strictly better one is taken.
+#include <algorithm>
+#include <type_traits>
+
 #include "optimisation.h"
 #include "optimisation/search.h"
 
@@ -34,26 +37,29 @@ void firstImprovement(const Problem& problem, Evaluation& evaluation,
 
 }  // namespace
 
+// The parameters of optPar, with the names the optimisers' frame reads.
+#define FIRST_IMPROVEMENT_PARAMETERS                                        \
+    const double* M, const int* nr, const int* nc, const int* nRel,         \
+        const int* isTwoMode, const int* /*unused6*/, const int* relDiag,   \
+        const int* nColClu, const int* nRowClu, int* rowCluSize,            \
+        const int* colCluSize, int* rowParArr, const int* colParArr,        \
+        const int* relApproach, const int* maxCand, const int* nCand,       \
+        const int* candType, int* bestType, double* bestErr,                \
+        double* candErr, double* crit, const int* incremental,              \
+        int* trialClu, const int* /*changedColClu*/, const int* jointTypes, \
+        const int* candRegFun, const int* relHomFun,                        \
+        const int* candUsePreSpecVal, const double* candPreSpecVal,         \
+        const int* minUnits, const int* /*unused31*/, const int* maxUnits,  \
+        const int* /*unused33*/, int* nBest, int* nPasses,                  \
+        const double* candWeight, const int* moveAllowed
+
+#define TWO_MODE_REFUSAL "Optimization of two-mode networks is not yet supported\n"
+
 // optPar, and optParCellwise which evaluates every trial cell by cell.
-#define FIRST_IMPROVEMENT_ENTRY(name, choice)                                  \
-    void name(const double* M, const int* nr, const int* nc, const int* nRel, \
-              const int* isTwoMode, const int* /*unused6*/,                   \
-              const int* relDiag, const int* nColClu, const int* nRowClu,     \
-              int* rowCluSize, const int* colCluSize, int* rowParArr,         \
-              const int* colParArr, const int* relApproach,                   \
-              const int* maxCand, const int* nCand, const int* candType,      \
-              int* bestType, double* bestErr, double* candErr, double* crit,  \
-              const int* incremental, int* trialClu,                          \
-              const int* /*changedColClu*/, const int* jointTypes,            \
-              const int* candRegFun, const int* relHomFun,                    \
-              const int* candUsePreSpecVal, const double* candPreSpecVal,     \
-              const int* minUnits, const int* /*unused31*/,                   \
-              const int* maxUnits, const int* /*unused33*/, int* nBest,       \
-              int* nPasses, const double* candWeight,                         \
-              const int* moveAllowed) {                                       \
+#define FIRST_IMPROVEMENT_ENTRY(name, choice)                                 \
+    void name(FIRST_IMPROVEMENT_PARAMETERS) {                                 \
         QUORVANE_RUN_OPTIMISER(                                               \
-            name, "Optimization of two-mode networks is not yet supported\n", \
-            choice, nullptr,                                                  \
+            name, TWO_MODE_REFUSAL, choice, nullptr,                          \
             ([&](const Problem& problem, auto& evaluation) {                  \
                 firstImprovement(problem, evaluation,                         \
                                  {rowCluSize, rowParArr, bestType, bestErr,   \
@@ -74,5 +80,17 @@ void randomCall(const int* m, int* result) {
 
 FIRST_IMPROVEMENT_ENTRY(optPar, TrialEvaluation::fastestExact)
 FIRST_IMPROVEMENT_ENTRY(optParCellwise, TrialEvaluation::cellwise)
+
+// The evaluation that optPar and optParMulti choose for these arguments,
+// through the same frame, without searching.
+void evaluatedFromSummaries(FIRST_IMPROVEMENT_PARAMETERS, int* fromSummaries) {
+    QUORVANE_RUN_OPTIMISER(
+        evaluatedFromSummaries, TWO_MODE_REFUSAL, TrialEvaluation::fastestExact, nullptr,
+        ([&](const Problem& problem, auto& evaluation) {
+            using Chosen = std::decay_t<decltype(evaluation)>;
+            const int used = std::is_same_v<Chosen, SummaryEvaluation> ? 1 : 0;
+            std::fill_n(fromSummaries, std::max(problem.network.nRel, 0), used);
+        }));
+}
 
 }  // extern "C"

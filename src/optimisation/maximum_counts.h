@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "optimisation/level_counts.h"
+#include "optimisation/changing_lines.h"
 #include "optimisation/problem.h"
 
 namespace quorvane::search {
@@ -206,8 +207,6 @@ private:
                     LevelsOf&& levelsOf, TrialMax&& trialMax) {
         const Index u = t.unit[0], v = t.count == 2 ? t.unit[1] : -1;
         const Index k = k_;
-        const std::uint8_t* ofU = levelsOf(u);
-        const std::uint8_t* ofV = v >= 0 ? levelsOf(v) : nullptr;
         const int* maxima = lines.maxima.data();
         int* count = lines.counts.data();
         const auto other = [&](Index z) { return trialCluster[z] >= 0 && z != u && z != v; };
@@ -217,8 +216,9 @@ private:
             --slot[before];
             ++slot[after];
         };
-        // The cells of unit w (levels of) join cluster i.
-        const auto rise = [&](int i, Index w, const std::uint8_t* of) {
+        // The cells of unit w join cluster i.
+        const auto rise = [&](int i, Index w) {
+            const std::uint8_t* of = levelsOf(w);
             const std::vector<int>& listed = lines.aboveLowest[w];
             const std::vector<int>& below = lines.belowTop[i];
             for (const int z : listed.size() < below.size() ? listed : below) {
@@ -227,19 +227,17 @@ private:
                 if (of[z] > before) change(z, i, before, of[z]);
             }
         };
-        // The cells of unit w leave cluster i, which gains those of gained.
-        const auto fall = [&](int i, Index w, const std::uint8_t* gained) {
+        // The cells of unit w leave cluster i, which gains those of unit
+        // gained (-1: none).
+        const auto fall = [&](int i, Index w, Index gained) {
+            const std::uint8_t* of = gained >= 0 ? levelsOf(gained) : nullptr;
             for (const int z : lines.carried[w]) {
                 if (!other(z)) continue;
                 const int before = maxima[z * k + i];
-                if ((gained ? gained[z] : -1) < before) change(z, i, before, trialMax(z, i));
+                if ((of ? of[z] : -1) < before) change(z, i, before, trialMax(z, i));
             }
         };
-        fall(a_, u, ofV);
-        rise(b_, u, ofU);
-        if (v < 0) return;
-        rise(a_, v, ofV);
-        fall(b_, v, ofU);
+        ChangingLines::forEachChange(t, a_, b_, rise, fall);
     }
 
     const LevelCounts& levels_;

@@ -143,45 +143,6 @@ struct Trial {
     int to[2];
 };
 
-// The lines (rows and columns) that a trial can change, kept through a
-// search: of every unit, the lines whose summary in the unit's cluster its
-// cell alone carries; of every cluster, the lines that a gained cell can
-// change there. list(c) lists the lines of cluster c into them.
-struct ChangingLines {
-    std::vector<std::vector<int>> carriedRows, carriedCols, openRows, openCols;
-
-    ChangingLines() = default;
-    ChangingLines(int n, int k) : carriedRows(n), carriedCols(n), openRows(k), openCols(k) {}
-
-    // Every list afresh.
-    template <class List>
-    void rebuild(List&& list) {
-        for (auto& lines : carriedRows) lines.clear();
-        for (auto& lines : carriedCols) lines.clear();
-        for (int c = 0; c < static_cast<int>(openRows.size()); ++c) relist(c, list);
-    }
-    // After a trial between clusters a and b; cluster holds the partition
-    // after it. The lists of units of other clusters stay as they are.
-    template <class List>
-    void update(int a, int b, const int* cluster, List&& list) {
-        for (std::size_t z = 0; z < carriedRows.size(); ++z) {
-            if (cluster[z] != a && cluster[z] != b) continue;
-            carriedRows[z].clear();
-            carriedCols[z].clear();
-        }
-        relist(a, list);
-        relist(b, list);
-    }
-
-private:
-    template <class List>
-    void relist(int c, List& list) {
-        openRows[c].clear();
-        openCols[c].clear();
-        list(c);
-    }
-};
-
 // visit(j, i) for each block of k clusters whose row or column cluster is
 // a or b, the two clusters of a trial, once each.
 template <class Visit>

@@ -22,9 +22,6 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-enum Approach { hom = 0, bin = 1, val = 2 };
-enum Type { nul = 0, com, cfn, rfn, reg, cre, rre, avg, dnc, nTypes };
-
 // The candidate slots of block-relation q.
 template <class Visit>
 void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
@@ -32,8 +29,6 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
         visit(s);
 }
 
-enum Summary { maximum = 0, sum, mean };
-enum Centre { own = 0, prespecified, zero, larger };
 constexpr double limit = 4503599627370496.0;  // 2^52
 constexpr int maxExponent = 32;                // grids down to 2^-32
 constexpr std::size_t maxShortfallCopies = 4;  // n x n doubles each
@@ -103,6 +98,24 @@ struct Grid {
     }
 };
 
+// The types measured from the summaries of their lines (rows or columns).
+bool measuredByLines(BlockType type) {
+    switch (type) {
+    case BlockType::nul:
+    case BlockType::com:
+    case BlockType::avg:
+    case BlockType::dnc:
+        return false;
+    case BlockType::cfn:
+    case BlockType::rfn:
+    case BlockType::reg:
+    case BlockType::cre:
+    case BlockType::rre:
+        return true;
+    }
+    notACode();
+}
+
 // What the summaries of one relation must hold for its candidates.
 struct Needs {
     bool lines = false;              // binary: counts of non-null lines
@@ -129,38 +142,44 @@ struct Needs {
         if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
     }
 
-    void add(int approach, int diagMode, int type, int regFun, int centre,
-             double p) {
-        const bool lineType =
-            type == cfn || type == rfn || type == reg || type == cre || type == rre;
-        if (approach == hom) {
-            if (type == dnc) return;
+    void add(Approach approach, DiagMode diagMode, BlockType type, Summary regFun,
+             Centre centre, double p) {
+        if (type == BlockType::dnc) return;
+        const bool lineType = measuredByLines(type);
+        const bool functional = type == BlockType::cfn || type == BlockType::rfn;
+        switch (approach) {
+        case Approach::hom:
             if (lineType) {
-                const bool functional = type == cfn || type == rfn;
                 zeroDeviations = zeroDeviations || functional;
-                if (!functional && regFun != maximum) return;
+                if (!functional && regFun != Summary::max) return;
                 maxima = maximumCounts = true;
                 // Functional types also measure their maxima from zero.
-                if (centre == own) lineOwnCentre = true;
-                else if (centre != zero) addOnce(lineCentres, p);
-                if (centre == larger) addOnce(lineLargerCentres, p);
+                if (centre == Centre::own) lineOwnCentre = true;
+                else if (centre != Centre::zero) addOnce(lineCentres, p);
+                if (centre == Centre::larger) addOnce(lineLargerCentres, p);
                 return;
             }
             deviations = true;
             // A diagonal apart is measured about its own mean.
-            if (diagMode == 1) ownCentre = true;
-            if (type == nul || centre == zero) return;
-            if (centre == own) ownCentre = true;
+            if (diagMode == DiagMode::diag) ownCentre = true;
+            if (type == BlockType::nul || centre == Centre::zero) return;
+            if (centre == Centre::own) ownCentre = true;
             else addOnce(centres, p);
-            if (centre == larger) addOnce(largerCentres, p);
-        } else if (approach == bin) {
+            if (centre == Centre::larger) addOnce(largerCentres, p);
+            return;
+        case Approach::bin:
             lines = lines || lineType;
-        } else if (type == cfn || type == rfn || (lineType && regFun == maximum)) {
-            maxima = true;
-            maximumCounts = maximumCounts || (type == reg && regFun == maximum);
-        } else if (type == com) {
-            addOnce(shortfalls, p);
+            return;
+        case Approach::val:
+            if (functional || (lineType && regFun == Summary::max)) {
+                maxima = true;
+                maximumCounts = maximumCounts || (type == BlockType::reg && regFun == Summary::max);
+            } else if (type == BlockType::com) {
+                addOnce(shortfalls, p);
+            }
+            return;
         }
+        notACode();
     }
 };
 
@@ -173,9 +192,11 @@ std::vector<Needs> needsOf(const Problem& problem) {
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
         forEachSlot(cand, q, [&](Index s) {
-            needs[r].add(cand.relApproach[r], cand.relDiag[r], cand.candType[s],
-                         cand.candRegFun[s], cand.candUsePreSpecVal[s],
-                         cand.candPreSpecVal[s]);
+            needs[r].add(static_cast<Approach>(cand.relApproach[r]),
+                         static_cast<DiagMode>(cand.relDiag[r]),
+                         static_cast<BlockType>(cand.candType[s]),
+                         static_cast<Summary>(cand.candRegFun[s]),
+                         static_cast<Centre>(cand.candUsePreSpecVal[s]), cand.candPreSpecVal[s]);
         });
     }
     return needs;
@@ -195,9 +216,10 @@ struct CellOf {
             return valued::pos(p - v);
         case square:
             return v * v;
-        default:
+        case absolute:
             return std::fabs(v);
         }
+        notACode();
     }
     std::vector<double> of(const double* M, Index cells) const {
         std::vector<double> derived(static_cast<std::size_t>(cells));
@@ -239,11 +261,11 @@ bool squaresExact(const Grid& grid, const std::vector<double>& centres,
 // those over all cells, and the bounds that make the measures of blocks
 // exact make these exact: in any order, and as counts times terms. The
 // valued line types need nothing here (see SummaryMeasure::regular).
-bool maximumCountsExact(const Grid& grid, const Needs& need, int approach,
-                        int homFun, int n) {
-    if (approach != hom) return true;
+bool maximumCountsExact(const Grid& grid, const Needs& need, Approach approach,
+                        Deviation homFun, int n) {
+    if (approach != Approach::hom) return true;
     const double nn = static_cast<double>(n) * n;
-    if (homFun == 1) return absolutesExact(grid, need.lineCentres, nn);
+    if (homFun == Deviation::ad) return absolutesExact(grid, need.lineCentres, nn);
     if (!(grid.squares <= limit)) return false;
     if (need.lineOwnCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
     return squaresExact(grid, need.lineCentres, need.lineLargerCentres, nn);
@@ -256,11 +278,11 @@ bool maximumCountsExact(const Grid& grid, const Needs& need, int approach,
 // squares and the maxima of its lines.
 class SummaryEvaluation::Relation {
 public:
-    Relation(const double* M, int n, int k, int approach, int homFun,
+    Relation(const double* M, int n, int k, Approach approach, Deviation homFun,
              const Needs& needs)
         : approach(approach), homFun(homFun), grid(M, static_cast<Index>(n) * n),
           values_(M, n, k, needs.lines), shortfallP_(needs.shortfalls),
-          zeroDeviation_{homFun == 0 ? CellOf::square : CellOf::absolute} {
+          zeroDeviation_{homFun == Deviation::ss ? CellOf::square : CellOf::absolute} {
         const Index cells = static_cast<Index>(n) * n;
         shortfallCells_.reserve(shortfallP_.size());
         shortfalls_.reserve(shortfallP_.size());
@@ -269,8 +291,8 @@ public:
             shortfalls_.emplace_back(shortfallCells_.back().data(), n, k, false);
         }
         // Under sums of squares the deviations from zero are the squares.
-        const bool blockLevels = needs.deviations && homFun == 1;
-        if ((needs.deviations && homFun == 0) || needs.zeroDeviations) {
+        const bool blockLevels = needs.deviations && homFun == Deviation::ad;
+        if ((needs.deviations && homFun == Deviation::ss) || needs.zeroDeviations) {
             zeroDeviationCells_ = zeroDeviation_.of(M, cells);
             zeroDeviations_ = std::make_unique<BlockSums>(zeroDeviationCells_.data(),
                                                           n, k, false);
@@ -321,8 +343,8 @@ public:
     int rowMaxLevel(Index z, int i) const { return levels_->rowMaxLevel(z, i, trial_); }
     int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y, j, trial_); }
 
-    const int approach;
-    const int homFun;
+    const Approach approach;
+    const Deviation homFun;
     const Grid grid;
 
 private:
@@ -402,30 +424,52 @@ public:
     // Sums of squares of null, complete and average blocks, the most
     // frequent and the cheapest measures, are formed here; the others are
     // called, which keeps this path short.
-    double operator()(int, Index s, int mode) const {
-        const int type = cand_.candType[s];
-        if (type == dnc) return 0.0;
+    double operator()(int, Index s, DiagMode mode) const {
+        const BlockType type = static_cast<BlockType>(cand_.candType[s]);
+        if (type == BlockType::dnc) return 0.0;
         slot_ = s;
-        if (rel_->approach == hom && rel_->homFun == 0 &&
-            (type == nul || type == com || type == avg))
-            return squaresError(type, cand_.candUsePreSpecVal[s], cand_.candPreSpecVal[s],
-                                mode);
+        if (rel_->approach == Approach::hom && rel_->homFun == Deviation::ss &&
+            (type == BlockType::nul || type == BlockType::com || type == BlockType::avg))
+            return squaresError(type, centre(s), cand_.candPreSpecVal[s], mode);
         return otherError(type, s, mode);
     }
 
 private:
-    // Every other measure, kept out of the frame's loop.
-    [[gnu::noinline]] double otherError(int type, Index s, int mode) const {
-        if (rel_->approach == hom) {
-            if (type == nul || type == com || type == avg)
-                return absoluteError(type, cand_.candUsePreSpecVal[s], cand_.candPreSpecVal[s],
-                                     mode);
-            return homogeneityLines(type, cand_.candRegFun[s], cand_.candUsePreSpecVal[s],
-                                    cand_.candPreSpecVal[s]);
+    Centre centre(Index s) const { return static_cast<Centre>(cand_.candUsePreSpecVal[s]); }
+    Summary summary(Index s) const { return static_cast<Summary>(cand_.candRegFun[s]); }
+
+    // Every measure, kept out of the frame's loop; the most frequent ones
+    // are also formed above.
+    [[gnu::noinline]] double otherError(BlockType type, Index s, DiagMode mode) const {
+        switch (rel_->approach) {
+        case Approach::hom:
+            return homogeneityError(type, s, mode);
+        case Approach::bin:
+            return binaryError(type, s, mode);
+        case Approach::val:
+            return valuedError(type, s, mode);
         }
-        if (type == avg) return average(cand_.candPreSpecVal[s], mode);
-        if (rel_->approach == bin) return binaryError(type, mode);
-        return valuedError(type, cand_.candRegFun[s], cand_.candPreSpecVal[s], mode);
+        notACode();
+    }
+
+    double homogeneityError(BlockType type, Index s, DiagMode mode) const {
+        const double p = cand_.candPreSpecVal[s];
+        switch (type) {
+        case BlockType::nul:
+        case BlockType::com:
+        case BlockType::avg:
+            if (rel_->homFun == Deviation::ss) return squaresError(type, centre(s), p, mode);
+            return absoluteError(type, centre(s), p, mode);
+        case BlockType::cfn:
+        case BlockType::rfn:
+        case BlockType::reg:
+        case BlockType::cre:
+        case BlockType::rre:
+            return homogeneityLines(type, summary(s), centre(s), p);
+        case BlockType::dnc:
+            return 0.0;
+        }
+        notACode();
     }
 
     double total() const { return rel_->values().total(j_, i_); }
@@ -434,30 +478,36 @@ private:
         return working_.parArr + static_cast<Index>(c) * n_;
     }
 
-    double binaryError(int type, int mode) const {
+    double binaryError(BlockType type, Index s, DiagMode mode) const {
         const BlockSums& v = rel_->values();
         const int H = H_, W = W_;
         const double S = total();
         switch (type) {
-        case nul:
-        case com: {
-            if (mode == 0) return type == nul ? binary::nul(S) : binary::com(H, W, S);
+        case BlockType::nul:
+        case BlockType::com: {
+            const bool nul = type == BlockType::nul;
+            if (mode == DiagMode::plain) return nul ? binary::nul(S) : binary::com(H, W, S);
             if (H == 1) return 0.0;
             const binary::DiagonalSums d{H, diagonal(), S - diagonal()};
-            if (mode == 1) return type == nul ? d.nul() : d.com();
-            return type == nul ? d.nulIgnore() : d.comIgnore();
+            if (mode == DiagMode::diag) return nul ? d.nul() : d.com();
+            return nul ? d.nulIgnore() : d.comIgnore();
         }
-        case cfn:
+        case BlockType::cfn:
             return binary::lineFunctional(H, W, v.nonNullCols(j_, i_), S);
-        case rfn:
+        case BlockType::rfn:
             return binary::lineFunctional(W, H, v.nonNullRows(j_, i_), S);
-        case reg:
+        case BlockType::reg:
             return binary::regular(H, W, v.nonNullRows(j_, i_), v.nonNullCols(j_, i_));
-        case cre:
+        case BlockType::cre:
             return binary::lineRegular(H, W, v.nonNullCols(j_, i_));
-        default:  // rre
+        case BlockType::rre:
             return binary::lineRegular(W, H, v.nonNullRows(j_, i_));
+        case BlockType::avg:  // the valued average
+            return average(cand_.candPreSpecVal[s], mode);
+        case BlockType::dnc:
+            return 0.0;
         }
+        notACode();
     }
 
     // The sums of squares of a block of the null, complete or average type
@@ -466,11 +516,12 @@ private:
     // cells about zero (null) or about the candidate's centre; on a diagonal
     // block in the diagonal modes only the off-diagonal cells, plus under
     // diag the diagonal about its own mean.
-    double squaresError(int type, int centre, double p, int mode) const {
-        if (mode != 0 && H_ == 1) return 0.0;
+    double squaresError(BlockType type, Centre centre, double p, DiagMode mode) const {
+        if (mode != DiagMode::plain && H_ == 1) return 0.0;
         const Squares& b = blockSquares(mode);
-        const double off = type == nul ? b.q : squaresAbout(centre, b.s, b.q, b.count, p);
-        return mode == 1 ? off + b.diagonal : off;
+        const double off =
+            type == BlockType::nul ? b.q : squaresAbout(centre, b.s, b.q, b.count, p);
+        return mode == DiagMode::diag ? off + b.diagonal : off;
     }
 
     // The sums of the cells and of their squares that the null, complete
@@ -482,7 +533,7 @@ private:
         int count;
         double diagonal;
     };
-    const Squares& blockSquares(int mode) const {
+    const Squares& blockSquares(DiagMode mode) const {
         if (squaresRead_) return squares_;
         const BlockSums& v = rel_->values();
         const BlockSums& squares = rel_->zeroDeviations();
@@ -490,12 +541,12 @@ private:
         b.s = v.total(j_, i_);
         b.q = squares.total(j_, i_);
         b.count = H_ * W_;
-        if (mode != 0) {
+        if (mode != DiagMode::plain) {
             b.s -= v.diagonal(j_);
             b.q -= squares.diagonal(j_);
             b.count = (W_ - 1) * H_;
         }
-        if (mode == 1)
+        if (mode == DiagMode::diag)
             b.diagonal = homogeneity::squaresAboutMean(v.diagonal(j_), squares.diagonal(j_), H_);
         squaresRead_ = true;
         return b;
@@ -505,87 +556,103 @@ private:
     // q. About p, the sum of (v - p)^2 is q - 2ps + count p^2, which exact
     // arithmetic gives (see SummaryEvaluation::exact); ssPmin is only used
     // where its centre is always p.
-    static double squaresAbout(int centre, double s, double q, int count,
+    static double squaresAbout(Centre centre, double s, double q, int count,
                                double p) {
         switch (centre) {
-        case own:
+        case Centre::own:
             return homogeneity::squaresAboutMean(s, q, count);
-        case zero:
+        case Centre::zero:
             return q;
-        default:  // prespecified, larger
+        case Centre::prespec:
+        case Centre::larger:
             return (q - 2.0 * p * s) + static_cast<double>(count) * (p * p);
         }
+        notACode();
     }
 
     // The regular and functional types: the cell-by-cell functions' own
     // deviation measures applied to the summaries of the lines, which the
     // maintained summaries give as the same numbers in the same order.
-    double homogeneityLines(int type, int regFun, int centre, double p) const {
-        const bool functional = type == rfn || type == cfn;
-        if ((functional || regFun == maximum) && H_ > 0 && W_ > 0) {
+    double homogeneityLines(BlockType type, Summary regFun, Centre centre, double p) const {
+        const bool functional = type == BlockType::rfn || type == BlockType::cfn;
+        if ((functional || regFun == Summary::max) && H_ > 0 && W_ > 0) {
             if (const MaximumCounts* counts = rel_->maximumCounts())
                 return homogeneityLevels(*counts, type, centre, p);
         }
-        const DeviationFn selected = phom[rel_->homFun][centre];
+        const DeviationFn selected = deviationOf(rel_->homFun, centre);
         const int H = H_, W = W_;
         const int* rows = units(j_);
         const int* cols = units(i_);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         switch (type) {
-        case rre:
+        case BlockType::rre:
             for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
             return static_cast<double>(W) * selected(rowStat, H, p);
-        case cre:
+        case BlockType::cre:
             for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
             return static_cast<double>(H) * selected(colStat, W, p);
-        case reg: {
+        case BlockType::reg: {
             for (int a = 0; a < H; ++a) rowStat[a] = stat<RowLines>(rows[a], W, regFun);
             for (int b = 0; b < W; ++b) colStat[b] = stat<ColumnLines>(cols[b], H, regFun);
             const double byRows = static_cast<double>(W) * selected(rowStat, H, p);
             const double byCols = static_cast<double>(H) * selected(colStat, W, p);
             return byRows > byCols ? byRows : byCols;
         }
-        case rfn:
+        case BlockType::rfn:
             for (int a = 0; a < H; ++a) rowStat[a] = max<RowLines>(rows[a]);
             return functionalSpread(selected, rowStat, H, W, p);
-        default:  // cfn
+        case BlockType::cfn:
             for (int b = 0; b < W; ++b) colStat[b] = max<ColumnLines>(cols[b]);
             return functionalSpread(selected, colStat, W, H, p);
+        case BlockType::nul:  // not types of lines
+        case BlockType::com:
+        case BlockType::avg:
+        case BlockType::dnc:
+            break;
         }
+        notACode();
     }
 
     // homogeneityLines from the lines of the block counted by the level of
     // their maximum: the same measures of the same values, exact in any
     // order (see maximumCountsExact).
-    double homogeneityLevels(const MaximumCounts& counts, int type, int centre,
+    double homogeneityLevels(const MaximumCounts& counts, BlockType type, Centre centre,
                              double p) const {
         const double H = H_, W = W_;
         const int* rows = counts.rowCounts(j_, i_);
         const int* cols = counts.colCounts(j_, i_);
         switch (type) {
-        case rre:
+        case BlockType::rre:
             return W * deviationOfLevels(centre, rows, H_, p);
-        case cre:
+        case BlockType::cre:
             return H * deviationOfLevels(centre, cols, W_, p);
-        case reg: {
+        case BlockType::reg: {
             const double byRows = W * deviationOfLevels(centre, rows, H_, p);
             const double byCols = H * deviationOfLevels(centre, cols, W_, p);
             return byRows > byCols ? byRows : byCols;
         }
-        case rfn:
+        case BlockType::rfn:
             return W * deviationOfLevels(centre, rows, H_, p) +
-                   (rel_->zeroDeviations().total(j_, i_) - deviationOfLevels(zero, rows, H_, 0.0));
-        default:  // cfn
+                   (rel_->zeroDeviations().total(j_, i_) -
+                    deviationOfLevels(Centre::zero, rows, H_, 0.0));
+        case BlockType::cfn:
             return H * deviationOfLevels(centre, cols, W_, p) +
-                   (rel_->zeroDeviations().total(j_, i_) - deviationOfLevels(zero, cols, W_, 0.0));
+                   (rel_->zeroDeviations().total(j_, i_) -
+                    deviationOfLevels(Centre::zero, cols, W_, 0.0));
+        case BlockType::nul:  // not types of lines
+        case BlockType::com:
+        case BlockType::avg:
+        case BlockType::dnc:
+            break;
         }
+        notACode();
     }
 
     // The deviation measure of count > 0 values counted per level, about
     // the centre of the candidate.
-    double deviationOfLevels(int centre, const int* count, int total, double p) const {
-        if (rel_->homFun == 1) return absoluteAbout(centre, count, p);
+    double deviationOfLevels(Centre centre, const int* count, int total, double p) const {
+        if (rel_->homFun == Deviation::ad) return absoluteAbout(centre, count, p);
         const LevelCounts& levels = rel_->levels();
         double s = 0.0, q = 0.0, about = 0.0;
         for (int l = 0; l < levels.levelCount(); ++l) {
@@ -596,13 +663,15 @@ private:
             about += c * (d * d);
         }
         switch (centre) {
-        case own:
+        case Centre::own:
             return homogeneity::squaresAboutMean(s, q, total);
-        case zero:
+        case Centre::zero:
             return q;
-        default:  // prespecified, larger (always p, see squaresExact)
+        case Centre::prespec:  // and larger, always p (see squaresExact)
+        case Centre::larger:
             return about;
         }
+        notACode();
     }
 
     // The spread of count line maxima, each standing for length cells, plus
@@ -610,7 +679,7 @@ private:
     // maxima reach the second measure as the first left them.
     double functionalSpread(DeviationFn selected, double* maxima, int count,
                             int length, double p) const {
-        const DeviationFn zeroDev = phom[rel_->homFun][zero];
+        const DeviationFn zeroDev = deviationOf(rel_->homFun, Centre::zero);
         const double spread = selected(maxima, count, p);
         const double cellsFromZero = rel_->zeroDeviations().total(j_, i_);
         const double maximaFromZero = zeroDev(maxima, count, 0.0);
@@ -620,36 +689,36 @@ private:
     // The absolute deviations of a block of the null, complete or average
     // type from the counts of its values, as squaresError measures the
     // squares.
-    double absoluteError(int type, int centre, double p, int mode) const {
+    double absoluteError(BlockType type, Centre centre, double p, DiagMode mode) const {
         const LevelCounts& levels = rel_->levels();
         const int V = levels.levelCount();
         const int* block = levels.blockCounts(j_, i_);
-        if (mode != 0 && H_ == 1) return 0.0;
+        if (mode != DiagMode::plain && H_ == 1) return 0.0;
         int off[LevelCounts::maxLevels];
         std::copy_n(block, V, off);
-        if (mode != 0) {
+        if (mode != DiagMode::plain) {
             const int* diagonal = levels.diagonalCounts(j_);
             for (int l = 0; l < V; ++l) off[l] -= diagonal[l];
         }
         const double error =
-            absoluteAbout(type == nul ? static_cast<int>(zero) : centre, off, p);
-        if (mode != 1) return error;
-        return error + absoluteAbout(own, levels.diagonalCounts(j_), 0.0);
+            absoluteAbout(type == BlockType::nul ? Centre::zero : centre, off, p);
+        if (mode != DiagMode::diag) return error;
+        return error + absoluteAbout(Centre::own, levels.diagonalCounts(j_), 0.0);
     }
 
     // ad, adP, ad0 or adPmin of the values counted per level. Every term is
     // exact (see SummaryEvaluation::exact), so the sum is the same in any
     // order; the median of the sorted values is found from the counts.
-    double absoluteAbout(int centre, const int* count, double p) const {
+    double absoluteAbout(Centre centre, const int* count, double p) const {
         const LevelCounts& levels = rel_->levels();
         const int V = levels.levelCount();
-        double c = centre == prespecified ? p : 0.0;
-        if (centre == own || centre == larger) {
+        double c = centre == Centre::prespec ? p : 0.0;
+        if (centre == Centre::own || centre == Centre::larger) {
             long long total = 0;
             for (int l = 0; l < V; ++l) total += count[l];
             if (total == 0) return 0.0;
             const double median = medianOf(count, total);
-            c = centre == larger && p > median ? p : median;
+            c = centre == Centre::larger && p > median ? p : median;
         }
         double sum = 0.0;
         for (int l = 0; l < V; ++l) {
@@ -677,50 +746,58 @@ private:
     }
 
     // Also the average type of the binary approach.
-    double average(double p, int mode) const {
+    double average(double p, DiagMode mode) const {
         using valued::Average;
         const int H = H_, W = W_;
         const double S = total();
-        if (mode == 0) return Average::error(S, H, W, p);
+        if (mode == DiagMode::plain) return Average::error(S, H, W, p);
         if (H == 1) return 0.0;
         const double off = Average::error(S - diagonal(), H - 1, W, p);
-        if (mode == 1) return Average::diagonal(diagonal(), 0.0, H, p) + off;
+        if (mode == DiagMode::diag) return Average::diagonal(diagonal(), 0.0, H, p) + off;
         return off;
     }
 
-    double valuedError(int type, int regFun, double p, int mode) const {
+    double valuedError(BlockType type, Index s, DiagMode mode) const {
         using valued::Null;
-        using valued::pos;
+        const Summary regFun = summary(s);
+        const double p = cand_.candPreSpecVal[s];
         const int H = H_, W = W_;
         switch (type) {
-        case nul: {
+        case BlockType::nul: {
             const double S = total();
-            if (mode == 0) return Null::error(S, H, W, p);
+            if (mode == DiagMode::plain) return Null::error(S, H, W, p);
             const double off = S - diagonal();
-            if (mode == 1) return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
+            if (mode == DiagMode::diag)
+                return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
             return off;
         }
-        case com: {
+        case BlockType::com: {
             const BlockSums& g = rel_->shortfalls(p);
             const double gaps = g.total(j_, i_);
-            if (mode == 0) return gaps;
+            if (mode == DiagMode::plain) return gaps;
             const double off = gaps - g.diagonal(j_);
-            if (mode == 1) return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
+            if (mode == DiagMode::diag)
+                return Null::diagonal(diagonal(), diagonalGap(p), H, p) + off;
             return off;
         }
-        case cre:
-            if (regFun == mean && bounding_ == totalBounds) return totalBound(p);
+        case BlockType::cre:
+            if (regFun == Summary::mean && bounding_ == totalBounds) return totalBound(p);
             return regularLines<ColumnLines>(units(i_), W, H, regFun, p);
-        case rre:
-            if (regFun == mean && bounding_ == totalBounds) return totalBound(p);
+        case BlockType::rre:
+            if (regFun == Summary::mean && bounding_ == totalBounds) return totalBound(p);
             return regularLines<RowLines>(units(j_), H, W, regFun, p);
-        case cfn:
+        case BlockType::cfn:
             return functionalLines<ColumnLines>(units(i_), W, H, p);
-        case rfn:
+        case BlockType::rfn:
             return functionalLines<RowLines>(units(j_), H, W, p);
-        default:  // reg
+        case BlockType::reg:
             return regular(regFun, p);
+        case BlockType::avg:
+            return average(p, mode);
+        case BlockType::dnc:
+            return 0.0;
         }
+        notACode();
     }
 
     // The diagonal's shortfalls from p, in the diagonal's order.
@@ -739,15 +816,21 @@ private:
 
     // The summary regFun of one line of length cells.
     template <class Lines>
-    double stat(Index unit, int length, int regFun) const {
-        if (regFun == maximum) return max<Lines>(unit);
-        const double s = Lines::sum(*rel_, unit, j_, i_);
-        return regFun == sum ? s : s / static_cast<double>(length);
+    double stat(Index unit, int length, Summary regFun) const {
+        switch (regFun) {
+        case Summary::max:
+            return max<Lines>(unit);
+        case Summary::sum:
+            return Lines::sum(*rel_, unit, j_, i_);
+        case Summary::mean:
+            return Lines::sum(*rel_, unit, j_, i_) / static_cast<double>(length);
+        }
+        notACode();
     }
 
     // Every line of count lines (units list) must reach p with its summary.
     template <class Lines>
-    double regularLines(const int* list, int count, int length, int regFun,
+    double regularLines(const int* list, int count, int length, Summary regFun,
                         double p) const {
         double error = 0.0;
         for (int line = 0; line < count; ++line) {
@@ -769,7 +852,7 @@ private:
     }
 
     // Each cell charged the larger shortfall of its row and its column.
-    double regular(int regFun, double p) const {
+    double regular(Summary regFun, double p) const {
         using valued::pos;
         const int H = H_, W = W_;
         if (H <= 0 || W <= 0) return 0.0;
@@ -781,12 +864,12 @@ private:
         const int e = exponentOf(p, grid.exponent);
         const double nn = static_cast<double>(n_) * n_;
         const bool integral =
-            regFun != mean && e >= 0 &&
+            regFun != Summary::mean && e >= 0 &&
             nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
                 limit;
-        if (integral && regFun == maximum) return regularByLevels(p);
+        if (integral && regFun == Summary::max) return regularByLevels(p);
         if (!integral && bounding_ == totalBounds)
-            return regFun == mean ? totalBound(p) : lineBound(regFun, p);
+            return regFun == Summary::mean ? totalBound(p) : lineBound(regFun, p);
         if (!integral && bounding_ == lineBounds) return lineBound(regFun, p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
@@ -823,7 +906,7 @@ private:
     // shortfall (the weaker summary has the larger one), so the block's
     // charges add up to at least W times the rows' shortfalls and to at
     // least H times the columns'.
-    double lineBound(int regFun, double p) const {
+    double lineBound(Summary regFun, double p) const {
         using valued::pos;
         const int* rows = units(j_);
         const int* cols = units(i_);
@@ -1006,18 +1089,17 @@ bool SummaryEvaluation::exact(const Problem& problem) {
     }
 
     for (int r = 0; r < net.nRel; ++r) {
-        const int approach = cand.relApproach[r];
-        if (approach != bin && approach != val && approach != hom) return false;
-        if (cand.relHomFun[r] < 0 || cand.relHomFun[r] > 1) return false;
-        if (cand.relDiag[r] < 0 || cand.relDiag[r] > 2) return false;
+        if (!isCode<Approach>(cand.relApproach[r]) || !isCode<Deviation>(cand.relHomFun[r]) ||
+            !isCode<DiagMode>(cand.relDiag[r]))
+            return false;
     }
     const Index blockRels = static_cast<Index>(k) * k * net.nRel;
     for (Index q = 0; q < blockRels; ++q) {
         bool known = true;
         forEachSlot(cand, q, [&](Index s) {
-            known = known && cand.candType[s] >= 0 && cand.candType[s] < nTypes &&
-                    cand.candRegFun[s] >= 0 && cand.candRegFun[s] <= 2 &&
-                    cand.candUsePreSpecVal[s] >= 0 && cand.candUsePreSpecVal[s] <= 3;
+            known = known && isCode<BlockType>(cand.candType[s]) &&
+                    isCode<Summary>(cand.candRegFun[s]) &&
+                    isCode<Centre>(cand.candUsePreSpecVal[s]);
         });
         if (!known) return false;
     }
@@ -1043,11 +1125,12 @@ bool SummaryEvaluation::exact(const Problem& problem) {
         if (need.maxima && LevelCounts::levels(M, n).empty() && cells > 0)
             return false;
 
-        if (need.deviations && cand.relHomFun[r] == 1) {
+        const Deviation homFun = static_cast<Deviation>(cand.relHomFun[r]);
+        if (need.deviations && homFun == Deviation::ad) {
             if (!absoluteDeviationsExact(grid, need, M, n)) return false;
             continue;
         }
-        if ((need.deviations || need.zeroDeviations) && cand.relHomFun[r] == 0 &&
+        if ((need.deviations || need.zeroDeviations) && homFun == Deviation::ss &&
             !(grid.squares <= limit))
             return false;
         if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
@@ -1072,8 +1155,8 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
     const Index cells = static_cast<Index>(n_) * n_;
     for (int r = 0; r < net.nRel; ++r) {
         relations_.push_back(std::make_unique<Relation>(
-            net.M + r * cells, n_, k_, problem.candidates.relApproach[r],
-            problem.candidates.relHomFun[r], needs[r]));
+            net.M + r * cells, n_, k_, static_cast<Approach>(cand.relApproach[r]),
+            static_cast<Deviation>(cand.relHomFun[r]), needs[r]));
     }
 }
 

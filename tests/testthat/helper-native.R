@@ -22,18 +22,33 @@
 # replace the default (e.g. bestErr = rep(-1, Q) to see what is written).
 #
 # Also here: the codes of block types, approaches, diagonal modes and the
-# regular and homogeneity functions (native_codes, native_code); both forms
+# regular and homogeneity functions, read from the installed header
+# include/codes.h (native_codes, native_code, header_codes); both forms
 # of a partition (native_par_arr, native_par_vec); the regular-equivalence
 # routines (native_regular); rounding to single precision (native_f32);
-# native calls in a child R process (native_in_child).
+# native calls in a child R process (native_in_child), which like every
+# child R process of the tests gets this process's library paths
+# (child_libs).
 
-native_codes <- list(
-  type = c(nul = 0L, com = 1L, cfn = 2L, rfn = 3L, reg = 4L, cre = 5L,
-           rre = 6L, avg = 7L, dnc = 8L),
-  approach = c(hom = 0L, bin = 1L, val = 2L),
-  diag = c(plain = 0L, diag = 1L, ignoreDiag = 2L),
-  regFun = c(max = 0L, sum = 1L, mean = 2L),
-  homFun = c(ss = 0L, ad = 1L))
+# The codes as the installed header include/codes.h, their one source,
+# writes them: one named integer vector per enumeration, by its name.
+header_codes <- function() {
+  text <- readLines(system.file("include", "codes.h", package = "quorvane"))
+  text <- paste(sub("//.*$", "", text), collapse = " ")
+  enums <- regmatches(text, gregexpr("enum class \\w+ : int \\{[^}]*\\}", text))[[1]]
+  codes <- lapply(enums, function(e) {
+    pairs <- strsplit(trimws(strsplit(sub("^[^{]*\\{([^}]*)\\}$", "\\1", e), ",")[[1]]),
+                      "\\s*=\\s*")
+    stats::setNames(as.integer(vapply(pairs, `[`, "", 2)), vapply(pairs, `[`, "", 1))
+  })
+  stats::setNames(codes, sub("^enum class (\\w+) .*$", "\\1", enums))
+}
+
+native_codes <- local({
+  codes <- header_codes()
+  list(type = codes$BlockType, approach = codes$Approach, diag = codes$DiagMode,
+       regFun = codes$Summary, homFun = codes$Deviation, centre = codes$Centre)
+})
 
 # Codes of x, given by name (looked up in native_codes[[table]]) or number.
 native_code <- function(x, table) {
@@ -289,6 +304,14 @@ native_in_child <- function(code, limit_kb = NULL) {
                code), script)
   command <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), "2>&1")
   if (!is.null(limit_kb)) command <- paste("ulimit -v", as.integer(limit_kb), ";", command)
-  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE))
+  out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE,
+                                  env = child_libs()))
   c(out, paste("exit status", if (is.null(attr(out, "status"))) 0L else attr(out, "status")))
+}
+
+# The environment setting (for system2's `env`) that gives a child R process
+# the library paths of this one, so that it loads the package under test
+# also when only .libPaths() names the library it was installed into.
+child_libs <- function() {
+  paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
 }

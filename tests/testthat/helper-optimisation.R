@@ -100,7 +100,7 @@ opt_run_limited <- function(code) {
   rscript <- file.path(R.home("bin"), "Rscript")
   system2("sh", c("-c", shQuote(paste("ulimit -v 4000000;", shQuote(rscript),
                                       shQuote(script), "2>&1"))),
-          stdout = TRUE)
+          stdout = TRUE, env = child_libs())
 }
 
 # A network with planted blocks of random densities.

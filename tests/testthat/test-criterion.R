@@ -288,7 +288,7 @@ test_that("a failed allocation is an R error, not a crash", {
   rscript <- file.path(R.home("bin"), "Rscript")
   out <- system2("bash", c("-c", shQuote(sprintf("ulimit -v 4000000; %s %s 2>&1",
                                                  rscript, script))),
-                 stdout = TRUE)
+                 stdout = TRUE, env = child_libs())
   expect_true(any(grepl("critFun: could not allocate scratch memory", out)),
               info = paste(out, collapse = "\n"))
 })
