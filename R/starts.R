@@ -195,12 +195,16 @@ se_distances <- function(M) {
 }
 
 # Beyond 2000 units the products of all profiles cost more than the search
-# (35 s at 5000 units): the distances are taken between profiles whose
-# cells are summed over groups of consecutive units, about 300 groups for
-# each direction and relation, which keeps the structure a start needs.
+# (35 s at 5000 dense units): the distances are taken between profiles
+# whose cells are summed over groups of consecutive units, for each
+# direction and relation, which keeps the structure a start needs. The
+# products skip zero cells, so a sparse network (under 5 per cent of its
+# cells nonzero) gets about 1000 groups, which its weak profiles need, and
+# a dense one about 300.
 grouped_se_distances <- function(M) {
   n <- dim(M)[1]
-  group <- ceiling(seq_len(n) / ceiling(n / 300))
+  groups <- if (mean(M != 0) < 0.05) 1000 else 300
+  group <- ceiling(seq_len(n) / ceiling(n / groups))
   profiles <- do.call(cbind, lapply(seq_len(dim(M)[3]), function(r) {
     x <- M[, , r]
     cbind(t(rowsum(t(x), group)), t(rowsum(x, group)))

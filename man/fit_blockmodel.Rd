@@ -162,8 +162,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   units); tie values whose range single precision does not hold give no
   such cuts, and a message says so. Beyond 2000 units the
   structural-equivalence distances are those of profiles summed over about
-  300 groups of consecutive units (the products of the whole profiles
-  would cost more than the search). Cuts are moved within
+  1000 groups of consecutive units (300 where 5 per cent of the cells or
+  more are nonzero; the products of the whole profiles would cost more
+  than the search). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).
