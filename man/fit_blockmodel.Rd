@@ -217,7 +217,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   homogeneity blocks whose means differ are not trivial) the fit warns and
   suggests what to try. It also warns, and the print says, when the
   search has probably not converged (one start alone reached the best
-  criterion, and it came after more than half of the starts) and when a
+  criterion, and it came after more than half of the starts; else, when
+  only perturbed copies reached it, the print says that the best was seen
+  from one basin) and when a
   perfect fit is degenerate (at least half of the clusters are single
   units, or one cluster holds 90 per cent of the units). These warnings,
   and the message about sparse networks, are conditions of class
