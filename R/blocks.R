@@ -41,6 +41,7 @@ block_index <- function(d) {
 }
 
 as.data.frame.quorvane_blockmodel <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_blockmodel(x)
   d <- dim(x$image)
   clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters, cols = x$clusters)
   sizes <- if (x$two_mode) {
