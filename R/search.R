@@ -131,11 +131,11 @@ settle_ties <- function(out, problem) {
 # The sequence is a chain of pure steps on a state (sequence_next proposes
 # the next round of starts, sequence_advance takes in their results), and
 # start i of the sequence draws from streams(i): it does not depend on how
-# its starts are spread over workers. To keep `width` workers busy, rounds
-# beyond the next one are run ahead, as if no start before them improved
-# anything (the usual case); a round run ahead is kept only if it is the
-# round that the results before it propose, so that the result is the same
-# for any width.
+# its starts are spread over workers. To keep `width` workers busy (four
+# starts each), rounds beyond the next one are run ahead, as if no start
+# before them improved anything (the usual case); a round run ahead is kept
+# only if it is the round that the results before it propose, so that the
+# result is the same for any width.
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
@@ -156,8 +156,10 @@ search_sequence <- function(first, run, streams, plan, budget, report = NULL, wi
     if (!length(round$tasks)) break
     queue <- list(round)
     ahead <- state
-    # The chains after the first starts depend on where those ended.
-    while (ahead$phase != "first" && sum(lengths(lapply(queue, `[[`, "tasks"))) < width) {
+    # The chains after the first starts depend on where those ended. Four
+    # starts a worker at a time keep the messages to workers few.
+    while (ahead$phase != "first" &&
+           sum(lengths(lapply(queue, `[[`, "tasks"))) < if (width > 1) 4 * width else 1) {
       ahead <- sequence_advance(ahead, queue[[length(queue)]]$tasks, NULL, plan, budget)
       more <- sequence_next(ahead, plan, budget)
       if (!length(more$tasks)) break

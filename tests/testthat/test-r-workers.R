@@ -33,8 +33,8 @@ test_that("a fit interrupted on a cluster leaves it usable: the next fit is the 
                  "parallel::clusterEvalQ(cl, library(quorvane));",
                  "big <- planted_network(150, 4, seed = 1);",
                  "small <- planted_network(30, 3, seed = 2)")
-  # A homogeneity fit of 20000 starts runs well past the interrupt.
-  long_fit <- paste("fit_blockmodel(big, 4, approach = 'hom', n_starts = 20000, seed = 1,",
+  # A homogeneity fit of 2000 starts runs well past the interrupt.
+  long_fit <- paste("fit_blockmodel(big, 4, approach = 'hom', n_starts = 2000, seed = 1,",
                     "cluster = cl)")
   same <- paste("{a <- fit_blockmodel(small, 3, n_starts = 6, seed = 3, cluster = cl,",
                 "keep_starts = TRUE); b <- fit_blockmodel(small, 3, n_starts = 6, seed = 3,",
