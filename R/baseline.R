@@ -8,9 +8,10 @@
 # become a->d and c->b (with their values: a keeps its values, b and d their
 # numbers of ties) unless that makes a loop or a tie that exists. `kind` is
 # "directed", "undirected" (a symmetric matrix, kept symmetric) or
-# "two-mode". Loops stay where they are. Returns the matrix and the share of
-# the attempted swaps that were made.
-swap_ties <- function(m, kind, per_tie = 10) {
+# "two-mode". Loops stay where they are. No tie moves into a cell that
+# `occupied` marks (the ties of the other sign of a signed network). Returns
+# the matrix and the share of the attempted swaps that were made.
+swap_ties <- function(m, kind, per_tie = 10, occupied = NULL) {
   nr <- nrow(m)
   off <- switch(kind, "two-mode" = matrix(TRUE, nr, ncol(m)), directed = row(m) != col(m),
                 undirected = row(m) < col(m))
@@ -25,6 +26,7 @@ swap_ties <- function(m, kind, per_tie = 10) {
   one_mode <- kind != "two-mode"
   both <- kind == "undirected"
   if (both) tie <- tie | t(tie)
+  if (!is.null(occupied)) tie <- tie | occupied
   tries <- per_tie * n_ties
   first <- sample.int(n_ties, tries, replace = TRUE)
   second <- sample.int(n_ties, tries, replace = TRUE)
@@ -104,8 +106,11 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   # threshold becomes 0). Everything else is the fit's own.
   settings <- first$settings
   seen <- model_network(as.array(first$network), settings)
+  signed <- inherits(first, "quorvane_balance")
   changes <- list(attr = NULL, directed = TRUE, transform = "none", progress = FALSE)
-  if (any(settings$approach == "bin")) changes$threshold <- 0
+  # A balance model fixes its own values and ties.
+  if (signed) changes$transform <- NULL
+  else if (any(settings$approach == "bin")) changes$threshold <- 0
   changes[names(dots)] <- dots
 
   streams <- start_streams(seed, n)
@@ -114,7 +119,8 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   slow <- matrix(FALSE, n, nrow(tab))
   for (i in seq_len(n)) {
     drawn <- with_stream(streams[[i]], {
-      c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
+      randomise <- if (signed) randomise_signed else randomise_network
+      c(randomise(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
     })
     changes[c("network", "seed")] <- list(drawn$M, drawn$seed)
     # Advice on the fits of randomised networks (trivial, unconverged,

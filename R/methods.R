@@ -53,14 +53,17 @@ print.quorvane_blockmodel <- function(x, ...) {
   cat(describe_blockmodel(x), "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
   for (note in c(values_note(x), threshold_note(x))) cat(note, "\n", sep = "")
-  if (inherits(x, "quorvane_fit")) {
-    cat(sprintf("Reached by %d of %d starts; %s\n", x$n_reached, x$n_starts, best_text(x)))
-    if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
-    if (is_trivial(x)) cat("Trivial: every block has the same type\n")
-    for (note in fit_notes(x)) cat(note, "\n", sep = "")
-  }
+  if (inherits(x, "quorvane_fit")) cat(fit_lines(x), sep = "\n")
   print_tables(x$image, "Image", quote = FALSE)
   invisible(x)
+}
+
+# What the print of a fit says about its search, line by line.
+fit_lines <- function(x) {
+  c(sprintf("Reached by %d of %d starts; %s", x$n_reached, x$n_starts, best_text(x)),
+    if (!is.null(x$spread)) spread_text(x$spread),
+    if (is_trivial(x)) "Trivial: every block has the same type",
+    unlist(fit_notes(x), use.names = FALSE))
 }
 
 cluster_sizes <- function(p, k) stats::setNames(tabulate(p, length(k)), as.character(k))

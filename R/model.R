@@ -25,6 +25,11 @@ default_diag <- function(net) if (net$two_mode) "plain" else "diag"
 
 # The normalised model of kr row and kc column clusters of a network.
 build_model <- function(net, kr, kc, settings) {
+  # A structure that depends on the numbers of clusters (the diagonal of a
+  # balance model, say) is given as a function of them.
+  for (a in c("blocks", "weights")) {
+    if (is.function(settings[[a]])) settings[[a]] <- settings[[a]](kr, kc)
+  }
   do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
                                    two_mode = net$two_mode), settings))
 }
@@ -209,9 +214,12 @@ blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag, wei
                "of a block when joint = TRUE")
     }
   }
-  # Cluster numbers carry no meaning when every block is treated alike.
+  # Cluster numbers carry no meaning when every block is treated alike, or
+  # when a structure says it is alike under any renumbering. A structure
+  # may also name the dissimilarities its structured starts come from.
+  model$starts <- attr(blocks, "starts")
   same <- function(a) all(vapply(a, identical, logical(1), a[[1]]))
-  model$exchangeable <- all(vapply(seq_len(nRel), function(r) {
+  model$exchangeable <- isTRUE(attr(blocks, "exchangeable")) || all(vapply(seq_len(nRel), function(r) {
     same(model$blocks[, , r]) && same(as.list(model$weights$block[, , r]))
   }, logical(1)))
   model

@@ -31,8 +31,11 @@ refit <- function(x, changes, call = NULL, arg = "object") {
   kept <- !("network" %in% names(changes))
   if (kept) args[c("network", "attr", "directed")] <- list(kept_network(first), NULL, TRUE)
   args[names(changes)] <- changes
-  out <- do.call(if (inherits(first, "quorvane_fit")) fit_blockmodel else evaluate_blockmodel,
-                 args)
+  fitted <- inherits(first, "quorvane_fit")
+  maker <- if (inherits(first, "quorvane_balance")) {
+    if (fitted) fit_balance else evaluate_balance
+  } else if (fitted) fit_blockmodel else evaluate_blockmodel
+  out <- do.call(maker, args)
   reread <- function(r) {
     if (kept) {
       r$arguments[c("attr", "directed")] <- first$arguments[c("attr", "directed")]
