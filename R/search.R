@@ -169,7 +169,7 @@ search_sequence <- function(first, run, streams, plan, budget, report = NULL, wi
     new <- utils::head(new, budget$starts - length(tasks))
     at <- length(tasks) + seq_along(new)
     new <- Map(function(t, s) c(t, list(stream = s)), new, streams(at))
-    label <- if (length(queue) == 1) round$label else "starts"
+    label <- round_label(queue)
     chunked <- is.finite(budget$chunk) && length(new) > budget$chunk
     out <- list()
     for (chunk in split(seq_along(new), ceiling(seq_along(new) / budget$chunk))) {
@@ -200,6 +200,16 @@ search_sequence <- function(first, run, streams, plan, budget, report = NULL, wi
   list(tasks = tasks, results = results, ended = ended)
 }
 
+# The progress label of rounds run at once: the round's own, that of
+# several rounds of chains, or "starts".
+round_label <- function(queue) {
+  if (length(queue) == 1) return(queue[[1]]$label)
+  rounds <- vapply(queue, function(q) if (is.null(q$round)) NA_integer_ else q$round,
+                   integer(1))
+  if (anyNA(rounds)) return("starts")
+  sprintf("perturbed starts of rounds %d to %d", rounds[1], rounds[length(rounds)])
+}
+
 # The state of a sequence: its phase ("first", "chains", "random" or
 # "done"), the best criterion so far, the criteria and final partitions of
 # all starts so far, the chains of the current phase, the rounds of that
@@ -218,7 +228,8 @@ sequence_next <- function(state, plan, budget) {
            tasks = lapply(state$chains, function(ch) {
              list(perturb = ch$codes, units = ch$steps[ch$level], origin = "perturbed")
            }),
-           label = sprintf("perturbed starts of round %d", state$rounds + 1L)),
+           label = sprintf("perturbed starts of round %d", state$rounds + 1L),
+           round = state$rounds + 1L),
          random = {
            # Without chains and an adaptive stop, batches change nothing but
            # the number of calls: the random starts up to n_starts go out at once.
