@@ -25,6 +25,9 @@
 #    fits (nul/com, default starts) of the sparse planted network of 200
 #    units of table 3 and of the karate club (igraph's "Zachary" graph,
 #    when igraph is installed; its two factions after the split).
+# 7. The binary and homogeneity defaults (old and new) beside the SBM
+#    packages and igraph's Leiden on the planted networks of the issue's
+#    table (see bench/README.md; QUORVANE_ROWS picks rows).
 #
 #   R_LIBS=/tmp/qvlib [QUORVANE_OLD_LIB=/tmp/qvlib-old] Rscript bench/recovery.R [random_starts] [tables]
 #
@@ -38,31 +41,9 @@ bench_dir <- local({
   f <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
   dirname(normalizePath(f))
 })
-old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
 ari <- quorvane:::adjusted_rand
 
-seconds <- function(expr) {
-  t <- proc.time()[["elapsed"]]
-  value <- suppressMessages(suppressWarnings(expr))  # trivial fits of the previous default
-  list(value = value, seconds = proc.time()[["elapsed"]] - t)
-}
-
-# A fit by the version in old_lib, in a child process: `make` builds `net`,
-# `fit` is the call that fits it. Returns the criterion, the partition, the
-# number of starts and the seconds of the fit alone.
-old_fit <- function(make, fit) {
-  out <- tempfile(fileext = ".rds")
-  code <- paste0(
-    "suppressPackageStartupMessages(library(quorvane, lib.loc = '", old_lib, "'));",
-    "net <- ", make, "; t <- proc.time()[['elapsed']];",
-    "fit <- suppressWarnings(", fit, ");",
-    "saveRDS(list(crit = fit$crit, partition = fit$partition, n_starts = fit$n_starts,",
-    " seconds = proc.time()[['elapsed']] - t), '", out, "')")
-  system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)))
-  readRDS(out)
-}
-
-show <- function(rows) print(do.call(rbind, rows), row.names = FALSE)
+source(file.path(bench_dir, "common.R"))  # seconds, old_fit, peer_packages, show
 
 if (1 %in% tables) {
   cat("1. Recovery of planted partitions (k = 4, p = 0.05)\n")
@@ -210,7 +191,6 @@ if (7 %in% tables) {
   # the SBM packages and igraph's Leiden beside them, one core. QUORVANE_ROWS
   # (a regular expression on "kind n approach", say "sparse 200") picks rows.
   cat("\n7. Binary and homogeneity defaults beside the SBM packages and Leiden\n")
-  source(file.path(bench_dir, "common.R"))
   peers <- peer_packages(c("blockmodels", "sbm", "igraph"))
   pick <- Sys.getenv("QUORVANE_ROWS", ".")
   makes <- list(
