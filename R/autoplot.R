@@ -5,6 +5,7 @@ utils::globalVariables(".data")
 
 autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE,
                                          labels = NULL, types = TRUE, ...) {
+  check_blockmodel(object, "object", "drawing")
   need_package("ggplot2", "autoplot()")
   x <- object
   check_flag(seen, "seen")
@@ -68,6 +69,7 @@ autoplot.quorvane_blockmodel <- function(object, aggregate = NULL, seen = TRUE,
 }
 
 autoplot.quorvane_fit_range <- function(object, ...) {
+  check_blockmodel(object, "object", "range")
   need_package("ggplot2", "autoplot()")
   tab <- as.data.frame(object)
   plot <- if (is.null(tab$rows)) {

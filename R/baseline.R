@@ -8,9 +8,10 @@
 # become a->d and c->b (with their values: a keeps its values, b and d their
 # numbers of ties) unless that makes a loop or a tie that exists. `kind` is
 # "directed", "undirected" (a symmetric matrix, kept symmetric) or
-# "two-mode". Loops stay where they are. Returns the matrix and the share of
-# the attempted swaps that were made.
-swap_ties <- function(m, kind, per_tie = 10) {
+# "two-mode". Loops stay where they are. No tie moves into a cell that
+# `occupied` marks (the ties of the other sign of a signed network). Returns
+# the matrix and the share of the attempted swaps that were made.
+swap_ties <- function(m, kind, per_tie = 10, occupied = NULL) {
   nr <- nrow(m)
   off <- switch(kind, "two-mode" = matrix(TRUE, nr, ncol(m)), directed = row(m) != col(m),
                 undirected = row(m) < col(m))
@@ -25,6 +26,7 @@ swap_ties <- function(m, kind, per_tie = 10) {
   one_mode <- kind != "two-mode"
   both <- kind == "undirected"
   if (both) tie <- tie | t(tie)
+  if (!is.null(occupied)) tie <- tie | occupied
   tries <- per_tie * n_ties
   first <- sample.int(n_ties, tries, replace = TRUE)
   second <- sample.int(n_ties, tries, replace = TRUE)
@@ -81,15 +83,13 @@ fit_table <- function(x) {
 }
 
 compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactive()) {
-  if (!inherits(fit, c("quorvane_fit", "quorvane_fit_range")))
-    stop_arg("fit", "must be a fit or a range of fits from fit_blockmodel(), not ",
-             describe_object(fit))
+  check_blockmodel(fit, "fit", "fits")
   n <- check_count(n, "n", 2)
   seed <- check_seed(seed)
   if (is.null(seed)) seed <- sample.int(native_limit, 1L)
   check_flag(progress, "progress")
   dots <- list(...)
-  own <- c("network", "k", "seed", "attr", "progress")
+  own <- c("network", "k", "seed", "attr", "directed", "transform", "progress")
   if (length(dots) && (is.null(names(dots)) || any(!nzchar(names(dots))) ||
                        !all(names(dots) %in% setdiff(names(formals(fit_blockmodel)), own)))) {
     bad <- setdiff(names(dots), setdiff(names(formals(fit_blockmodel)), own))
@@ -99,25 +99,19 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   }
   fits <- if (inherits(fit, "quorvane_fit_range")) unclass(fit) else list(fit)
   first <- fits[[1]]
-  call <- if (inherits(fit, "quorvane_fit_range")) attr(fit, "call") else first$call
-  if (is.null(call)) stop_arg("fit", "keeps no call to fit again")
   tab <- fit_table(fit)
 
-  # The randomised networks are those the fit measured: binary relations as
-  # ties (1 above the threshold, so the threshold becomes 0).
+  # The randomised networks are those the fit measured: values after their
+  # transform, binary relations as ties (1 above the threshold, so the
+  # threshold becomes 0). Everything else is the fit's own.
   settings <- first$settings
   seen <- model_network(as.array(first$network), settings)
-  call[[1]] <- fit_blockmodel
-  call$k <- if (!first$two_mode) tab$k
-            else if (nrow(tab) == 1) c(rows = tab$rows, cols = tab$cols)
-            else cbind(rows = tab$rows, cols = tab$cols)
-  call$attr <- NULL
-  if (any(settings$approach == "bin")) call$threshold <- 0
-  call$progress <- FALSE
-  for (a in names(dots)) call[a] <- list(dots[[a]])
-  # The other arguments are evaluated where the caller would evaluate them.
-  env <- new.env(parent = parent.frame())
-  call$network <- quote(.quorvane_random_network)
+  signed <- inherits(first, "quorvane_balance")
+  changes <- list(attr = NULL, directed = TRUE, transform = "none", progress = FALSE)
+  # A balance model fixes its own values and ties.
+  if (signed) changes$transform <- NULL
+  else if (any(settings$approach == "bin")) changes$threshold <- 0
+  changes[names(dots)] <- dots
 
   streams <- start_streams(seed, n)
   random <- matrix(NA_real_, n, nrow(tab), dimnames = list(NULL, as.character(tab$k)))
@@ -125,14 +119,14 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   slow <- matrix(FALSE, n, nrow(tab))
   for (i in seq_len(n)) {
     drawn <- with_stream(streams[[i]], {
-      c(randomise_network(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
+      randomise <- if (signed) randomise_signed else randomise_network
+      c(randomise(seen, first$two_mode), list(seed = sample.int(native_limit, 1L)))
     })
-    env$.quorvane_random_network <- drawn$M
-    call$seed <- drawn$seed
+    changes[c("network", "seed")] <- list(drawn$M, drawn$seed)
     # Advice on the fits of randomised networks (trivial, unconverged,
     # sparse) concerns networks the user never made; unconverged fits are
     # told once, below.
-    fitted <- withCallingHandlers(eval(call, env), quorvane_fit_note = function(w) {
+    fitted <- withCallingHandlers(refit(fit, changes, arg = "fit"), quorvane_fit_note = function(w) {
       invokeRestart(if (inherits(w, "warning")) "muffleWarning" else "muffleMessage")
     })
     fitted <- if (inherits(fitted, "quorvane_fit_range")) unclass(fitted) else list(fitted)
@@ -165,9 +159,55 @@ compare_random <- function(fit, n = 100, seed = NULL, ..., progress = interactiv
   out$difference <- unname(mean) - observed
   out$gap <- unname(gap)
   out$p <- (1 + colSums(random <= rep(observed, each = n))) / (n + 1)
+  choice <- suggest_k(out, n)
   structure(list(table = out, random = random, swapped = colMeans(swapped), n = n,
-                 seed = seed, relations = dimnames(seen)[[3]]),
+                 seed = seed, relations = dimnames(seen)[[3]],
+                 suggested_k = choice$k, reason = choice$reason),
             class = "quorvane_random_baseline")
+}
+
+# A gap of 3 standard deviations or more: k clusters find more in the
+# network than in the randomised ones (or, at -3 or less, less).
+gap_stands_out <- 3
+
+# The suggested k of a baseline table, with its reason: the smallest k
+# that finds more than the randomised networks (gap of 3 or more) and
+# after which the next k of the range adds little to the difference: less
+# than a tenth of it, or no more than the spread of its own randomised
+# criteria, sd * sqrt(1 + 1/n) (the one-standard-error rule of the gap
+# statistic). Beyond the number of groups a network has, further clusters
+# fit it little better than they fit random networks, so the difference
+# levels off. NA when no k finds more than the randomised networks, when
+# the difference still grows at the end of the range, or when the k of a
+# two-mode range do not form one sequence.
+suggest_k <- function(tab, n) {
+  size <- if (is.null(tab$rows)) cbind(tab$k, tab$k) else cbind(tab$rows, tab$cols)
+  at <- order(size[, 1], size[, 2])
+  size <- size[at, , drop = FALSE]
+  tab <- tab[at, , drop = FALSE]
+  none <- function(reason) list(k = if (is.null(tab$rows)) NA_integer_ else NA_character_,
+                                reason = reason)
+  if (nrow(tab) < 2) return(none("a single k is no choice; give a range of k"))
+  if (any(diff(size[, 2]) < 0))
+    return(none("the k of the two-mode range do not grow in both modes together"))
+  standing <- tab$gap >= gap_stands_out
+  if (!any(standing))
+    return(none(sprintf("no k stands out: none fits the network better than its randomised networks by %d sd or more",
+                        gap_stands_out)))
+  last <- nrow(tab)
+  d <- tab$difference
+  little <- pmax(tab$sd[-1] * sqrt(1 + 1 / n), 0.1 * d[-last])
+  levels_off <- c(d[-1] - d[-last] <= little, FALSE)
+  chosen <- which(standing & levels_off)
+  if (!length(chosen))
+    return(none(sprintf("the difference still grows at the end of the range (k = %s); fit larger k",
+                        tab$k[last])))
+  i <- chosen[1]
+  list(k = tab$k[i], reason = sprintf(paste0(
+    "the smallest k that fits better than the randomised networks by %d sd or more ",
+    "(gap %s) and after which k = %s adds little to the difference (less than a tenth, ",
+    "or no more than its randomised sd)"),
+    gap_stands_out, format(round(tab$gap[i], 1)), tab$k[i + 1]))
 }
 
 as.data.frame.quorvane_random_baseline <- function(x, row.names = NULL, optional = FALSE, ...) {
@@ -188,6 +228,18 @@ print.quorvane_random_baseline <- function(x, ...) {
   print(shown, row.names = FALSE, right = TRUE)
   cat("difference: how far the criterion lies below the randomised mean;",
       "gap: in standard deviations\n")
+  range <- sprintf("k = %s", if (nrow(tab) > 2) paste(tab$k[1], "to", tab$k[nrow(tab)])
+                            else paste(tab$k, collapse = ", "))
+  text <- if (is.na(x$suggested_k)) sprintf("No suggested k among %s: %s", range, x$reason)
+          else sprintf("Suggested k = %s among %s: %s", x$suggested_k, range, x$reason)
+  writeLines(strwrap(text, exdent = 2))
+  worse <- tab$gap <= -gap_stands_out
+  if (any(worse))
+    writeLines(strwrap(sprintf(paste0(
+      "Negative gap at k = %s: the network fits these blocks worse than random networks with ",
+      "its degrees do: its ties are arranged against them (other block types or another ",
+      "approach may suit it), or the search has not converged on it (more starts, ",
+      "`n_starts`)"), paste(tab$k[worse], collapse = ", ")), exdent = 2))
   low <- x$swapped < 0.05
   if (any(low))
     cat(sprintf(paste("Few ties could move (%s of the swaps) in %s: the randomised networks",

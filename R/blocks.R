@@ -8,25 +8,33 @@
 # unless the relation's diagonal is judged plainly. Blocks without cells are
 # NA.
 block_densities <- function(M, row_codes, kr, col_codes, kc, diag, one_mode) {
+  b <- block_sums(M, row_codes, kr, col_codes, kc, diag, one_mode)
+  ifelse(b$cells > 0, b$sums / b$cells, NA_real_)
+}
+
+# The totals of the values of every block and relation, and the numbers of
+# their cells (without the diagonal where the model leaves it apart).
+block_sums <- function(M, row_codes, kr, col_codes, kc, diag, one_mode) {
   d <- dim(M)
   member <- function(codes, k) outer(codes, seq_len(k), "==") * 1
   R <- member(row_codes, kr)
   C <- member(col_codes, kc)
   size_r <- colSums(R)
   size_c <- colSums(C)
-  out <- array(NA_real_, c(kr, kc, d[3]))
+  sums <- cells <- array(NA_real_, c(kr, kc, d[3]))
   for (r in seq_len(d[3])) {
     m <- matrix(M[, , r], d[1], d[2])
-    sums <- crossprod(R, m %*% C)
-    cells <- outer(size_r, size_c)
+    s <- crossprod(R, m %*% C)
+    n <- outer(size_r, size_c)
     if (one_mode && diag[r] != "plain") {
       own <- cbind(seq_len(kr), seq_len(kr))
-      sums[own] <- sums[own] - as.vector(crossprod(R, diag(m)))
-      cells[own] <- cells[own] - size_r
+      s[own] <- s[own] - as.vector(crossprod(R, diag(m)))
+      n[own] <- n[own] - size_r
     }
-    out[, , r] <- ifelse(cells > 0, sums / cells, NA_real_)
+    sums[, , r] <- s
+    cells[, , r] <- n
   }
-  out
+  list(sums = sums, cells = cells)
 }
 
 # What the density of a relation is under its approach.
@@ -41,6 +49,7 @@ block_index <- function(d) {
 }
 
 as.data.frame.quorvane_blockmodel <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_blockmodel(x)
   d <- dim(x$image)
   clusters <- if (x$two_mode) x$clusters else list(rows = x$clusters, cols = x$clusters)
   sizes <- if (x$two_mode) {

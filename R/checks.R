@@ -202,3 +202,162 @@ check_cells <- function(dims, arg, relations = 1, entry = "network",
   }
   check_network_memory(cells, entry, arg, what)
 }
+
+# Results handed back to the methods: `kind` "blockmodel" (from
+# evaluate_blockmodel or fit_blockmodel), "fit", "range" (a range of fits),
+# "fits" (a fit or a range), or "drawing" (a blockmodel with what a plot of
+# it needs). An object of the right class without the content its maker
+# gives it (put together by hand, or altered) is refused by name before a
+# method reads it.
+check_blockmodel <- function(x, arg = "x", kind = "blockmodel") {
+  made <- "a blockmodel from evaluate_blockmodel() or fit_blockmodel()"
+  wanted <- list(blockmodel = list("quorvane_blockmodel", made),
+                 drawing = list("quorvane_blockmodel", made),
+                 fit = list("quorvane_fit", "a fit from fit_blockmodel()"),
+                 range = list("quorvane_fit_range", "a range of fits from fit_blockmodel()"),
+                 fits = list(c("quorvane_fit", "quorvane_fit_range"),
+                             "a fit or a range of fits from fit_blockmodel()"))[[kind]]
+  if (!inherits(x, wanted[[1]])) {
+    stop_arg(arg, "must be ", wanted[[2]], ", not ", describe_object(x))
+  }
+  if (inherits(x, "quorvane_fit_range")) {
+    fits <- unclass(x)
+    problem <- if (!length(fits)) "it holds no fits" else {
+      found <- lapply(seq_along(fits), function(i) {
+        p <- if (inherits(fits[[i]], "quorvane_fit")) result_problem(fits[[i]]) else "it is not a fit"
+        if (!is.null(p)) sprintf("its fit [[%d]]: %s", i, p)
+      })
+      unlist(found)[1]
+    }
+    if (!is.null(problem)) stop_arg(arg, "is not a range of fits made by fit_blockmodel: ", problem)
+  } else {
+    problem <- result_problem(x, complete = kind != "drawing")
+    if (!is.null(problem)) {
+      stop_arg(arg, "is not ", if (inherits(x, "quorvane_fit")) "a fit made by fit_blockmodel"
+               else "a blockmodel made by evaluate_blockmodel or fit_blockmodel", ": ", problem)
+    }
+  }
+  invisible(x)
+}
+
+# What is wrong with the content of a blockmodel or fit, in a few words, or
+# NULL: its parts (all of them when `complete`, else those a plot needs, the
+# others checked when present), their sizes (units x units x relations for
+# the network, clusters x clusters x relations for the image and its
+# tables), and partitions that give every unit one of the clusters (by the
+# names of the units when `complete`).
+result_problem <- function(x, complete = TRUE) {
+  fit <- inherits(x, "quorvane_fit")
+  if (fit && !inherits(x, "quorvane_blockmodel")) return("it is not a blockmodel")
+  x <- unclass(x)
+  if (!is.list(x)) return("it is not a list")
+  need <- c("partition", "image", "network", "two_mode", if (complete) {
+    c("crit", "clusters", "errors", "densities", "settings",
+      if (fit) c("best_partitions", "n_starts", "n_reached", "spread"))
+  })
+  absent <- need[vapply(need, function(e) is.null(x[[e]]), logical(1))]
+  if (length(absent)) return(sprintf("its `%s` is missing", absent[1]))
+  has <- function(e) !is.null(x[[e]])
+  if (!is.logical(x$two_mode) || length(x$two_mode) != 1 || is.na(x$two_mode)) {
+    return("its `two_mode` is not TRUE or FALSE")
+  }
+  if (has("crit") && (!is.numeric(x$crit) || length(x$crit) != 1)) {
+    return("its `crit` is not one number")
+  }
+  d <- dim(x$network)
+  if (!(is.numeric(x$network) || inherits(x$network, "quorvane_network")) || length(d) != 3 ||
+      (!x$two_mode && d[1] != d[2])) {
+    return(sprintf("its `network` is not an array of %s x relations",
+                   if (x$two_mode) "rows x columns" else "units x units"))
+  }
+  if (inherits(x$network, "quorvane_network")) {
+    at <- x$network$at
+    if (!is.numeric(at) || anyNA(at) || any(at < 1 | at > prod(d)) ||
+        !is.numeric(x$network$value) || length(x$network$value) != length(at)) {
+      return("its `network` does not hold the positions and values of its ties")
+    }
+  }
+  k <- dim(x$image)
+  if (!is.character(x$image) || length(k) != 3 || k[3] != d[3] || (!x$two_mode && k[1] != k[2])) {
+    return(sprintf("its `image` is not an array of %s x its %s", if (x$two_mode)
+      "row clusters x column clusters" else "clusters x clusters", counted(d[3], "relation")))
+  }
+  for (e in intersect(c("errors", "densities"), names(x))) {
+    if (!is.numeric(x[[e]]) || !identical(dim(x[[e]]), k)) {
+      return(sprintf("its `%s` is not a numeric array of the size of its `image` (%s)", e,
+                     dims_text(k)))
+    }
+  }
+  sides <- if (x$two_mode) c("rows", "cols") else "rows"
+  modes <- function(p) if (x$two_mode) p else list(rows = p)
+  units <- dimnames(x$network)
+  wrong_partition <- function(p, what, named = FALSE) {
+    p <- modes(p)
+    for (j in seq_along(sides)) {
+      v <- if (is.list(p)) p[[sides[j]]]
+      if (!is.numeric(v) || length(v) != d[j] || anyNA(v) ||
+          any(v < 1 | v > k[j] | v != round(v)) || (named && !identical(names(v), units[[j]]))) {
+        return(sprintf("its `%s` does not give %s of its %s one of its %s%s", what,
+                       if (d[j] == 1) "the" else "each",
+                       counted(d[j], c("unit", "row", "column")[j + x$two_mode]),
+                       counted(k[j], c("cluster", "row cluster", "column cluster")[j + x$two_mode]),
+                       if (named) ", by name" else ""))
+      }
+    }
+    NULL
+  }
+  bad <- c(wrong_partition(x$partition, "partition", named = complete),
+           if (has("clusters")) {
+             clusters <- modes(x$clusters)
+             if (!is.list(clusters) ||
+                 !identical(unname(lengths(clusters[sides])), as.integer(k[seq_along(sides)]))) {
+               "its `clusters` do not name the clusters of its `image`"
+             }
+           },
+           if (has("settings")) settings_problem(x$settings, k))
+  if (length(bad) || !fit || !complete) return(bad[1])
+  counts <- c(x$n_starts, x$n_reached)
+  if (!is.numeric(counts) || length(counts) != 2 || anyNA(counts) || any(counts < 1) ||
+      counts[2] > counts[1]) {
+    return("its `n_starts` and `n_reached` are not counts of starts (n_reached at most n_starts)")
+  }
+  if (!is.list(x$best_partitions) || !length(x$best_partitions)) {
+    return("its `best_partitions` is not a list of partitions")
+  }
+  bad <- unlist(lapply(x$best_partitions, wrong_partition, "best_partitions"))
+  if (length(bad)) return(bad[1])
+  spread <- x$spread
+  if (!is.list(spread) || !is.numeric(spread$starts) || length(spread$optima) != 1 ||
+      length(spread$median) != 1) {
+    return("its `spread` does not count its starts and local optima")
+  }
+  if (has("call") && !is.call(x$call)) return("its `call` is not a call of fit_blockmodel")
+  if (has("starts") &&
+      (!is.data.frame(x$starts) || !all(c("crit", "partition") %in% names(x$starts)))) {
+    return("its `starts` is not a table of starts with their `crit` and `partition`")
+  }
+  NULL
+}
+
+# What is wrong with the settings of a blockmodel whose image is k[1] x k[2]
+# x k[3] relations, or NULL: the numbers of clusters and relations, and a
+# known value (a finite threshold) per relation.
+settings_problem <- function(s, k) {
+  if (!is.list(s)) return("its `settings` are not a list")
+  if (!identical(suppressWarnings(as.integer(c(s$kr, s$kc, s$nRel))), as.integer(k))) {
+    return(sprintf("its `settings` do not give its %s clusters and %s",
+                   dims_text(k[1:2]), counted(k[3], "relation")))
+  }
+  codes <- list(approach = approach_codes, diag = diag_codes, summary = summary_codes,
+                deviation = deviation_codes, centre = centre_codes)
+  for (e in names(codes)) {
+    if (!is.character(s[[e]]) || length(s[[e]]) != k[3] || !all(s[[e]] %in% names(codes[[e]]))) {
+      return(sprintf("its `settings$%s` is not one of %s per relation", e,
+                     quoted(names(codes[[e]]))))
+    }
+  }
+  if (!is.numeric(s$threshold) || length(s$threshold) != k[3] || !all(is.finite(s$threshold))) {
+    return("its `settings$threshold` is not one finite number per relation")
+  }
+  NULL
+}

@@ -74,7 +74,23 @@ add_clusters <- function(graph, x, name = "cluster") {
   }
 }
 
-as_communities <- function(x) {
+# The network a blockmodel measured as an igraph graph of its units, tie
+# values summed over its relations: one-mode (undirected when symmetric)
+# or bipartite, rows first.
+measured_graph <- function(x) {
+  M <- model_network(as.array(x$network), x$settings)
+  A <- rowSums(M, dims = 2)
+  if (x$two_mode) {
+    # igraph 2 renamed the function.
+    name <- intersect(c("graph_from_biadjacency_matrix", "graph_from_incidence_matrix"),
+                      getNamespaceExports("igraph"))[1]
+    return(getExportedValue("igraph", name)(A, weighted = TRUE))
+  }
+  igraph::graph_from_adjacency_matrix(A, mode = if (isSymmetric(unname(A))) "undirected" else "directed",
+                                      weighted = TRUE, diag = FALSE)
+}
+
+as_communities <- function(x, graph = NULL) {
   check_blockmodel(x)
   need_package("igraph", "as_communities()")
   parts <- mode_partitions(x)
@@ -82,8 +98,25 @@ as_communities <- function(x) {
   offset <- c(0L, cumsum(lengths(mode_clusters(x))))
   membership <- unlist(Map(`+`, lapply(parts, unname), offset[seq_along(parts)]),
                        use.names = FALSE)
-  comm <- igraph::make_clusters(NULL, membership, algorithm = "blockmodel", modularity = FALSE)
-  comm$names <- unlist(lapply(parts, names), use.names = FALSE)
+  names <- unlist(lapply(parts, names), use.names = FALSE)
+  if (is.null(graph)) {
+    graph <- measured_graph(x)
+  } else {
+    if (!inherits(graph, "igraph")) stop_arg("graph", "must be an igraph graph, not ",
+                                             describe_object(graph))
+    at <- vertex_order(names, igraph::vertex_attr(graph, "name"), igraph::vcount(graph),
+                       "vertices")
+    membership <- membership[at]
+    names <- names[at]
+  }
+  # Modularity needs ties of no negative value.
+  weights <- igraph::edge_attr(graph, "weight")
+  modularity <- if (is.null(weights) || all(weights >= 0)) {
+    igraph::modularity(graph, membership, weights = weights)
+  } else NA_real_
+  comm <- igraph::make_clusters(NULL, membership, algorithm = "blockmodel",
+                                modularity = modularity)
+  comm$names <- names
   comm
 }
 

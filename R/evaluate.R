@@ -125,18 +125,21 @@ evaluate_blockmodel <- function(network, partition, blocks = c("nul", "com"),
                                 approach = "bin", threshold = 0, diag = NULL,
                                 weights = NULL, prespec = 1, summary = "max",
                                 deviation = "ss", centre = "own", joint = FALSE,
-                                attr = NULL, directed = TRUE) {
+                                attr = NULL, directed = TRUE, transform = "none") {
   net <- as_network(network, two_mode = is_two_mode_partition(partition), attr = attr,
                     directed = directed)
   check_network_memory(as.double(net$nr) * net$nc * net$nRel, "evaluate", "network",
                        sprintf("an evaluation of %d x %d units", net$nr, net$nc))
   part <- parse_partition(partition, net)
+  # The arguments as given, which update() evaluates again with.
+  arguments <- mget(setdiff(names(formals(evaluate_blockmodel)), "network"), environment())
   if (is.null(diag)) diag <- default_diag(net)
   settings <- model_arguments(blocks, approach, threshold, diag, weights, prespec,
-                              summary, deviation, centre, joint)
+                              summary, deviation, centre, joint, transform)
   check_unused_levels(part, settings)
   part <- empty_clusters(part, settings, net$two_mode)
   bm <- blockmodel_result(net, build_model(net, part$rows$k, part$cols$k, settings), part)
+  bm$arguments <- arguments
   bm$call <- match.call()
   bm
 }

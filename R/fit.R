@@ -7,7 +7,8 @@
 model_dots <- c("diag", "weights", "prespec", "summary", "deviation", "centre", "joint")
 
 fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-                           threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
+                           threshold = 0, attr = NULL, transform = "none", directed = TRUE,
+                           n_starts = NULL,
                            starts = NULL,
                            structured = is.null(starts), method = c("first", "several"),
                            incremental = TRUE, min_units = 1, max_units = NULL,
@@ -19,7 +20,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   ks <- parse_k(k, network, attr, directed)
   net <- ks$net
   settings <- utils::modifyList(
-    model_arguments(blocks, approach, threshold, NULL, NULL, 1, "max", "ss", "own", FALSE),
+    model_arguments(blocks, approach, threshold, NULL, NULL, 1, "max", "ss", "own", FALSE,
+                    transform),
     dots, keep.null = TRUE)
   if (is.null(settings$diag)) settings$diag <- default_diag(net)
   opts <- fit_options(net, n_starts, starts, structured, method, incremental, min_units,
@@ -27,16 +29,21 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
                       keep_starts, check_memory)
   # Size limits that some k of a range cannot meet fail before any fit runs.
   for (kk in ks$k) check_limits(net, mode_k(kk), opts)
-  # Each fit of a range keeps the call of its own k, for update().
-  call <- match.call()
+  # The arguments as evaluated, which update() and compare_random() refit
+  # with; the workers change no result and are given anew.
+  arguments <- c(mget(setdiff(names(formals(fit_blockmodel)),
+                              c("network", "...", "cores", "cluster", "progress")),
+                      environment()), dots)
+  # The seed drawn, and no time limit as NULL (time_limit = Inf).
+  arguments[c("seed", "time_limit")] <- list(opts$seed, opts$time_limit)
   fits <- lapply(ks$k, function(kk) {
     fit <- fit_k(net, kk, settings, opts)
-    fit$call <- call
-    if (length(ks$k) > 1) {
-      fit$call$k <- if (net$two_mode) c(rows = kk[1], cols = kk[2]) else kk
-    }
+    fit$arguments <- arguments
+    fit$arguments$k <- k_value(kk, net$two_mode)
     fit
   })
+  call <- match.call()
+  fits <- with_calls(fits, call)
   warn_notes(fits, ks$labels)
   message_sparse(fits, ks$labels)
   trivial <- vapply(fits, is_trivial, logical(1))
@@ -45,6 +52,19 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   }
   if (length(fits) == 1) return(fits[[1]])
   fit_range(fits, ks, call)
+}
+
+# kk clusters as the `k` of a fit: a number, or c(rows =, cols =) for a
+# two-mode network.
+k_value <- function(kk, two_mode) if (two_mode) c(rows = kk[1], cols = kk[2]) else kk
+
+# Each fit of a range keeps the call of its own k, for update().
+with_calls <- function(fits, call) {
+  lapply(fits, function(fit) {
+    fit$call <- call
+    if (length(fits) > 1) fit$call$k <- fit$arguments$k
+    fit
+  })
 }
 
 # kk clusters as c(rows =, cols =): the same count twice for one-mode.

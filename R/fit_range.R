@@ -42,6 +42,7 @@ getCall.quorvane_fit_range <- function(x, ...) attr(x, "call")
 }
 
 as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_blockmodel(x, "x", "range")
   fits <- unclass(x)
   count <- function(what) vapply(fits, function(f) as.integer(f[[what]]), integer(1))
   two_mode <- fits[[1]]$two_mode
@@ -61,6 +62,7 @@ as.data.frame.quorvane_fit_range <- function(x, row.names = NULL, optional = FAL
 }
 
 print.quorvane_fit_range <- function(x, ...) {
+  check_blockmodel(x, "x", "range")
   fits <- unclass(x)
   cat(sprintf("Blockmodels for %d number%s of clusters, seed %s\n", length(fits),
               if (length(fits) == 1) "" else "s", format(fits[[1]]$settings$fit$seed)))
@@ -69,7 +71,8 @@ print.quorvane_fit_range <- function(x, ...) {
                       reached = sprintf("%d of %d", tab$n_reached, tab$n_starts),
                       optima = tab$optima, check.names = FALSE)
   # What the print of each fit notes, in a word.
-  words <- c(time = "time limit", unconverged = "not converged", degenerate = "degenerate")
+  words <- c(time = "time limit", unconverged = "not converged", degenerate = "degenerate",
+             unidentified = "not identified")
   shown$note <- vapply(seq_along(fits), function(i) {
     notes <- words[intersect(names(words), names(fit_notes(fits[[i]])))]
     paste(c(if (tab$trivial[i]) "trivial", notes), collapse = ", ")
@@ -82,6 +85,7 @@ print.quorvane_fit_range <- function(x, ...) {
 
 plot.quorvane_fit_range <- function(x, xlab = NULL, ylab = "criterion",
                                     main = "Criterion by number of clusters", ...) {
+  check_blockmodel(x, "x", "range")
   k_lines(as.data.frame(x), list(crit = "crit"), xlab = xlab, ylab = ylab, main = main, ...)
   invisible(x)
 }

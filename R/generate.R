@@ -31,14 +31,7 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
              quoted(planted_types))
   check_probability(p, "p")
   check_probability(density, "density")
-  if (is.null(sizes)) {
-    sizes <- rep(n %/% k, k) + (seq_len(k) <= n %% k)
-  } else {
-    if (!is.numeric(sizes) || length(sizes) != k || anyNA(sizes) ||
-        any(sizes != round(sizes)) || any(sizes < 1) || sum(sizes) != n)
-      stop_arg("sizes", "must be k positive cluster sizes adding up to `n`")
-    sizes <- as.integer(sizes)
-  }
+  sizes <- planted_sizes(sizes, n, k)
 
   r <- dim(image)[3L]
   check_cells(c(n, n), "n", r, "planted", paste("a network of", counted(n, "unit")))
@@ -72,6 +65,16 @@ planted_network <- function(n, k, image = NULL, p = 0.05, seed = NULL,
   attr(net, "partition") <- partition
   attr(net, "image") <- if (r == 1L) image[, , 1L] else image
   net
+}
+
+# Cluster sizes: as equal as can be by default, else k positive sizes
+# adding up to n.
+planted_sizes <- function(sizes, n, k) {
+  if (is.null(sizes)) return(rep(n %/% k, k) + (seq_len(k) <= n %% k))
+  if (!is.numeric(sizes) || length(sizes) != k || anyNA(sizes) ||
+      any(sizes != round(sizes)) || any(sizes < 1) || sum(sizes) != n)
+    stop_arg("sizes", "must be k positive cluster sizes adding up to `n`")
+  as.integer(sizes)
 }
 
 # The ideal block of a type, with ties placed at random where the type
@@ -110,4 +113,35 @@ ideal_block <- function(type, nr, nc, density, avoid_diag) {
       b[at + (avoid_diag && at >= j), j] <- 1
     }
   b
+}
+
+# A signed network of k factions: every pair of units is tied with
+# probability p, positively within a faction and negatively between
+# factions, except a share `against` of the ties, whose signs go against
+# balance. Undirected unless `directed`; no loops.
+planted_signed <- function(n, k, p = 0.1, against = 0.05, seed = NULL, sizes = NULL,
+                           directed = FALSE, shuffle = TRUE) {
+  n <- check_count(n, "n", 1)
+  k <- check_count(k, "k", 1, n)
+  check_probability(p, "p")
+  check_probability(against, "against")
+  seed <- check_seed(seed)
+  check_flag(directed, "directed")
+  check_flag(shuffle, "shuffle")
+  sizes <- planted_sizes(sizes, n, k)
+  check_cells(c(n, n), "n", 1, "planted", paste("a network of", counted(n, "unit")))
+  with_seed(seed, {
+    partition <- rep(seq_len(k), sizes)
+    if (shuffle) partition <- sample(partition)
+    tie <- stats::runif(n * n) < p
+    flip <- stats::runif(n * n) < against
+  })
+  same <- outer(partition, partition, "==")
+  m <- matrix(ifelse(same != flip, 1, -1) * tie, n, n)
+  if (!directed) m[lower.tri(m)] <- t(m)[lower.tri(m)]
+  diag(m) <- 0
+  labels <- as.character(seq_len(n))
+  dimnames(m) <- list(labels, labels)
+  attr(m, "partition") <- stats::setNames(partition, labels)
+  m
 }

@@ -94,13 +94,6 @@ network_means <- function(x) {
   stats::setNames(one[1L, 1L, ], dimnames(x$image)[[3L]])
 }
 
-check_blockmodel <- function(x, arg = "x") {
-  if (!inherits(x, "quorvane_blockmodel"))
-    stop_arg(arg, "must be a blockmodel from evaluate_blockmodel() or fit_blockmodel(), not ",
-             describe_object(x))
-  invisible(x)
-}
-
 # The clusters of a blockmodel as nodes: label, mode and number of units.
 image_nodes <- function(x) {
   parts <- mode_partitions(x)

@@ -23,6 +23,21 @@ threshold_note <- function(x) {
   paste0("Binary ties: values greater than ", at)
 }
 
+# Where the tie values came from (an edge attribute, ties of value 1) and
+# their transform, when they are not plainly the values of a matrix.
+values_note <- function(x) {
+  n <- dim(x$network)[3]
+  read <- if (is.null(x$settings$values)) rep(NA_character_, n) else x$settings$values
+  transform <- if (is.null(x$settings$transform)) rep("none", n) else x$settings$transform
+  changed <- transform != "none"
+  text <- ifelse(is.na(read) & changed, "the values given", read)
+  text[changed] <- sprintf("%s, then transform = \"%s\"", text[changed], transform[changed])
+  if (all(is.na(text))) return(NULL)
+  if (length(unique(text)) == 1) return(paste0("Tie values: ", text[1]))
+  text[is.na(text)] <- "the values given"
+  paste0("Tie values: ", paste0(text, " (", dimnames(x$network)[[3]], ")", collapse = "; "))
+}
+
 # One labelled k x k table per relation; `title` is one or one per relation.
 print_tables <- function(a, title, ...) {
   title <- rep_len(title, dim(a)[3])
@@ -34,31 +49,33 @@ print_tables <- function(a, title, ...) {
 }
 
 print.quorvane_blockmodel <- function(x, ...) {
+  check_blockmodel(x)
   cat(describe_blockmodel(x), "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
-  note <- threshold_note(x)
-  if (!is.null(note)) cat(note, "\n", sep = "")
-  if (inherits(x, "quorvane_fit")) {
-    cat(sprintf("Reached by %d of %d starts; %d distinct best partition%s kept\n",
-                x$n_reached, x$n_starts, length(x$best_partitions),
-                if (length(x$best_partitions) == 1) "" else "s"))
-    if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
-    if (is_trivial(x)) cat("Trivial: every block has the same type\n")
-    for (note in fit_notes(x)) cat(note, "\n", sep = "")
-  }
+  for (note in c(values_note(x), threshold_note(x))) cat(note, "\n", sep = "")
+  if (inherits(x, "quorvane_fit")) cat(fit_lines(x), sep = "\n")
   print_tables(x$image, "Image", quote = FALSE)
   invisible(x)
+}
+
+# What the print of a fit says about its search, line by line.
+fit_lines <- function(x) {
+  c(sprintf("Reached by %d of %d starts; %s", x$n_reached, x$n_starts, best_text(x)),
+    if (!is.null(x$spread)) spread_text(x$spread),
+    if (is_trivial(x)) "Trivial: every block has the same type",
+    unlist(fit_notes(x), use.names = FALSE))
 }
 
 cluster_sizes <- function(p, k) stats::setNames(tabulate(p, length(k)), as.character(k))
 
 summary.quorvane_blockmodel <- function(object, ...) {
+  check_blockmodel(object, "object")
   sizes <- if (object$two_mode) {
     list(rows = cluster_sizes(object$partition$rows, object$clusters$rows),
          cols = cluster_sizes(object$partition$cols, object$clusters$cols))
   } else cluster_sizes(object$partition, object$clusters)
   structure(list(description = describe_blockmodel(object), crit = object$crit,
-                 threshold = threshold_note(object),
+                 notes = c(values_note(object), threshold_note(object)),
                  sizes = sizes, partition = object$partition, image = object$image,
                  errors = object$errors, densities = object$densities,
                  approach = object$settings$approach,
@@ -93,12 +110,13 @@ print.summary.quorvane_blockmodel <- function(x, lines = 3, width = getOption("w
   lines <- check_count(lines, "lines")
   cat(x$description, "\n", sep = "")
   cat("Criterion: ", format(x$crit), "\n", sep = "")
-  if (!is.null(x$threshold)) cat(x$threshold, "\n", sep = "")
+  for (note in x$notes) cat(note, "\n", sep = "")
   if (!is.null(x$n_starts)) {
     cat(sprintf("Best criterion reached by %d of %d starts\n", x$n_reached, x$n_starts))
     if (!is.null(x$spread)) cat(spread_text(x$spread), "\n", sep = "")
     if (!is.null(x$stability))
-      cat(stability_text(x$stability$units, x$stability$partitions, TRUE, width), "\n", sep = "")
+      cat(stability_text(x$stability$units, x$stability$partitions, TRUE, width,
+                         x$stability$capped), "\n", sep = "")
   }
   show_members <- function(p, sizes, what) {
     cat("\n", what, ":\n", sep = "")

@@ -12,10 +12,10 @@ centre_codes <- c(own = 0L, prespec = 1L, zero = 2L, larger = 3L)
 
 # The settings of a model as evaluate_blockmodel and fit_blockmodel take them.
 model_arguments <- function(blocks, approach, threshold, diag, weights, prespec,
-                            summary, deviation, centre, joint) {
+                            summary, deviation, centre, joint, transform = "none") {
   list(blocks = blocks, approach = approach, threshold = threshold, diag = diag,
        weights = weights, prespec = prespec, summary = summary, deviation = deviation,
-       centre = centre, joint = joint)
+       centre = centre, joint = joint, transform = transform)
 }
 
 # Loops of a one-mode network are judged apart from the ties to others, so
@@ -25,6 +25,11 @@ default_diag <- function(net) if (net$two_mode) "plain" else "diag"
 
 # The normalised model of kr row and kc column clusters of a network.
 build_model <- function(net, kr, kc, settings) {
+  # A structure that depends on the numbers of clusters (the diagonal of a
+  # balance model, say) is given as a function of them.
+  for (a in c("blocks", "weights")) {
+    if (is.function(settings[[a]])) settings[[a]] <- settings[[a]](kr, kc)
+  }
   do.call(blockmodel_model, c(list(nRel = net$nRel, kr = kr, kc = kc,
                                    two_mode = net$two_mode), settings))
 }
@@ -149,13 +154,15 @@ normalise_threshold <- function(threshold, approach, arg = "threshold") {
   threshold
 }
 
-# The network as the native criterion sees it: in binary relations the ties
+# The network as the native criterion sees it: its values transformed
+# (values.R), in binary relations the ties
 # (values greater than the threshold) as 1 and all else as 0; valued
 # relations must not hold negative values. Tie values of valued and
 # homogeneity relations must be small enough that sums of squares over all
 # cells (homogeneity errors, the distances of structured starts) stay finite.
 model_network <- function(M, model, arg = "network") {
   limit <- sqrt(.Machine$double.xmax / (16 * prod(as.double(dim(M)))))
+  if (!is.null(model$transform)) M <- transform_values(M, model$transform)
   for (r in seq_len(model$nRel)) {
     where <- if (model$nRel > 1) sprintf(" in relation %d", r) else ""
     if (model$approach[r] == "bin") {
@@ -181,11 +188,13 @@ model_network <- function(M, model, arg = "network") {
 
 # The normalised blockmodel of kr row clusters and kc column clusters.
 blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag, weights,
-                             prespec, summary, deviation, centre, joint, threshold = 0) {
+                             prespec, summary, deviation, centre, joint, threshold = 0,
+                             transform = "none") {
   approach <- per_relation(approach, approach_codes, "approach", nRel)
   model <- list(
     kr = kr, kc = kc, nRel = nRel, approach = approach,
     threshold = normalise_threshold(threshold, approach),
+    transform = per_relation(transform, value_transforms, "transform", nRel),
     diag = per_relation(diag, diag_codes, "diag", nRel),
     summary = per_relation(summary, summary_codes, "summary", nRel),
     deviation = per_relation(deviation, deviation_codes, "deviation", nRel),
@@ -205,9 +214,12 @@ blockmodel_model <- function(nRel, kr, kc, two_mode, blocks, approach, diag, wei
                "of a block when joint = TRUE")
     }
   }
-  # Cluster numbers carry no meaning when every block is treated alike.
+  # Cluster numbers carry no meaning when every block is treated alike, or
+  # when a structure says it is alike under any renumbering. A structure
+  # may also name the dissimilarities its structured starts come from.
+  model$starts <- attr(blocks, "starts")
   same <- function(a) all(vapply(a, identical, logical(1), a[[1]]))
-  model$exchangeable <- all(vapply(seq_len(nRel), function(r) {
+  model$exchangeable <- isTRUE(attr(blocks, "exchangeable")) || all(vapply(seq_len(nRel), function(r) {
     same(model$blocks[, , r]) && same(as.list(model$weights$block[, , r]))
   }, logical(1)))
   model

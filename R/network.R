@@ -7,14 +7,30 @@ unit_labels <- function(labels, n) {
 }
 
 # The edge attribute that holds tie values: the one `attr` names, else
-# "weight" when there is one; NULL for ties of value 1.
+# "weight" when there is one; NULL for ties of value 1, as attr = NA asks.
 value_attribute <- function(attr, available, arg, what = "edge attribute") {
   if (is.null(attr)) return(if ("weight" %in% available) "weight")
+  if (is.na(attr)) return(NULL)
   if (!(attr %in% available)) {
     stop_arg("attr", sprintf("names no %s of `%s`: \"%s\"; it has %s", what, arg, attr,
                              if (length(available)) quoted(available) else "none"))
   }
   attr
+}
+
+# A relation read from an edge attribute or a value column (`used`, NULL
+# for ties of value 1), marked with where its values came from; as_network
+# keeps the marks for print().
+values_read <- function(m, used, attr, what = "edge attribute") {
+  structure(m, values = if (!is.null(used)) sprintf("%s \"%s\"", what, used)
+                        else if (identical(is.na(attr), TRUE)) "1 for every tie (attr = NA)"
+                        else "1 for every tie")
+}
+
+# Where the values of a relation came from (NA for a matrix's own values).
+values_source <- function(m) {
+  read <- attr(m, "values")
+  if (is.null(read)) NA_character_ else read
 }
 
 # igraph's own functions crash on an object that has the class but not the
@@ -91,9 +107,9 @@ igraph_matrix <- function(g, arg, attr) {
     stop_arg(arg, "is an igraph object but the igraph package is not installed")
   }
   check_igraph(g, arg)
-  attr <- value_attribute(attr, igraph::edge_attr_names(g), arg)
-  values <- if (is.null(attr)) rep(1, igraph::ecount(g)) else {
-    tie_values(igraph::edge_attr(g, attr), sprintf("edge attribute \"%s\"", attr), arg)
+  used <- value_attribute(attr, igraph::edge_attr_names(g), arg)
+  values <- if (is.null(used)) rep(1, igraph::ecount(g)) else {
+    tie_values(igraph::edge_attr(g, used), sprintf("edge attribute \"%s\"", used), arg)
   }
   ends <- igraph::as_edgelist(g, names = FALSE)
   names <- igraph::vertex_attr(g, "name")
@@ -111,12 +127,13 @@ igraph_matrix <- function(g, arg, attr) {
     to <- ifelse(flip, ends[, 1], ends[, 2])
     # Units without names are known by their vertex numbers.
     if (is.null(names)) names <- as.character(seq_len(n))
-    return(tie_matrix(index[from], index[to], values, length(rows), length(cols),
-                      list(names[rows], names[cols])))
+    return(values_read(tie_matrix(index[from], index[to], values, length(rows),
+                                  length(cols), list(names[rows], names[cols])), used, attr))
   }
   check_cells(c(n, n), arg)
-  tie_matrix(ends[, 1], ends[, 2], values, n, n, if (!is.null(names)) list(names, names),
-             undirected = !igraph::is_directed(g))
+  values_read(tie_matrix(ends[, 1], ends[, 2], values, n, n,
+                         if (!is.null(names)) list(names, names),
+                         undirected = !igraph::is_directed(g)), used, attr)
 }
 
 # Whether a network object is two-mode.
@@ -155,20 +172,73 @@ network_matrix <- function(x, arg, attr) {
   if (network_two_mode(x)) {
     first <- network::get.network.attribute(x, "bipartite")
     check_cells(c(first, n - first), arg)
-    return(tie_matrix(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]) - first, values, first,
-                      n - first, list(names[seq_len(first)], names[-seq_len(first)])))
+    return(values_read(tie_matrix(pmin(e[, 1], e[, 2]), pmax(e[, 1], e[, 2]) - first,
+                                  values, first, n - first,
+                                  list(names[seq_len(first)], names[-seq_len(first)])),
+                       attrname, attr))
   }
   check_cells(c(n, n), arg)
-  tie_matrix(e[, 1], e[, 2], values, n, n, list(names, names),
-             undirected = !network::is.directed(x))
+  values_read(tie_matrix(e[, 1], e[, 2], values, n, n, list(names, names),
+                         undirected = !network::is.directed(x)), attrname, attr)
 }
 
 # The units of edge lists: every endpoint, in order of first appearance,
 # senders before receivers (as igraph's graph_from_data_frame names them).
-edge_list_units <- function(frames) {
-  unique(unlist(lapply(frames, function(e) {
-    c(as.character(e[[1]]), as.character(e[[2]]))
-  }), use.names = FALSE))
+# Units are told apart by their ids as given, as characters; numbers that
+# differ but print alike (0.1 + 0.2 and 0.3) are refused, not merged.
+edge_list_units <- function(frames, arg) {
+  ends <- unlist(lapply(frames, function(e) list(e[[1]], e[[2]])), recursive = FALSE)
+  numbers <- unique(unlist(Filter(is.numeric, ends), use.names = FALSE))
+  printed <- as.character(numbers)
+  alike <- which(duplicated(printed) | duplicated(printed, fromLast = TRUE))
+  if (length(alike)) {
+    stop_arg(arg, sprintf(paste0(
+      "has numeric unit ids that differ but read alike: %s and %s are both \"%s\"; ",
+      "give the ids as characters, formatted as they should be told apart"),
+      sprintf("%.17g", numbers[alike[1]]), sprintf("%.17g", numbers[alike[2]]), printed[alike[1]]))
+  }
+  unique(unlist(lapply(ends, as.character), use.names = FALSE))
+}
+
+# A data frame can hold a matrix (as read.csv gives one) instead of an edge
+# list: "matrix" when its row names name its columns, "labelled" when a
+# first column of labels names the others, "ambiguous" when it is numeric
+# and looks like a matrix (every value 0 or 1, or square with zeros on the
+# diagonal) without such names, else "edges". An edge list whose value
+# column `attr` names, or whose endpoints are not numbers, is never taken
+# for a matrix.
+frame_kind <- function(e, attr = NULL) {
+  numeric <- function(cols) {
+    length(cols) > 0 && all(vapply(cols, function(x) is.numeric(x) || is.logical(x), logical(1)))
+  }
+  if (!is.null(attr) || ncol(e) < 2) return("edges")
+  labels <- e[[1]]
+  if ((is.character(labels) || is.factor(labels)) && numeric(e[-1]) &&
+      nrow(e) == ncol(e) - 1 && same_units(as.character(labels), names(e)[-1])) {
+    return("labelled")
+  }
+  if (!numeric(e)) return("edges")
+  square <- nrow(e) == ncol(e)
+  if (square && .row_names_info(e) > 0 && same_units(rownames(e), names(e))) return("matrix")
+  # Column by column: an edge list can be long.
+  zero_one <- all(vapply(e, function(x) all(x %in% c(0, 1)), logical(1)))
+  zero_diagonal <- square && isTRUE(all(vapply(seq_along(e), function(j) e[[j]][j] == 0,
+                                               logical(1))))
+  if (zero_one || zero_diagonal) "ambiguous" else "edges"
+}
+
+# A data frame as one relation: the matrix it holds, or the ties of its
+# edge list.
+frame_matrix <- function(e, arg, attr, units, directed) {
+  switch(frame_kind(e, attr),
+    matrix = as.matrix(e),
+    labelled = `rownames<-`(as.matrix(e[-1]), as.character(e[[1]])),
+    ambiguous = stop_arg(arg, sprintf(paste0(
+      "is a data frame of numbers that reads as a matrix of ties (%d x %d) or as an edge ",
+      "list (of numeric unit ids); pass as.matrix(%s) for the matrix (or give it row names ",
+      "that name its columns), or give the endpoints as characters for the edge list ",
+      "(%s[1:2] <- lapply(%s[1:2], as.character))"), nrow(e), ncol(e), arg, arg, arg)),
+    edges = edge_list_matrix(e, arg, attr, units, directed))
 }
 
 # A matrix from an edge list: a data frame whose first two columns are the
@@ -194,23 +264,22 @@ edge_list_matrix <- function(e, arg, attr, units = NULL, directed = TRUE) {
       stop_arg(arg, sprintf("has missing or unusable endpoints in column %d", j), expected)
     }
   }
-  if (is.null(units)) units <- edge_list_units(list(e))
+  if (is.null(units)) units <- edge_list_units(list(e), arg)
   x <- if (is.null(value)) rep(1, nrow(e)) else {
     tie_values(e[[value]], sprintf("column \"%s\"", value), arg, expected)
   }
   n <- length(units)
   check_cells(c(n, n), arg)
-  tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
-             x, n, n, list(units, units), undirected = !directed)
+  values_read(tie_matrix(match(as.character(e[[1]]), units), match(as.character(e[[2]]), units),
+                         x, n, n, list(units, units), undirected = !directed),
+              value, attr, "column")
 }
 
 # One relation as a numeric matrix, checked.
 relation_matrix <- function(m, arg, attr = NULL, units = NULL, directed = TRUE) {
   if (inherits(m, "igraph")) return(igraph_matrix(m, arg, attr))
   if (inherits(m, "network")) return(network_matrix(m, arg, attr))
-  if (is.data.frame(m)) {
-    return(edge_list_matrix(m, arg, attr, units, directed))
-  }
+  if (is.data.frame(m)) return(frame_matrix(m, arg, attr, units, directed))
   if (inherits(m, "Matrix")) {
     check_cells(dim(m), arg)
     m <- as.matrix(m)
@@ -318,14 +387,19 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
                        directed = TRUE) {
   # The network a result keeps, given back to a fit or an evaluation.
   if (inherits(network, "quorvane_network")) network <- as.array(network)
-  if (!is.null(attr) && (!is.character(attr) || length(attr) != 1 || is.na(attr))) {
-    stop_arg("attr", "must be the name of an edge attribute (or value column), or NULL")
+  if (!is.null(attr) && (length(attr) != 1 || !(is.character(attr) || identical(is.na(attr), TRUE)))) {
+    stop_arg("attr", "must be the name of an edge attribute (or value column), NA to give ",
+             "every tie the value 1, or NULL")
   }
   if (!is.null(attr) && !any(vapply(if (is_relation_list(network)) network else list(network),
                                     has_attributes, logical(1)))) {
-    stop_arg("attr", sprintf(paste0("names an edge attribute, but `%s` is %s, which has none; ",
-                                    "`attr` applies to igraph and network objects and edge lists"),
-                             arg, describe_object(network)))
+    stop_arg("attr", sprintf(paste0("%s, but `%s` is %s, which has none; ",
+                                    "`attr` applies to igraph and network objects and edge lists%s"),
+                             if (is.na(attr)) "is NA, which sets aside edge attributes"
+                             else "names an edge attribute",
+                             arg, describe_object(network),
+                             if (is.na(attr)) "; transform = \"binary\" gives every tie the value 1"
+                             else ""))
   }
   directed <- check_flag(directed, "directed")
   relations <- if (is_relation_list(network)) network else list(network)
@@ -343,11 +417,14 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     M <- network
     dn <- dimnames(M)
     rel_names <- dn[[3]]
+    read <- rep(NA_character_, dim(M)[3])
   } else if (is_relation_list(network)) {
     if (length(network) == 0) stop_arg(arg, "is an empty list; give at least one relation")
     # Edge lists of several relations share one set of units.
-    frames <- vapply(network, function(e) is.data.frame(e) && ncol(e) >= 2, logical(1))
-    units <- if (all(frames)) edge_list_units(network)
+    frames <- vapply(network, function(e) {
+      is.data.frame(e) && ncol(e) >= 2 && frame_kind(e, attr) == "edges"
+    }, logical(1))
+    units <- if (all(frames)) edge_list_units(network, arg)
     mats <- lapply(seq_along(network), function(r) {
       relation_matrix(network[[r]], sprintf("%s[[%d]]", arg, r), attr, units, directed)
     })
@@ -360,6 +437,7 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
       stop_arg(arg, sprintf("must hold matrices of one size: [[1]] is %d x %d, [[%d]] is %d x %d",
                             d[1], d[2], r, nrow(mats[[r]]), ncol(mats[[r]])))
     }
+    read <- vapply(mats, values_source, character(1))
     M <- array(unlist(lapply(mats, as.double)), c(d, length(mats)))
     dn <- dimnames(mats[[1]])
     rel_names <- names(network)
@@ -367,6 +445,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     # One relation: the matrix becomes the array in place when it is the
     # package's own (converted) copy.
     M <- relation_matrix(network, arg, attr, directed = directed)
+    read <- values_source(M)
+    if (!is.na(read)) attr(M, "values") <- NULL
     dn <- dimnames(M)
     if (!is.double(M)) storage.mode(M) <- "double"
     dim(M) <- c(dim(M), 1L)
@@ -405,7 +485,8 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
   labelled <- c(rows = !is.null(dn[[1]]), cols = !is.null(dn[[2]]))
   if (!two_mode) labelled[] <- any(labelled)
   list(M = M, nr = d[1], nc = d[2], nRel = d[3], rows = rows, cols = cols,
-       relations = relations, two_mode = two_mode, labelled = labelled)
+       relations = relations, two_mode = two_mode, labelled = labelled,
+       values = read)
 }
 
 # A one-mode network with one n x n matrix per relation (regular equivalence).

@@ -27,6 +27,7 @@ plot.quorvane_blockmodel <- function(x, relations = NULL, labels = NULL,
                                      line_col = "#0072B2", layout = TRUE,
                                      values = c("linear", "log"), cap = NULL,
                                      aggregate = NULL, seen = TRUE, legend = TRUE, ...) {
+  check_blockmodel(x, "x", "drawing")
   check_colour(line_col, "line_col")
   pars <- graphical_pars(list(...))
   if (!is.character(values) || !length(values) || !(values[1] %in% c("linear", "log")))

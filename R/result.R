@@ -34,6 +34,8 @@ blockmodel_result <- function(net, model, part) {
                           model$diag, !net$two_mode)
   dimnames(dens) <- dn
   model$exchangeable <- NULL
+  model$values <- net$values
+  model$labelled <- net$labelled
   structure(list(crit = res$crit, partition = partition, clusters = clusters,
                  image = type, errors = err, densities = dens,
                  network = compact_network(net$M),
@@ -113,15 +115,12 @@ spread_text <- function(spread) {
           if (spread$optima == 1) "um" else "a", format(spread$median))
 }
 
-# A blockmodel is trivial when all its blocks have one type (all null, say)
-# although it does not fit perfectly: it says nothing about the structure.
-# Homogeneity blocks also differ by their means, so blocks of one type
-# whose means differ are a structure.
-is_trivial <- function(fit) {
+# Whether every block of a blockmodel is alike: all of one type, and in
+# homogeneity relations all of one mean too (blocks of one type whose
+# means differ are a structure).
+one_kind <- function(fit) {
   types <- unique(as.vector(fit$image[!is.na(fit$image)]))
-  if (length(fit$image) == dim(fit$image)[3] || length(types) != 1 || !(fit$crit > 0)) {
-    return(FALSE)
-  }
+  if (length(types) > 1) return(FALSE)
   means_differ <- vapply(which(fit$settings$approach == "hom"), function(r) {
     m <- fit$densities[, , r]
     m <- m[is.finite(m)]
@@ -130,13 +129,19 @@ is_trivial <- function(fit) {
   !any(means_differ)
 }
 
-# A perfect fit is degenerate when it owes its perfection to the sizes of
-# its clusters: at least half of them are single units (all but one, say),
-# or one cluster holds nearly all units (90 per cent). Fits whose blocks
-# all have one type are left to is_trivial. Returns the cluster sizes of
-# the degenerate mode, or NULL; as many clusters as units are no choice.
+# A blockmodel is trivial when all its blocks are alike although it does
+# not fit perfectly: it says nothing about the structure.
+is_trivial <- function(fit) {
+  length(fit$image) > dim(fit$image)[3] && fit$crit > 0 && one_kind(fit)
+}
+
+# A fit is degenerate when it owes its fit to the sizes of its clusters:
+# at least half of them are single units (all but one, say), or one
+# cluster holds nearly all units (90 per cent). Fits whose blocks are all
+# alike are left to is_trivial. Returns the cluster sizes of the
+# degenerate mode, or NULL; as many clusters as units are no choice.
 degenerate_sizes <- function(fit) {
-  if (!identical(fit$crit, 0) || length(unique(fit$image[!is.na(fit$image)])) < 2) return(NULL)
+  if (one_kind(fit)) return(NULL)
   parts <- if (fit$two_mode) fit$partition else list(fit$partition)
   ks <- if (fit$two_mode) dim(fit$image)[1:2] else dim(fit$image)[1]
   for (i in seq_along(parts)) {
@@ -146,6 +151,23 @@ degenerate_sizes <- function(fit) {
     }
   }
   NULL
+}
+
+# Whether the best partitions kept reached the cap of max_best: there may
+# be more.
+capped <- function(fit) {
+  !is.null(fit$settings$fit$max_best) && length(fit$best_partitions) >= fit$settings$fit$max_best
+}
+
+# A best fit is not identified when at least three distinct partitions
+# reach it and they put a quarter of the units or more in other clusters
+# than the fit's. Fits whose blocks are all alike are left to is_trivial.
+# The number of units that move, or NULL.
+unidentified_units <- function(fit) {
+  if (length(fit$best_partitions) < 3 || one_kind(fit)) return(NULL)
+  shares <- unlist(unit_shares(fit, best_or_near(fit, 0)), use.names = FALSE)
+  moved <- sum(shares < 1)
+  if (moved >= length(shares) / 4) c(moved = moved, of = length(shares))
 }
 
 # The search has probably not converged when one start alone reached the
@@ -173,12 +195,37 @@ fit_notes <- function(fit) {
   }
   size <- degenerate_sizes(fit)
   if (!is.null(size)) {
+    # Heavy-tailed values make single units of their largest ones; sparse
+    # binary networks have groups that are merely denser than the rest.
+    s <- fit$settings
+    valued <- any(s$approach != "bin" & s$transform == "none")
+    sparse <- all(s$approach == "bin") && isTRUE(max(tie_density(fit)) < 0.1)
     notes$degenerate <- sprintf(paste0(
-      "The perfect fit is degenerate: clusters of %s units. Try a smallest cluster size ",
-      "(`min_units`), other block types (`blocks`) or another number of clusters (`k`)"),
-      paste(size, collapse = ", "))
+      "The %sfit is degenerate: clusters of %s units. Try %sa smallest cluster size ",
+      "(`min_units`), other block types (`blocks`)%s or another number of clusters (`k`)"),
+      if (identical(fit$crit, 0)) "perfect " else "", paste(size, collapse = ", "),
+      if (valued) "tie values on a smaller scale (`transform = \"log1p\"` or \"rank\"), " else "",
+      if (sparse) ", the homogeneity approach for a sparse network (`approach = \"hom\"`)" else "")
+  }
+  moved <- unidentified_units(fit)
+  if (!is.null(moved)) {
+    notes$unidentified <- sprintf(paste0(
+      "The %s fit is not identified: %s%d distinct partitions%s reach it, and %d of %d units ",
+      "are not in the same cluster in all of them; see stability(), and try other block ",
+      "types (`blocks`) or another number of clusters (`k`)"),
+      if (identical(fit$crit, 0)) "perfect" else "best",
+      if (capped(fit)) "at least " else "", length(fit$best_partitions),
+      if (capped(fit)) sprintf(" (max_best = %d kept)", length(fit$best_partitions)) else "",
+      moved[["moved"]], moved[["of"]])
   }
   notes
+}
+
+# How many best partitions a fit kept, and whether there may be more.
+best_text <- function(fit) {
+  n <- length(fit$best_partitions)
+  if (capped(fit)) sprintf("at least %d distinct best partitions (max_best = %d kept)", n, n)
+  else sprintf("%d distinct best partition%s kept", n, if (n == 1) "" else "s")
 }
 
 # The advice a fit gives about its result (trivial, unconverged, degenerate,
@@ -206,7 +253,7 @@ warn_trivial <- function(fits, labels, range, structured) {
 warn_notes <- function(fits, labels) {
   for (i in seq_along(fits)) {
     notes <- fit_notes(fits[[i]])
-    for (note in notes[intersect(c("unconverged", "degenerate"), names(notes))]) {
+    for (note in notes[intersect(c("unconverged", "degenerate", "unidentified"), names(notes))]) {
       note <- paste0(tolower(substr(note, 1, 1)), substring(note, 2))
       fit_note(if (length(fits) > 1) sprintf("k = %s: %s", labels[i], note) else note)
     }
@@ -216,26 +263,37 @@ warn_notes <- function(fits, labels) {
 # A binary nul/com fit of a sparse network (density below 0.1) whose
 # blocks are all sparse too (none denser than 0.5, leaving aside clusters
 # of less than 5 per cent of the units, such as a clique of two) has found
-# no group that a complete block describes; the homogeneity approach
-# measures groups that are merely denser inside than outside. The density
-# of the network if so, else NULL (also for a network without ties).
+# no group that a complete block describes. The homogeneity approach tells
+# blocks apart by their density, so it is suggested only where the fit
+# has blocks that much denser than the network (twice its density or
+# more). The densities of the network and of its densest block if so,
+# else NULL (also for a network without ties).
 sparse_density <- function(fit) {
   s <- fit$settings
   if (any(s$approach != "bin") || !all(unlist(s$blocks) %in% c("nul", "com"))) return(NULL)
-  M <- fit$network
-  d <- dim(M)
-  ties <- vapply(seq_len(s$nRel), function(r) {
-    x <- matrix(M[, , r], d[1], d[2]) > s$threshold[r]
-    if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
-  }, double(1))
+  ties <- tie_density(fit)
   big <- function(p, k) tabulate(p, k) >= 0.05 * length(p)
   rows <- big(if (fit$two_mode) fit$partition$rows else fit$partition, dim(fit$image)[1])
   cols <- if (fit$two_mode) big(fit$partition$cols, dim(fit$image)[2]) else rows
-  dense <- fit$densities[rows, cols, , drop = FALSE] > 0.5
+  blocks <- fit$densities[rows, cols, , drop = FALSE]
   # A network without ties (or of one unit) has no groups to point to.
   if (!any(ties > 0, na.rm = TRUE) || any(ties >= 0.1, na.rm = TRUE) ||
-      any(dense, na.rm = TRUE)) return(NULL)
-  max(ties, na.rm = TRUE)
+      any(blocks > 0.5, na.rm = TRUE)) return(NULL)
+  density <- max(ties, na.rm = TRUE)
+  densest <- suppressWarnings(max(blocks, na.rm = TRUE))
+  if (!(densest >= 2 * density)) return(NULL)
+  c(network = density, block = densest)
+}
+
+# The density of the ties of every relation as the fit sees them (loops
+# left out); NaN for a network of one unit.
+tie_density <- function(fit) {
+  M <- model_network(as.array(fit$network), fit$settings)
+  d <- dim(M)
+  vapply(seq_len(d[3]), function(r) {
+    x <- matrix(M[, , r], d[1], d[2]) != 0
+    if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
+  }, double(1))
 }
 
 message_sparse <- function(fits, labels) {
@@ -243,10 +301,12 @@ message_sparse <- function(fits, labels) {
   sparse <- !vapply(density, is.null, logical(1))
   if (!any(sparse)) return(invisible())
   where <- if (length(fits) > 1) sprintf(" for k = %s", paste(labels[sparse], collapse = ", ")) else ""
+  found <- do.call(rbind, density)
   fit_note(sprintf(paste0(
     "quorvane: the network is sparse (density %s) and no block of the fit%s is denser ",
     "than 0.5 (between clusters of 5%% of the units or more), so complete blocks ",
-    "describe none of its groups; groups that are only ",
-    "denser inside than outside are found by approach = \"hom\" (see the vignette, ",
-    "\"Sparse networks\")"), format(signif(max(unlist(density)), 2)), where), message)
+    "describe none of its groups; but it has blocks of density %s, and approach = \"hom\", ",
+    "which tells blocks apart by their density, may describe them (see the vignette, ",
+    "\"Sparse networks\")"), format(signif(max(found[, "network"]), 2)), where,
+    format(signif(max(found[, "block"]), 2))), message)
 }

@@ -59,8 +59,7 @@ coassignment <- function(codes, units) {
 }
 
 stability <- function(x, tolerance = 0) {
-  if (!inherits(x, "quorvane_fit"))
-    stop_arg("x", "must be a fit from fit_blockmodel(), not ", describe_object(x))
+  check_blockmodel(x, "x", "fit")
   if (!is.numeric(tolerance) || length(tolerance) != 1 || !is.finite(tolerance) || tolerance < 0)
     stop_arg("tolerance", "must be a number of 0 or more")
   parts <- best_or_near(x, tolerance)
@@ -73,7 +72,8 @@ stability <- function(x, tolerance = 0) {
   units$share <- NULL
   units$stability <- unlist(shares, use.names = FALSE)
   structure(list(coassignment = if (x$two_mode) co else co$rows, units = units,
-                 partitions = length(parts), tolerance = tolerance, crit = x$crit,
+                 partitions = length(parts), capped = capped(x), tolerance = tolerance,
+                 crit = x$crit,
                  fit = x[c("partition", "clusters", "two_mode")]),
             class = "quorvane_stability")
 }
@@ -86,13 +86,18 @@ brief_stability <- function(x) {
   shares <- unit_shares(x, parts)
   list(units = data.frame(unit = unlist(lapply(shares, names), use.names = FALSE),
                           stability = unlist(shares, use.names = FALSE)),
-       partitions = length(parts))
+       partitions = length(parts), capped = capped(x))
 }
 
 # One line on the units that are not always in their cluster.
-stability_text <- function(units, partitions, best = TRUE, width = getOption("width")) {
-  what <- sprintf("Stability over %s%s: ", if (best) "the " else "",
-                  counted(partitions, if (best) "best partition" else "partition"))
+# With `capped`, the best partitions are those max_best kept of more.
+stability_text <- function(units, partitions, best = TRUE, width = getOption("width"),
+                           capped = FALSE) {
+  what <- if (isTRUE(capped)) {
+    sprintf("Stability over a capped sample, the %s kept (max_best; there may be more): ",
+            counted(partitions, "best partition"))
+  } else sprintf("Stability over %s%s: ", if (best) "the " else "",
+                 counted(partitions, if (best) "best partition" else "partition"))
   unsure <- units[units$stability < 1, , drop = FALSE]
   if (!nrow(unsure))
     return(paste0(what, "every unit always in its cluster"))
@@ -107,7 +112,8 @@ stability_text <- function(units, partitions, best = TRUE, width = getOption("wi
 }
 
 print.quorvane_stability <- function(x, ...) {
-  cat(stability_text(x$units, x$partitions, x$tolerance == 0), "\n", sep = "")
+  cat(stability_text(x$units, x$partitions, x$tolerance == 0,
+                     capped = isTRUE(x$capped) && x$tolerance == 0), "\n", sep = "")
   if (x$tolerance > 0)
     cat(sprintf("Partitions: the best and the local optima within %s of criterion %s\n",
                 format(x$tolerance), format(x$crit)))

@@ -249,14 +249,15 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 # large ones are first scaled to at most 1 by a power of two, which is
 # exact and leaves every tree as it was; dissimilarities that are not
 # finite give no cuts.
-linkage_cuts <- function(d, k, min_units, max_units) {
-  if (!all(is.finite(d))) return(rep(list(NULL), length(structured_linkages)))
+linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages) {
+  if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
   top <- max(d, 0)
   if (top > 1) d <- d * 2^-ceiling(log2(top))
-  lapply(structured_linkages, function(method) {
+  cuts <- lapply(linkages, function(method) {
     cut <- stats::cutree(stats::hclust(d, method), k)
     fit_sizes(as.integer(cut), k, min_units, max_units)
   })
+  stats::setNames(cuts, linkages)
 }
 
 # Structured starts of a problem as cluster numbers of the embedded units,
@@ -271,12 +272,16 @@ structured_starts <- function(net, problem, model) {
     k <- problem$k
     if (k == 1L || k == net$nr) return(list())
     regular <- any(unlist(model$blocks) %in% regular_types)
-    sources <- list(SE = se_distances(M), RE = if (regular) re_distances(M))
+    signed <- identical(model$starts, "signed")
+    sources <- if (signed) list(signed = signed_distances(M, k))
+               else list(SE = se_distances(M), RE = if (regular) re_distances(M))
+    # Ward's cuts find the factions of a signed network best, even of two.
+    linkages <- if (signed) c("ward.D2", "average", "complete") else structured_linkages
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next
-      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max)
-      names(cut) <- paste(what, structured_linkages)
+      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages)
+      names(cut) <- paste(what, names(cut))
       cuts <- c(cuts, cut)
     }
   } else {

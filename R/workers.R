@@ -69,7 +69,7 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
   }
   switch(backend$kind,
          forked = forked_apply(tasks, fun, problem, backend$workers, every, report),
-         cluster = cluster_apply(tasks, fun, problem, backend$cluster, report, token),
+         cluster = cluster_apply(tasks, fun, problem, backend$cluster, every, report, token),
          future = future_apply(tasks, fun, problem, report, token))
 }
 
@@ -114,22 +114,33 @@ future_apply <- function(tasks, fun, problem, report, token) {
     stop_arg("cluster", "= \"future\" cannot run the starts: ", what,
              "; set the plan again with future::plan(), or fit without `cluster`")
   }
-  labelled <- Map(function(task, i) list(task = task, token = token, i = i),
-                  tasks, seq_along(tasks))
+  labelled <- label_tasks(tasks, token)
   out <- tryCatch(
     future.apply::future_lapply(labelled, future_task, problem = problem, fun = fun,
                                 future.seed = FALSE, future.packages = "quorvane"),
     FutureError = function(e) plan_failed(paste0("the future plan failed (",
                                                  conditionMessage(e), ")")))
-  mine <- vapply(seq_along(out), function(i) {
-    is.list(out[[i]]) && identical(out[[i]]$token, token) && identical(out[[i]]$i, i)
-  }, logical(1))
-  if (length(out) != length(tasks) || !all(mine)) {
-    plan_failed("a worker of the plan answered for another call")
-  }
-  results <- lapply(out, `[[`, "value")
+  results <- answers_of(out, labelled, function(what) {
+    plan_failed(paste("a worker of the plan", what))
+  })
   report(results, length(tasks))
   results
+}
+
+# Tasks labelled with the token of their call and their number, so that an
+# answer that an earlier call left behind is never taken for theirs.
+label_tasks <- function(tasks, token) {
+  Map(function(task, i) list(task = task, token = token, i = i), tasks, seq_along(tasks))
+}
+
+# The values of the answers `out` to the `labelled` tasks; `refuse("answered
+# for another call")` if any answer is not that of its task.
+answers_of <- function(out, labelled, refuse) {
+  theirs <- function(a, x) is.list(a) && identical(a$token, x$token) && identical(a$i, x$i)
+  if (length(out) != length(labelled) || !all(mapply(theirs, out, labelled))) {
+    refuse("answered for another call")
+  }
+  lapply(out, `[[`, "value")
 }
 
 future_task <- function(x, problem, fun) {
@@ -140,36 +151,64 @@ future_task <- function(x, problem, fun) {
 
 # No exported function of parallel can send a call without waiting for its
 # answer, tag it, or read what an interrupted call left behind (nor can a
-# future plan on a cluster, which then fails), so the conversation with the
-# workers is written here. Socket workers (PSOCK and fork clusters) get
-# their messages as parallel would send them, but each written at once:
-# serializing into the connection writes 4 KB pieces, and every piece after
-# the first then waits about 40 ms for the worker to acknowledge it (Nagle's
-# algorithm against delayed acknowledgements) -- which also leaves an
-# interrupt time to cut the message. Other clusters (MPI, say) use
-# parallel's own unexported sending and receiving.
-parallel_internal <- function(name) utils::getFromNamespace(name, "parallel")
+# future plan on a cluster, which then fails), so on socket clusters (PSOCK
+# and fork clusters) the conversation with the workers is written here,
+# with serialize and unserialize on their connections: a socket worker runs
+# every list(type = "EXEC", data = list(fun, args, return, tag)) it reads
+# and answers with a list of the value and the tag. Each message is written
+# at once: serializing into the connection writes 4 KB pieces, and every
+# piece after the first then waits about 40 ms for the worker to
+# acknowledge it (Nagle's algorithm against delayed acknowledgements) --
+# which also leaves an interrupt time to cut the message. While it waits for
+# an answer, the session looks at the processes of local workers, so that a
+# worker that was killed, stopped or interrupted is reported by name instead
+# of waited for. Other clusters (MPI, say) run the starts through parallel's
+# exported functions.
 
-# Connections on which an interrupt cut a message halfway. The worker then
-# waits for the rest of it, or the next read starts in its middle, so any
-# later conversation would hang or misread; such clusters are refused.
-cut_connections <- new.env(parent = emptyenv())
-cut_connections$ids <- list()
+# What is known about the connection of every worker met so far: the
+# worker's process (pid, host, local), the token of the problem it holds,
+# and why the connection can no longer be read (`broken`, a format of the
+# worker's number), if it cannot.
+connections <- new.env(parent = emptyenv())
+connections$known <- list()
 
 connection_id <- function(node) attr(node$con, "conn_id")
 
-is_cut <- function(node) {
+record_at <- function(node) {
   id <- connection_id(node)
-  !is.null(id) && any(vapply(cut_connections$ids, identical, logical(1), id))
+  which(vapply(connections$known, function(r) identical(r$id, id), logical(1)))
 }
 
-# Runs one send or receive on `node`; an interrupt before it is complete
-# marks the connection as cut, and goes on as usual.
+record_of <- function(node) {
+  at <- record_at(node)
+  if (length(at)) connections$known[[at[1]]] else list()
+}
+
+remember <- function(node, ...) {
+  id <- connection_id(node)
+  if (is.null(id)) return(invisible())
+  at <- record_at(node)
+  if (!length(at)) {
+    at <- length(connections$known) + 1L
+    connections$known[[at]] <- list(id = id)
+  }
+  connections$known[[at[1]]] <- utils::modifyList(connections$known[[at[1]]], list(...))
+  invisible()
+}
+
+# Runs one send or receive on `node`; an interrupt or error before it is
+# complete leaves the other side waiting for the rest of the message, or the
+# next read starting in its middle, so any later conversation would hang or
+# misread: the connection is marked as such, and the condition goes on.
 on_wire <- function(node, expr) {
-  withCallingHandlers(expr, interrupt = function(i) {
-    id <- connection_id(node)
-    if (!is.null(id)) cut_connections$ids <- c(cut_connections$ids, list(id))
-  })
+  withCallingHandlers(expr,
+    interrupt = function(i) {
+      remember(node, broken = "an interrupt cut a message to or from worker %d halfway")
+    },
+    error = function(e) {
+      remember(node, broken = paste0("worker %d failed earlier (",
+                                     gsub("%", "%%", conditionMessage(e), fixed = TRUE), ")"))
+    })
 }
 
 socket_nodes <- function(nodes) {
@@ -177,12 +216,19 @@ socket_nodes <- function(nodes) {
 }
 
 cluster_send <- function(node, fun, args, tag) {
-  if (!socket_nodes(list(node))) {
-    return(on_wire(node, parallel_internal("sendCall")(node, fun, args, tag = tag)))
-  }
   message <- list(type = "EXEC", tag = NULL,
                   data = list(fun = fun, args = args, return = TRUE, tag = tag))
   write_message(node, serialize(message, NULL, xdr = !inherits(node, "SOCK0node")))
+}
+
+# A read or write on a connection waits at most this long (seconds) for the
+# other side to go on with a message it has begun.
+stall_limit <- 60
+
+with_stall_limit <- function(node, expr) {
+  old <- socketTimeout(node$con, stall_limit)
+  on.exit(socketTimeout(node$con, old))
+  on_wire(node, expr)
 }
 
 # R waits for a socket before it writes or reads, and an interrupt that
@@ -192,27 +238,115 @@ cluster_send <- function(node, fun, args, tag) {
 # taken for cut.
 write_message <- function(node, bytes) {
   socketSelect(list(node$con), write = TRUE, timeout = 1e-6)
-  on_wire(node, writeBin(bytes, node$con))
+  with_stall_limit(node, writeBin(bytes, node$con))
 }
 
-# The next result from one of the nodes: list(value, node, tag). Waiting for
-# a message to begin can be interrupted without harm; reading it is on the
-# wire.
-cluster_receive_any <- function(cluster) {
-  if (!socket_nodes(cluster)) return(parallel_internal("recvOneResult")(cluster))
-  cons <- lapply(cluster, function(node) node$con)
-  repeat {
-    ready <- socketSelect(cons)
-    if (any(ready)) break
+# How long (seconds) a local worker may stay stopped, or idle without
+# having answered, before a fit gives up on it; and how long any worker may
+# take to answer one message.
+worker_patience <- function() getOption("quorvane.worker_patience", 10)
+worker_timeout <- function() getOption("quorvane.worker_timeout", Inf)
+
+# Worker `i` of `cluster` as messages name it.
+worker_name <- function(cluster, i) {
+  r <- record_of(cluster[[i]])
+  if (is.null(r$pid)) return(sprintf("worker %d", i))
+  sprintf("worker %d (process %d%s)", i, r$pid, if (isTRUE(r$local)) "" else paste(" on", r$host))
+}
+
+worker_failed <- function(what, advice = paste("stop it with parallel::stopCluster() and make",
+                                                "a new cluster, or fit without `cluster`")) {
+  stop_arg("cluster", "cannot run the starts: ", what, "; ", advice)
+}
+
+# Guards sending to worker `i`: an error means that it failed.
+talk <- function(expr, cluster, i) {
+  tryCatch(expr, error = function(e) {
+    worker_failed(sprintf("%s failed (%s)", worker_name(cluster, i), conditionMessage(e)))
+  })
+}
+
+# The state of a local process: "gone", "stopped", "sleeping" (waiting for
+# an event, such as a message) or "running" (or waiting for the disk), and
+# its processor time so far (in clock ticks, where the system tells it).
+process_state <- function(pid) {
+  stat <- suppressWarnings(tryCatch(readLines(sprintf("/proc/%d/stat", pid)),
+                                    error = function(e) NULL))
+  if (is.null(stat)) {
+    alive <- !dir.exists("/proc") && isTRUE(tools::pskill(pid, 0L))
+    return(list(state = if (alive) "running" else "gone", cpu = NA))
   }
-  i <- which(ready)[1]
-  d <- on_wire(cluster[[i]], unserialize(cons[[i]]))
-  list(value = d$value, node = i, tag = d$tag)
+  # The fields after the command's name, which is in parentheses.
+  fields <- strsplit(sub("^.*\\) ", "", stat[1]), " ", fixed = TRUE)[[1]]
+  state <- switch(fields[1], T = , t = "stopped", Z = , X = "gone", S = "sleeping", "running")
+  list(state = state, cpu = sum(as.numeric(fields[12:13])))
 }
 
-cluster_receive <- function(node) {
-  if (!socket_nodes(list(node))) return(parallel_internal("recvResult")(node))
-  cluster_receive_any(list(node))$value
+# Looks at busy worker `i`, sent its message at `since`; `seen` is what it
+# found last time (state, processor time, and when they last changed), and
+# the result what it finds now. A worker that takes longer than
+# worker_timeout(), or whose process ended, or stays stopped or idle
+# (sleeping without using the processor) for worker_patience() seconds, is
+# given up on. A worker whose process is not known yet (before its first
+# answer) gets a minute.
+check_worker <- function(cluster, i, since, seen) {
+  r <- record_of(cluster[[i]])
+  now <- Sys.time()
+  waited <- function(t) as.double(difftime(now, t, units = "secs"))
+  who <- worker_name(cluster, i)
+  limit <- if (is.null(r$pid)) min(60, worker_timeout()) else worker_timeout()
+  if (waited(since) > limit) {
+    worker_failed(sprintf("%s has not answered for %.0f s (see the option quorvane.worker_timeout)",
+                          who, waited(since)))
+  }
+  if (!isTRUE(r$local)) return(seen)
+  p <- process_state(r$pid)
+  if (p$state == "gone") {
+    worker_failed(sprintf("%s ended without answering (it was killed, say)", who))
+  }
+  if (!identical(p$state, seen$state) || !identical(p$cpu, seen$cpu)) {
+    return(list(state = p$state, cpu = p$cpu, at = now))
+  }
+  patience <- worker_patience()
+  if (waited(seen$at) > patience) {
+    if (p$state == "stopped") {
+      worker_failed(sprintf("%s has been stopped for %g s (by a SIGSTOP, say) without answering",
+                            who, patience))
+    }
+    if (p$state == "sleeping" && !is.na(p$cpu)) {
+      worker_failed(sprintf(paste("%s has been idle for %g s without answering its message",
+                                  "(an interrupt that reached it, say)"), who, patience))
+    }
+  }
+  seen
+}
+
+# Waits until one of the workers `busy` (numbers in `cluster`, sent their
+# messages at `since`) begins an answer and returns its number, looking at
+# the workers every second meanwhile. Waiting can be interrupted without
+# harm.
+await <- function(cluster, busy, since) {
+  cons <- lapply(cluster[busy], `[[`, "con")
+  seen <- rep(list(list()), length(busy))
+  repeat {
+    ready <- socketSelect(cons, timeout = 1)
+    if (any(ready)) return(busy[which(ready)[1]])
+    for (j in seq_along(busy)) seen[[j]] <- check_worker(cluster, busy[j], since[j], seen[[j]])
+  }
+}
+
+# Reads the answer that worker `i` has begun: list(value, tag).
+read_answer <- function(cluster, i) {
+  node <- cluster[[i]]
+  tryCatch(with_stall_limit(node, unserialize(node$con)), error = function(e) {
+    worker_failed(sprintf("%s did not answer: its connection failed (%s; it was killed, say)",
+                          worker_name(cluster, i), conditionMessage(e)))
+  })
+}
+
+# The next answer of worker `i`, sent its message at `since`.
+cluster_receive <- function(cluster, i, since = Sys.time()) {
+  read_answer(cluster, await(cluster, i, since))$value
 }
 
 # Calls on clusters are numbered, so that each carries a token of its own.
@@ -224,37 +358,50 @@ new_token <- function() {
   sprintf("quorvane %d.%.0f", Sys.getpid(), cluster_calls$count)
 }
 
-worker_failed <- function(what) {
-  stop_arg("cluster", "cannot run the starts: ", what, "; stop it with ",
-           "parallel::stopCluster() and make a new cluster, or fit without `cluster`")
-}
-
-# Guards a conversation with the workers: a lost connection or an error
-# while sending or receiving means that a worker failed.
-talk <- function(expr) {
-  tryCatch(expr, error = function(e) {
-    worker_failed(paste0("a worker failed (", conditionMessage(e), ")"))
-  })
-}
-
 # Each worker answers a call sent now after every call sent to it before,
-# so reading up to that answer leaves its connection empty.
+# so reading up to that answer leaves its connection empty. The answer
+# tells the worker's process.
 drain_cluster <- function(cluster) {
-  cut <- which(vapply(cluster, is_cut, logical(1)))
-  if (length(cut)) {
-    worker_failed(sprintf(paste("an interrupt cut a message to or from worker %d halfway,",
-                                "so its connection can no longer be read"), cut[1]))
+  for (i in seq_along(cluster)) {
+    broken <- record_of(cluster[[i]])$broken
+    if (!is.null(broken)) {
+      worker_failed(paste0(sprintf(broken, i), ", so its connection can no longer be read"))
+    }
   }
   token <- new_token()
-  talk({
-    for (node in cluster) cluster_send(node, base::identity, list(token), tag = token)
-    for (node in cluster) repeat if (identical(cluster_receive(node), token)) break
+  hello <- function(token) list(token = token, pid = Sys.getpid(), host = Sys.info()[["nodename"]])
+  environment(hello) <- globalenv()
+  since <- Sys.time()
+  for (i in seq_along(cluster)) talk(cluster_send(cluster[[i]], hello, list(token), tag = token),
+                                     cluster, i)
+  here <- Sys.info()[["nodename"]]
+  for (i in seq_along(cluster)) repeat {
+    answer <- cluster_receive(cluster, i, since)
+    if (is.list(answer) && identical(answer$token, token)) {
+      remember(cluster[[i]], pid = answer$pid, host = answer$host,
+               local = identical(answer$host, here))
+      break
+    }
+  }
+}
+
+# Sends `fun(args)` to the workers `nodes` of a socket cluster and returns
+# their answers; an answer that is an error stops with `failed` and it.
+ask_workers <- function(cluster, nodes, fun, args, tag, failed) {
+  since <- Sys.time()
+  for (node in nodes) talk(cluster_send(cluster[[node]], fun, args, tag = tag), cluster, node)
+  lapply(nodes, function(node) {
+    reply <- cluster_receive(cluster, node, since)
+    if (inherits(reply, "try-error")) {
+      worker_failed(paste(worker_name(cluster, node), failed, reply))
+    }
+    reply
   })
 }
 
-# Makes sure that every worker of a cluster has this package loaded, from
-# the library this session loaded it from when the worker lacks it.
-prepare_cluster <- function(cluster) {
+# Makes sure that the workers `nodes` of a cluster have this package loaded,
+# from the library this session loaded it from when a worker lacks it.
+prepare_cluster <- function(cluster, nodes = seq_along(cluster)) {
   lib <- dirname(getNamespaceInfo("quorvane", "path"))
   load <- function(lib) {
     if (!requireNamespace("quorvane", quietly = TRUE) && dir.exists(lib)) {
@@ -264,33 +411,17 @@ prepare_cluster <- function(cluster) {
     invisible(NULL)
   }
   environment(load) <- globalenv()
-  tryCatch(parallel::clusterCall(cluster, load, lib), error = function(e) {
-    stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
-  })
+  if (socket_nodes(cluster)) {
+    ask_workers(cluster, nodes, load, list(lib), NULL, "could not load quorvane:")
+  } else {
+    tryCatch(parallel::clusterCall(cluster[nodes], load, lib), error = function(e) {
+      stop_arg("cluster", "cannot run the starts: ", conditionMessage(e))
+    })
+  }
   invisible(NULL)
 }
 
-# The token whose problem each worker holds, by connection.
-held_problems <- new.env(parent = emptyenv())
-held_problems$ids <- list()
-held_problems$tokens <- character(0)
-
-holds <- function(node, token) {
-  id <- connection_id(node)
-  at <- which(vapply(held_problems$ids, identical, logical(1), id))
-  !is.null(id) && length(at) > 0 && identical(held_problems$tokens[at[1]], token)
-}
-
-set_held <- function(node, token) {
-  id <- connection_id(node)
-  if (is.null(id)) return(invisible())
-  at <- which(vapply(held_problems$ids, identical, logical(1), id))
-  if (!length(at)) {
-    at <- length(held_problems$ids) + 1L
-    held_problems$ids[[at]] <- id
-  }
-  held_problems$tokens[at[1]] <- token
-}
+holds <- function(node, token) identical(record_of(node)$token, token)
 
 # A function that calls the function `name` of this package on a worker; it
 # serializes to a few hundred bytes, the package's own compiled functions
@@ -317,32 +448,28 @@ send_problem <- function(cluster, nodes, token, fun, problem) {
   on.exit(unlink(file))
   saveRDS(list(token = token, fun = fun, problem = problem), file, compress = FALSE)
   ask <- function(nodes, name, args) {
-    talk(for (node in nodes) cluster_send(cluster[[node]], package_call(name), args,
-                                          tag = token))
-    lapply(nodes, function(node) {
-      reply <- talk(cluster_receive(cluster[[node]]))
-      if (inherits(reply, "try-error")) {
-        worker_failed(paste("a worker could not keep the problem:", reply))
-      }
-      reply
-    })
+    ask_workers(cluster, nodes, package_call(name), args, token, "could not keep the problem:")
   }
   from_file <- unlist(ask(nodes, "worker_read", list(token, file)))
   if (!all(from_file)) ask(nodes[!from_file], "worker_keep", list(token, fun, problem))
-  for (node in nodes) set_held(cluster[[node]], token)
+  for (node in nodes) remember(cluster[[node]], token = token)
 }
 
 # Sends every worker the problem and `fun` of `token` unless it holds them,
 # then hands out the tasks, several to a message once the size of a result
 # is known; a worker gets the next ones when it returns its results. Each
-# message is tagged with the token of this call and its tasks.
-cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
+# message is tagged with the token of this call and its tasks. Clusters
+# other than socket clusters get the tasks in chunks of `size`.
+cluster_apply <- function(tasks, fun, problem, cluster, size, report, token) {
+  if (!socket_nodes(cluster)) {
+    return(exported_cluster_apply(tasks, fun, problem, cluster, size, report, token))
+  }
   n <- length(tasks)
   results <- vector("list", n)
   drain_cluster(cluster)
   fresh <- which(!vapply(cluster, holds, logical(1), token))
   if (length(fresh)) {
-    prepare_cluster(cluster[fresh])
+    prepare_cluster(cluster, fresh)
     send_problem(cluster, fresh, token, fun, problem)
   }
   run <- package_call("worker_run")
@@ -350,29 +477,63 @@ cluster_apply <- function(tasks, fun, problem, cluster, report, token) {
   most <- max(1L, n %/% (4L * length(cluster)))
   largest <- 0
   sent <- 0L
+  busy <- logical(length(cluster))
+  since <- rep(Sys.time(), length(cluster))
   submit <- function(node) {
     if (sent == n) return(invisible())
     which <- sent + seq_len(min(size, n - sent))
     talk(cluster_send(cluster[[node]], run, list(token, tasks[which]),
-                      tag = list(token = token, tasks = which)))
+                      tag = list(token = token, tasks = which)), cluster, node)
     sent <<- max(which)
+    busy[node] <<- TRUE
+    since[node] <<- Sys.time()
   }
   for (node in seq_along(cluster)) submit(node)
   done <- 0L
   while (done < n) {
-    d <- talk(cluster_receive_any(cluster))
+    node <- await(cluster, which(busy), since[busy])
+    d <- read_answer(cluster, node)
+    busy[node] <- FALSE
     if (!is.list(d$tag) || !identical(d$tag$token, token)) {
-      worker_failed("a worker answered a call it was not given")
+      worker_failed(sprintf("%s answered a call it was not given", worker_name(cluster, node)))
     }
     if (inherits(d$value, "try-error")) {
       stop("a start failed on a worker of `cluster`: ", d$value, call. = FALSE)
+    }
+    if (identical(d$value, worker_interrupted)) {
+      worker_failed(sprintf("%s was interrupted (by a SIGINT that did not reach this session, say)",
+                            worker_name(cluster, node)),
+                    advice = "the cluster can be used again")
     }
     largest <- max(largest, length(d$value) / length(d$tag$tasks))
     size <- as.integer(max(1, min(most, result_bytes %/% largest)))
     results[d$tag$tasks] <- unserialize(memDecompress(d$value, "gzip"))
     done <- done + length(d$tag$tasks)
-    submit(d$node)
+    submit(node)
     report(results, done)
+  }
+  results
+}
+
+# Other clusters: the problem goes to every worker with each call, and the
+# tasks in chunks of `size` through clusterApplyLB.
+exported_cluster_apply <- function(tasks, fun, problem, cluster, size, report, token) {
+  failed <- function(e) {
+    stop("a start failed on a worker of `cluster`: ", conditionMessage(e), call. = FALSE)
+  }
+  prepare_cluster(cluster)
+  tryCatch(parallel::clusterCall(cluster, package_call("worker_keep"), token, fun, problem),
+           error = function(e) worker_failed(paste("a worker could not keep the problem:",
+                                                   conditionMessage(e))))
+  labelled <- label_tasks(tasks, token)
+  results <- vector("list", length(tasks))
+  for (chunk in split(seq_along(tasks), ceiling(seq_along(tasks) / size))) {
+    out <- tryCatch(parallel::clusterApplyLB(cluster, labelled[chunk], package_call("worker_task")),
+                    error = failed)
+    results[chunk] <- answers_of(out, labelled[chunk], function(what) {
+      worker_failed(paste("a worker", what))
+    })
+    report(results, chunk[length(chunk)])
   }
   results
 }
@@ -398,11 +559,28 @@ worker_read <- function(token, file) {
   worker_keep(token, kept$fun, kept$problem)
 }
 
-worker_run <- function(token, tasks) {
+check_held <- function(token) {
   if (!identical(worker_state$token, token)) {
     stop("the worker no longer holds the problem of this call; fit again", call. = FALSE)
   }
+}
+
+# An interrupt that reaches a worker while it runs a message (and not this
+# session) is answered as such, instead of leaving the session waiting for
+# an answer that never comes.
+worker_interrupted <- "quorvane: the worker was interrupted"
+
+worker_run <- function(token, tasks) {
+  check_held(token)
   # Compressed, results stay below the 4 KB that a worker writes at once
   # also for large networks (partitions of thousands of units).
-  memCompress(serialize(lapply(tasks, worker_state$fun, worker_state$problem), NULL), "gzip")
+  tryCatch(memCompress(serialize(lapply(tasks, worker_state$fun, worker_state$problem), NULL),
+                       "gzip"),
+           interrupt = function(i) worker_interrupted)
+}
+
+# A labelled task of a cluster other than a socket cluster.
+worker_task <- function(x) {
+  check_held(x$token)
+  future_task(x, worker_state$problem, worker_state$fun)
 }

@@ -10,13 +10,15 @@
 }
 \usage{
 add_clusters(graph, x, name = "cluster")
-as_communities(x)
+as_communities(x, graph = NULL)
 unit_table(x)
 }
 \arguments{
   \item{graph}{an igraph graph or a network object with the units of
     \code{x} as vertices; two-mode for a two-mode blockmodel (an igraph
-    vertex attribute \code{type}, a bipartite network object).}
+    vertex attribute \code{type}, a bipartite network object). For
+    \code{as_communities}, an igraph graph (or \code{NULL}) whose modularity
+    the result holds.}
   \item{x}{a blockmodel from \code{\link{evaluate_blockmodel}} or
     \code{\link{fit_blockmodel}}.}
   \item{name}{the name of the vertex attribute.}
@@ -31,8 +33,16 @@ unit_table(x)
   \code{evaluate_blockmodel} (the cluster numbers of a fit).
 
   \code{as_communities} needs \pkg{igraph}; \code{igraph::membership()},
-  \code{igraph::sizes()} and the plotting of igraph take the result, and
-  \code{evaluate_blockmodel} accepts it as a partition. Column clusters of
+  \code{igraph::sizes()}, \code{igraph::compare()}, \code{igraph::modularity()}
+  and the plotting of igraph take the result, and
+  \code{evaluate_blockmodel} accepts it as a partition. Its modularity is
+  that of the clusters in \code{graph}, matched to the units like the
+  vertices of \code{add_clusters}, or without a graph in the network the
+  blockmodel measured (binary relations as ties, values after their
+  transform, relations added up; undirected when symmetric, bipartite for
+  two-mode), with the tie values as weights; \code{NA} where a tie value
+  is negative. \code{\link{agreement}} compares the clusters with known
+  labels. Column clusters of
   a two-mode blockmodel are numbered after the row clusters, in the vertex
   order of a bipartite graph (rows, then columns).
 }

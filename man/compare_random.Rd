@@ -46,9 +46,11 @@ compare_random(fit, n = 100, seed = NULL, ..., progress = interactive())
   symmetric networks stay symmetric and keep each unit's degree), directed
   ties keep their values with their sender, and loops stay in place. Each
   relation is randomised on its own. The randomised networks are fitted
-  exactly as the fit was, with the call it keeps, each with a seed of its
-  own drawn from \code{seed}; since a fit does not depend on the workers,
-  neither does the baseline.
+  exactly as the fit was, with the arguments it keeps (never with the
+  variables of its call, which may have changed or be gone), each with a
+  seed of its own drawn from \code{seed}; since a fit does not depend on
+  the workers, neither does the baseline. The randomised values are those
+  after the fit's \code{transform}.
 
   Reading it: \code{difference} is how far the criterion of the network
   lies below the mean criterion of the randomised networks, the part of the
@@ -71,6 +73,25 @@ compare_random(fit, n = 100, seed = NULL, ..., progress = interactive())
   network with few empty cells leaves the swaps little room; the print says
   so when fewer than 5 percent of them were made.
 
+  \code{suggested_k} is the number of clusters this rule picks: the
+  smallest \code{k} of the range that fits the network better than the
+  randomised networks by 3 standard deviations or more (\code{gap >= 3})
+  and whose \code{difference} the next \code{k} exceeds by no more than the
+  spread of its randomised criteria, \eqn{s_{k+1}\sqrt{1 + 1/n}}{sd[k+1] *
+  sqrt(1 + 1/n)} (the one-standard-error rule of the gap statistic, applied
+  to the difference). Beyond the number of groups a network has, further
+  clusters fit it no better than they fit random networks with its
+  degrees, so the difference stops growing. It is \code{NA} when no
+  \code{k} of the range stands out (no gap of 3 or more: the network shows
+  no more structure of these blocks than its randomised copies), when the
+  difference still grows at the end of the range (fit larger \code{k}), for
+  a single \code{k}, and for two-mode ranges whose pairs do not grow in
+  both modes together. The print gives the choice, or why there is none,
+  with the range, and comments on a gap of -3 or less: the network then
+  fits the blocks worse than random networks with its degrees, so its ties
+  are arranged against them, or the search has not converged on it.
+  \code{bench/choose_k.R} measures the rule on planted and random networks.
+
   Each randomised network costs one fit of the whole range: \code{n = 100}
   takes a hundred times as long as the fit (fewer \code{n_starts} in
   \code{...} shorten it).
@@ -82,7 +103,9 @@ compare_random(fit, n = 100, seed = NULL, ..., progress = interactive())
   \code{observed}, \code{mean}, \code{sd}, \code{difference}, \code{gap} and \code{p}),
   \code{random} (the criteria of the randomised networks, one row each, one
   column per \code{k}), \code{swapped} (the share of the attempted swaps
-  that were made, per relation), \code{n} and \code{seed}. \code{plot}
+  that were made, per relation), \code{n}, \code{seed}, \code{suggested_k}
+  (see Details; \code{NA} where no \code{k} stands out) and \code{reason}, a
+  sentence on the choice. \code{plot}
   draws the criterion against \code{k} beside the band of the randomised
   mean plus and minus two standard deviations, and the gap.
 }

@@ -13,7 +13,7 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
                     approach = "bin", threshold = 0, diag = NULL,
                     weights = NULL, prespec = 1, summary = "max",
                     deviation = "ss", centre = "own", joint = FALSE,
-                    attr = NULL, directed = TRUE)
+                    attr = NULL, directed = TRUE, transform = "none")
 }
 \arguments{
   \item{network}{a numeric matrix (one relation; square for a one-mode,
@@ -24,7 +24,16 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     sending and the receiving unit of every tie, with the tie values in the
     column \code{attr} names, else in a column \code{"weight"}, else in a
     single third column (1 without one); the units are the endpoints in
-    order of first appearance, senders first. In edge lists, \code{igraph}
+    order of first appearance, senders first, told apart by their ids as
+    given (as characters; numeric ids that differ but read alike, as
+    \code{0.1 + 0.2} and \code{0.3}, are refused). A data frame that holds
+    a matrix, as \code{read.csv} gives one, is read as the matrix when its
+    row names, or a first column of labels, name its columns; a data frame
+    of numbers that looks like a matrix without such names (every value 0
+    or 1, or square with zeros on the diagonal) is refused as ambiguous,
+    unless \code{attr} names its value column: pass
+    \code{as.matrix(x)} for the matrix, or give the endpoints as characters
+    for the edge list. In edge lists, \code{igraph}
     and \code{network} objects the values of repeated edges add up, and an
     undirected edge is a tie both ways. An \code{igraph} graph is two-mode when its vertex attribute
     \code{type} puts the two ends of every edge in different modes; a
@@ -79,8 +88,22 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
   \item{attr}{the edge attribute of \code{igraph} and \code{network}
     objects (or the column of an edge list) that holds the tie values; by
     default \code{"weight"} when there is one, else every tie has value 1.
-    Matrices and arrays have no edge attributes: \code{attr} with them is
-    an error.}
+    \code{NA} sets the edge attributes (or value columns) aside: every tie
+    has value 1. Matrices and arrays have no edge attributes: \code{attr}
+    with them is an error (\code{transform = "binary"} gives their ties the
+    value 1). \code{print} says where the values came from.}
+  \item{transform}{a map of the tie values before anything is measured,
+    one for all relations or one per relation: \code{"none"};
+    \code{"log1p"}, \eqn{\log(1 + x)}{log(1 + x)}, for heavy-tailed counts
+    (e-mails, contacts, flows) whose few large values would otherwise
+    dominate homogeneity and valued blocks; \code{"binary"}, 1 for every
+    value that is not 0; \code{"rank"}, the rank of every value that is not
+    0 among those of its relation (1 for the smallest, equal values share
+    their mean rank). Every transform keeps a 0 a 0 and the sign of a
+    value (a negative \eqn{x}{x} becomes \eqn{-\log(1 - x)}{-log(1 - x)},
+    or minus its rank by size). The threshold of the binary approach
+    applies to the transformed values. The result keeps the values as
+    given in \code{network} and the transform in \code{settings}.}
   \item{directed}{whether the edges of an edge list are directed (the
     default, as in igraph's \code{graph_from_data_frame}); with
     \code{FALSE} every edge of an edge list is a tie both ways (a loop
@@ -147,9 +170,15 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     for bit, and \code{[}, \code{dim} and \code{dimnames} treat it as the
     array.}
   \item{two_mode}{whether the network is two-mode.}
-  \item{settings}{the normalised settings.}
-  \item{call}{the matched call, so that \code{\link[stats]{update}} can
-    evaluate a variant.}
+  \item{settings}{the normalised settings, among them \code{transform}
+    and \code{values}, where the values of every relation came from.}
+  \item{arguments}{the arguments as they were given, evaluated.
+    \code{update(x, partition = p)} evaluates the variant with these and
+    the network the result keeps, never with the caller's variables, which
+    may have changed since; the arguments given to \code{update} are
+    evaluated where it is called. A new \code{network} is read with the
+    kept \code{attr} and \code{directed}.}
+  \item{call}{the matched call, with the changes of \code{update}.}
   See \code{\link{print.quorvane_blockmodel}} for its methods, among them
   \code{as.data.frame} for a table of the blocks.
 }

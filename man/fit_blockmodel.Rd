@@ -14,8 +14,8 @@
 }
 \usage{
 fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
-               threshold = 0, attr = NULL, directed = TRUE, n_starts = NULL,
-               starts = NULL, structured = is.null(starts), method = c("first", "several"),
+               threshold = 0, attr = NULL, transform = "none", directed = TRUE,
+               n_starts = NULL, starts = NULL, structured = is.null(starts), method = c("first", "several"),
                incremental = TRUE, min_units = 1, max_units = NULL,
                max_best = 10, seed = NULL, cores = 1, cluster = NULL,
                time_limit = NULL, progress = interactive(), keep_starts = FALSE,
@@ -41,10 +41,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{deviation}, \code{centre}, \code{joint}. As there, \code{diag}
     is \code{"diag"} for one-mode and \code{"plain"} for two-mode networks
     unless given.}
-  \item{threshold, attr, directed}{ties of the binary approach are values
-    greater than \code{threshold}; \code{attr} names the edge attribute that
-    holds tie values; \code{directed} says whether edge lists are directed;
-    all as in \code{\link{evaluate_blockmodel}}.}
+  \item{threshold, attr, transform, directed}{ties of the binary approach
+    are values greater than \code{threshold}; \code{attr} names the edge
+    attribute that holds tie values (\code{NA}: every tie has value 1);
+    \code{transform} maps the values before fitting (\code{"log1p"},
+    \code{"binary"}, \code{"rank"}); \code{directed} says whether edge lists
+    are directed; all as in \code{\link{evaluate_blockmodel}}.}
   \item{n_starts}{the number of starts, of every origin: the fit runs
     the first \code{n_starts} starts of its sequence (see Details), so
     structured and perturbed starts count as well and random starts make
@@ -96,8 +98,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     interrupted fit gave them and discards those results, so the cluster can
     be used again after an interrupt or a failed start. A worker that died,
     or an interrupt that cut a message to or from a worker halfway, makes the
-    cluster unusable: the error says so, and a new cluster is needed. See
-    \sQuote{Parallel starts}.}
+    cluster unusable: the error says so, and a new cluster is needed. A
+    worker that stops answering is named in an error within seconds (see
+    \sQuote{Parallel starts}).}
   \item{time_limit}{a time budget in seconds for the fit (of each number
     of clusters of a range), or \code{NULL} (or \code{Inf}) for none. No start is launched once it
     is reached (checked before every start on one core, before every round
@@ -189,9 +192,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   homogeneity blocks whose means differ are not trivial) the fit warns and
   suggests what to try. It also warns, and the print says, when the
   search has probably not converged (one start alone reached the best
-  criterion, and it came after more than half of the starts) and when a
-  perfect fit is degenerate (at least half of the clusters are single
-  units, or one cluster holds 90 per cent of the units). These warnings,
+  criterion, and it came after more than half of the starts), when a fit,
+  perfect or not, is degenerate (at least half of the clusters are single
+  units, or one cluster holds 90 per cent of the units; the advice names
+  \code{transform} for valued and homogeneity fits of untransformed
+  values, whose largest values tend to become clusters of their own, and
+  the homogeneity approach for binary fits of sparse networks), and when
+  the best fit is not identified (at least three distinct partitions reach
+  it and a quarter of the units or more are not in the same cluster in
+  all of them; see \code{\link{stability}}). When the fit kept as many best
+  partitions as \code{max_best} allows the print says "at least" that many.
+  A binary nul/com fit of a sparse network (density below 0.1) with no
+  block denser than 0.5 gets a message suggesting \code{approach = "hom"}
+  only where the fit has blocks of at least twice the density of the
+  network, which the homogeneity approach would tell apart. These warnings,
   and the message about sparse networks, are conditions of class
   \code{"quorvane_fit_note"}: \code{suppressWarnings(expr, classes =
   "quorvane_fit_note")} leaves the warnings out and keeps all others.
@@ -242,13 +256,34 @@ Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
   \code{parallelly::makeClusterPSOCK(n, rscript = c("setsid", "*"))}, are
   not reached by a terminal's Ctrl-C. The workers of a \code{multisession}
   or \code{cluster} future plan can be unusable after an interrupted fit.
+
+  While a fit waits for the workers of a PSOCK or fork cluster, it looks at
+  the processes of those on this machine every second. A worker whose
+  process ended (killed, say), or that stays stopped (by a SIGSTOP, say) or
+  idle without having answered for
+  \code{getOption("quorvane.worker_patience", 10)} seconds, ends the fit
+  with an error that names it and its process; so does a worker that was
+  interrupted (by a SIGINT that reached it and not the session), after
+  which the cluster can be used again. A stopped worker is named again by
+  the next fit until it is continued; after a worker died, the cluster is
+  refused. A worker on another machine is waited for at most
+  \code{getOption("quorvane.worker_timeout")} seconds per message (no
+  limit by default), and at most a minute before its first answer; a
+  message begun on a connection that stalls for a minute ends the fit.
+  Clusters other than socket clusters (MPI, say) get the problem with
+  every call and the starts through \code{parallel::clusterApplyLB}, in
+  chunks; an interrupted fit can leave such a cluster unusable, which the
+  next fit reports.
 }
 \value{
   An object of class \code{c("quorvane_fit", "quorvane_blockmodel")}: all
   elements of \code{\link{evaluate_blockmodel}}'s result for the best
-  partition (the first found; its \code{call} is the call of
-  \code{fit_blockmodel}, so that \code{update(fit, n_starts = 100)} fits
-  again with more starts), and
+  partition (the first found; its \code{arguments} are those of
+  \code{fit_blockmodel} as evaluated, with its own \code{k} and the seed
+  used, so that \code{update(fit, n_starts = 100)} fits the network the
+  fit keeps again with more starts, whatever became of the variables of
+  the call; the workers, \code{cores} and \code{cluster}, change no
+  result and are not kept), and
   \item{best_partitions}{a list of the distinct partitions with the best
     criterion (at most \code{max_best}).}
   \item{n_reached}{how many starts reached the best criterion.}

@@ -36,7 +36,7 @@
       (\code{\link{plot.quorvane_blockmodel}}), \code{\link{plot_image_graph}}
       the image graph.}
     \item{Reuse and trust}{\code{\link{add_clusters}}, \code{\link{image_graph}},
-      \code{\link{as_communities}} and \code{\link{unit_table}} carry the
+      \code{\link{as_communities}}, \code{\link{agreement}} and \code{\link{unit_table}} carry the
       clusters back into igraph, network and data-frame work;
       \code{\link{stability}} shows how firmly units hold their clusters
       among near-best partitions; \code{\link{compare_random}} compares the

@@ -49,9 +49,12 @@ stability(x, tolerance = 0)
   units x units matrix, or a list of one per mode, \code{rows} and
   \code{cols}), \code{units} (the table of \code{\link{unit_table}} with a
   column \code{stability}), \code{partitions} (how many distinct partitions
-  were used), \code{tolerance} and \code{crit}. \code{print} shows the
-  least stable units; \code{summary} of a fit with several best partitions
-  prints the same line.
+  were used), \code{capped} (whether the fit kept as many best partitions
+  as \code{max_best} allows, so that there may be more), \code{tolerance}
+  and \code{crit}. \code{print} shows the least stable units, and says
+  when it worked from such a capped sample (fit again with a larger
+  \code{max_best} to see more of them); \code{summary} of a fit with
+  several best partitions prints the same line.
 }
 \seealso{\code{\link{fit_blockmodel}}, \code{\link{unit_table}}.}
 \examples{

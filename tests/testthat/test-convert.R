@@ -135,3 +135,62 @@ test_that("summaries wrap long member lists and cut them", {
   out <- utils::capture.output(print(summary(evaluate_blockmodel(small, 1:2))))
   expect_identical(out[grep("^Clusters:", out) + 1:2], c("  1 (1): a", "  2 (1): <NA>"))
 })
+
+test_that("igraph's modularity, compare and sizes work on as_communities()", {
+  skip_if_not_installed("igraph")
+  net <- planted_network(30, 3, p = 0.05, seed = 2)
+  fit <- fit_blockmodel(net, 3, n_starts = 5, seed = 1, progress = FALSE)
+  comm <- as_communities(fit)
+  g <- igraph::graph_from_adjacency_matrix(net, mode = "directed")
+  expect_equal(igraph::modularity(comm), igraph::modularity(g, fit$partition))
+  expect_identical(as.vector(igraph::sizes(comm)), tabulate(fit$partition))
+  truth <- attr(net, "partition")
+  expect_identical(igraph::compare(comm, truth, "adjusted.rand"),
+                   agreement(fit, truth)$adjusted_rand)
+  # On a graph of its own, matched by vertex name: here one with the
+  # vertices reversed and weighted ties.
+  h <- igraph::permute(igraph::set_edge_attr(g, "weight", value = 2), 30:1)
+  igraph::V(h)$name <- rownames(net)[order(30:1)]
+  on_h <- as_communities(fit, graph = h)
+  expect_equal(igraph::modularity(on_h), igraph::modularity(g, fit$partition))
+  expect_identical(unclass(igraph::membership(on_h)),
+                   fit$partition[igraph::V(h)$name])
+  # Two-mode: the bipartite graph of the fit, rows first.
+  two <- fit_blockmodel(net[1:12, 13:30], c(2, 2), n_starts = 3, seed = 1, progress = FALSE)
+  b <- igraph::graph_from_incidence_matrix(net[1:12, 13:30])
+  expect_equal(igraph::modularity(as_communities(two)),
+               igraph::modularity(b, c(two$partition$rows, two$partition$cols + 2L)))
+  # Negative values have no modularity.
+  signed <- evaluate_blockmodel(net - 0.5, truth, approach = "hom")
+  expect_identical(igraph::modularity(as_communities(signed)), NA_real_)
+})
+
+test_that("agreement() compares clusters with known labels or another partition", {
+  net <- planted_network(30, 3, p = 0.05, seed = 2)
+  truth <- attr(net, "partition")
+  fit <- fit_blockmodel(net, 3, n_starts = 5, seed = 1, progress = FALSE)
+  a <- agreement(fit, truth)
+  expect_identical(a$adjusted_rand, 1)
+  expect_identical(a$nmi, 1)
+  expect_identical(sum(a$table), 30L)
+  expect_identical(sort(as.vector(a$table[a$table > 0])), rep(10L, 3))
+  # A coarser partition, given by name in another order, with unknown labels.
+  coarse <- stats::setNames(ifelse(truth == 1, "a", "b"), names(truth))
+  coarse[1:2] <- NA
+  b <- agreement(fit, rev(coarse))
+  expect_identical(b$units, 28L)
+  expect_identical(b$unknown, 2L)
+  known <- !is.na(coarse)
+  expect_equal(b$adjusted_rand, quorvane:::adjusted_rand(fit$partition[known], coarse[known]))
+  if (requireNamespace("igraph", quietly = TRUE)) {
+    expect_equal(b$nmi, igraph::compare(fit$partition[known], as.integer(factor(coarse[known])), "nmi"))
+  }
+  shown <- capture.output(print(b))
+  expect_match(shown[1], "over 28 units \\(2 of unknown label left out\\)")
+  expect_match(shown[2], "^Adjusted Rand index [0-9.]+, normalised mutual information [0-9.]+$")
+  # Another blockmodel.
+  other <- evaluate_blockmodel(net, truth)
+  expect_identical(agreement(fit, other)$adjusted_rand, 1)
+  expect_error(agreement(fit, 1:3), "`y` must have one label per unit \\(30\\), not 3")
+  expect_error(agreement(fit, rep(NA, 30)), "`y` has no label that is not NA")
+})

@@ -139,19 +139,31 @@ test_that("homogeneity blocks of one type whose means differ are not trivial", {
   expect_true(quorvane:::is_trivial(flat))
 })
 
-test_that("a binary fit of a sparse network without dense blocks points to the homogeneity approach", {
-  image <- matrix("nul", 2, 2)
+test_that("a binary fit of a sparse network with blocks denser than the network suggests the homogeneity approach", {
+  image <- matrix("nul", 4, 4)
   diag(image) <- "reg"
-  sparse <- planted_network(60, 2, image, p = 0.02, density = 0.08, seed = 1)
-  hint <- "^quorvane: the network is sparse \\(density 0\\.0[0-9]+\\) and no block of the fit is denser than 0\\.5.*approach = \"hom\""
-  expect_message(fit_blockmodel(sparse, 2, n_starts = 5, seed = 1), hint)
+  sparse <- planted_network(100, 4, image, p = 0.02, density = 8 / 24, seed = 1)
+  hint <- paste0("^quorvane: the network is sparse \\(density 0\\.0[0-9]+\\) and no block of the ",
+                 "fit is denser than 0\\.5.*but it has blocks of density 0\\.[0-9]+, and ",
+                 "approach = \"hom\".* may describe them")
+  expect_message(fit <- fit_blockmodel(sparse, 4, n_starts = 5, seed = 1), hint)
+  expect_gte(max(fit$densities), 2 * mean(sparse[row(sparse) != col(sparse)]))
   # Advice about a fit has its own class, so that it can be left out.
-  expect_message(fit_blockmodel(sparse, 2, n_starts = 5, seed = 1), class = "quorvane_fit_note")
+  expect_message(fit_blockmodel(sparse, 4, n_starts = 5, seed = 1), class = "quorvane_fit_note")
   expect_warning(fit_blockmodel(planted_network(100, 4, p = 0.05, seed = 1), 4, n_starts = 10,
                                 seed = 1, structured = FALSE),
                  "is trivial", class = "quorvane_fit_note")
-  expect_message(fit_blockmodel(sparse, 2:3, n_starts = 5, seed = 1),
-                 "no block of the fit for k = 2, 3 is denser")
+  expect_message(fit_blockmodel(sparse, 4:5, n_starts = 5, seed = 1),
+                 "no block of the fit for k = 4, 5 is denser")
+  # A fit whose big clusters are no denser than the network shows nothing
+  # the homogeneity approach would measure: a clique of two and the rest.
+  # It is degenerate, and that warning suggests the approach among others.
+  image <- matrix("nul", 2, 2)
+  diag(image) <- "reg"
+  loose <- planted_network(60, 2, image, p = 0.02, density = 0.08, seed = 1)
+  expect_warning(told <- capture_messages(fit_blockmodel(loose, 2, n_starts = 5, seed = 1)),
+                 "degenerate: clusters of 58, 2 units.*the homogeneity approach for a sparse network")
+  expect_length(told, 0)
   quiet <- list(list(sparse, approach = "hom"), list(sparse, blocks = c("nul", "reg")),
                 list(planted_network(60, 2, p = 0.02, seed = 1)))
   for (args in quiet) {

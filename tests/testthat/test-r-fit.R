@@ -242,6 +242,7 @@ test_that("incremental evaluation changes nothing but the time", {
   M <- valued_network(c(10, 10, 2), 61)
   strip <- function(f) {
     f$settings$fit$incremental <- NULL
+    f$arguments$incremental <- NULL
     without_call(f)
   }
   for (a in c("bin", "val", "hom")) for (method in c("first", "several")) {

@@ -404,3 +404,46 @@ test_that("sizes that cannot be held are refused before anything is allocated", 
   # Under a time limit only the first round of starts is sure to run.
   expect_no_error(fit_blockmodel(diag(20), 2, n_starts = 2e9, time_limit = 0.2, seed = 1))
 })
+
+test_that("a data frame that holds a matrix is read as one when its names say so, else refused", {
+  adj <- matrix(c(0, 1, 1, 1, 0, 0, 1, 0, 0), 3, dimnames = list(c("x", "y", "z"), c("x", "y", "z")))
+  csv <- tempfile(fileext = ".csv")
+  write.csv(adj, csv)
+  # As read.csv gives it: row names, or a first column of labels; columns
+  # in another order than the rows are put in order.
+  for (x in list(read.csv(csv, row.names = 1), read.csv(csv), read.csv(csv)[c(1, 3, 2, 4)])) {
+    expect_identical(net_of(x)$M[, , 1], adj)
+  }
+  ambiguous <- "reads as a matrix of ties \\(%s\\) or as an edge list .*as.matrix\\(%s\\).*as.character"
+  cases <- list(
+    list(data.frame(a = c(0, 1), b = c(1, 0)), "2 x 2"),
+    list(as.data.frame(unname(adj)), "3 x 3"),
+    list(as.data.frame(adj[, 1:2]), "3 x 2"),                     # two-mode, 0/1
+    list(data.frame(a = c(0, 2, 1), b = c(4, 0, 1), c = c(1, 2, 0)), "3 x 3"))  # zero diagonal
+  for (case in cases) {
+    expect_error(net_of(case[[1]]), sprintf(ambiguous, case[[2]], "network"))
+    expect_identical(unname(net_of(as.matrix(case[[1]]))$M[, , 1]), unname(as.matrix(case[[1]])))
+  }
+  expect_error(net_of(list(adj, cases[[2]][[1]])), sprintf(ambiguous, "3 x 3", "network\\[\\[2\\]\\]"))
+  # Not the number of clusters refused for the units of a misread edge list.
+  expect_error(fit_blockmodel(cases[[2]][[1]], 2), sprintf(ambiguous, "3 x 3", "network"))
+  # Both ways of saying "edge list": endpoints as characters, or `attr`.
+  e <- cases[[1]][[1]]
+  e[1:2] <- lapply(e[1:2], as.character)
+  expect_identical(net_of(e)$M[, , 1], matrix(c(0, 1, 1, 0), 2, dimnames = list(c("0", "1"), c("0", "1"))))
+  weighted <- data.frame(from = c(0, 1, 1), to = c(1, 0, 1), w = c(1, 1, 0))
+  expect_error(net_of(weighted), sprintf(ambiguous, "3 x 3", "network"))
+  expect_identical(unname(net_of(weighted, attr = "w")$M[, , 1]), matrix(c(0, 1, 1, 0), 2))
+})
+
+test_that("edge-list ids are told apart as given, and numbers that read alike are refused", {
+  alike <- "numeric unit ids that differ but read alike: 0.30000000000000004 and 0.2999.* \"0.3\""
+  expect_error(net_of(data.frame(from = c(0.1 + 0.2, 1), to = c(0.3, 2))), alike)
+  expect_error(net_of(list(data.frame(from = 0.1 + 0.2, to = 1), data.frame(from = 0.3, to = 1))),
+               alike)
+  ids <- net_of(data.frame(from = c("0.30000000000000004", "1"), to = c("0.3", "2")))
+  expect_identical(ids$rows, c("0.30000000000000004", "1", "0.3", "2"))
+  # Integer and double ids of one number are one unit.
+  expect_identical(net_of(list(data.frame(from = 1L, to = 2L), data.frame(from = 2, to = 3)))$rows,
+                   c("1", "2", "3"))
+})

@@ -95,9 +95,12 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     # The dead worker's connection is left open by stopCluster.
     for (node in cl) try(close(node$con), silent = TRUE)
   })
-  advice <- "`cluster` cannot run the starts: a worker failed .*parallel::stopCluster"
-  expect_error(run_on(as.list(1:4), dies, cluster = cl), advice)
-  expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl), advice)
+  advice <- "parallel::stopCluster\\(\\) and make a new cluster"
+  expect_error(run_on(as.list(1:4), dies, cluster = cl),
+               paste0("`cluster` cannot run the starts: worker 2 \\(process [0-9]+\\) did not ",
+                      "answer: its connection failed .*", advice))
+  expect_error(fit_blockmodel(rlayer_network(), 3, n_starts = 2, seed = 1, cluster = cl),
+               paste0("`cluster` cannot run the starts: worker 2 failed earlier .*", advice))
 })
 
 test_that("a cluster worker gets the problem once per fit, then small messages of several starts", {
@@ -175,4 +178,132 @@ test_that("a cluster that was stopped is refused by name", {
   parallel::stopCluster(cl)
   expect_error(fit_blockmodel(diag(4), 2, n_starts = 1, seed = 1, cluster = cl),
                "`cluster` cannot run the starts")
+})
+
+# Runs `code` in a child R session and returns the lines it writes to `out`
+# (a file), or "no answer" if it has not finished within `limit` seconds.
+child_lines <- function(code, limit = 120) {
+  dir <- tempfile("child")
+  dir.create(dir)
+  out <- file.path(dir, "out")
+  script <- file.path(dir, "child.R")
+  writeLines(c("suppressPackageStartupMessages(library(quorvane))",
+               sprintf("out <- %s", deparse(out)), code), script)
+  child <- file.path(dir, "pid")
+  system2("sh", c("-c", shQuote(sprintf("echo $$ > %s; exec %s %s >/dev/null 2>&1", child,
+                                        file.path(R.home("bin"), "Rscript"), script))),
+          wait = FALSE)
+  deadline <- Sys.time() + limit
+  while (!file.exists(out) && Sys.time() < deadline) Sys.sleep(0.2)
+  if (file.exists(out)) return(readLines(out))
+  if (file.exists(child)) tools::pskill(as.integer(readLines(child)), tools::SIGKILL)
+  "no answer"
+}
+
+test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named within seconds", {
+  skip_on_os("windows")
+  skip_on_cran()
+  skip_if_not(file.exists("/proc/self/stat"), "processes cannot be looked at here")
+  # The signal reaches worker 2 only, two seconds into a fit of two starts
+  # of several seconds each (tie values in tenths are measured cell by cell
+  # under homogeneity); then the next fit on the same cluster shows whether
+  # it is usable. An interrupt that came before the start (on a busy
+  # machine) leaves the worker idle instead.
+  setup <- c("options(quorvane.worker_patience = 2)",
+             "cl <- parallel::makePSOCKcluster(2)",
+             "pid <- unlist(parallel::clusterCall(cl, Sys.getpid))[2]",
+             "set.seed(1); big <- matrix(rbinom(190^2, 1, 0.3) / 10, 190)",
+             "small <- planted_network(30, 3, seed = 2)",
+             "fit <- function(...) tryCatch(fit_blockmodel(..., progress = FALSE),",
+             "                              error = conditionMessage)",
+             "strip <- function(x) { if (is.list(x)) x$call <- NULL; x }",
+             "same <- function() {",
+             "  identical(strip(fit(small, 3, n_starts = 6, seed = 3)),",
+             "            strip(fit(small, 3, n_starts = 6, seed = 3, cluster = cl)))",
+             "}")
+  signal <- function(name) {
+    sprintf("system(sprintf('(sleep 2; kill -%s %%d) >/dev/null 2>&1 &', pid))", name)
+  }
+  long_fit <- paste("first <- fit(big, 3, approach = 'hom', n_starts = 2, structured = FALSE,",
+                    "seed = 7, cluster = cl)")
+  named <- "^`cluster` cannot run the starts: worker 2 \\(process [0-9]+\\)"
+  cases <- list(
+    list(signal = "INT", then = "as.character(same())",
+         first = paste(named, "(was interrupted .*the cluster can be used again$|has been idle)"),
+         then_is = "^TRUE$"),
+    list(signal = "STOP",
+         then = c("second <- fit(small, 3, n_starts = 6, seed = 3, cluster = cl)",
+                  "tools::pskill(pid, tools::SIGCONT)", "c(second, same())"),
+         first = paste(named, "has been stopped for 2 s .*parallel::stopCluster"),
+         then_is = c(paste(named, "has been stopped"), "^TRUE$")),
+    list(signal = "KILL", then = "fit(small, 3, n_starts = 6, seed = 3, cluster = cl)",
+         first = paste(named, "did not answer: its connection failed"),
+         then_is = "^`cluster` cannot run the starts: worker 2 failed earlier .*stopCluster"))
+  for (case in cases) {
+    n <- length(case$then)
+    code <- c(setup, signal(case$signal), "t <- Sys.time()", long_fit,
+              "waited <- as.double(difftime(Sys.time(), t, units = 'secs'))",
+              case$then[-n], sprintf("then <- %s", case$then[n]),
+              "writeLines(c(first, then, waited < 30), out)")
+    lines <- child_lines(code)
+    expect_length(lines, length(case$then_is) + 2)
+    expect_match(lines[1], case$first)
+    for (j in seq_along(case$then_is)) expect_match(lines[1 + j], case$then_is[j])
+    expect_identical(lines[length(lines)], "TRUE")
+  }
+})
+
+test_that("a local worker that drops its message is named instead of waited for", {
+  skip_on_os("windows")
+  skip_on_cran()
+  skip_if_not(file.exists("/proc/self/stat"), "processes cannot be looked at here")
+  old <- options(quorvane.worker_patience = 1)
+  on.exit(options(old))
+  cl <- parallel::makePSOCKcluster(1)
+  on.exit(parallel::stopCluster(cl), add = TRUE)
+  quorvane:::drain_cluster(cl)
+  # A socket worker takes an interrupt amid a message for the end of it.
+  drop <- on_worker(function() {
+    signalCondition(structure(list(), class = c("interrupt", "condition")))
+  })
+  quorvane:::cluster_send(cl[[1]], drop, list(), tag = 1)
+  expect_error(quorvane:::cluster_receive(cl, 1),
+               "worker 1 \\(process [0-9]+\\) has been idle for 1 s without answering")
+  net <- rlayer_network()
+  expect_identical(without_call(fit_blockmodel(net, 3, n_starts = 4, seed = 2, cluster = cl)),
+                   without_call(fit_blockmodel(net, 3, n_starts = 4, seed = 2)))
+})
+
+test_that("clusters other than socket clusters run the starts through parallel's exported API", {
+  skip_on_cran()
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  parallel::clusterEvalQ(cl, library(quorvane))
+  square <- on_worker(function(task, problem) list(crit = task^2 + problem))
+  for (size in c(1, 2, 5)) {
+    out <- quorvane:::exported_cluster_apply(as.list(1:5), square, 10, cl, size,
+                                             function(results, done) NULL, "token")
+    expect_identical(vapply(out, `[[`, double(1), "crit"), (1:5)^2 + 10)
+  }
+  # A whole fit, every call of starts through the exported functions (the
+  # cluster taken for one of sockets without connections).
+  q <- asNamespace("quorvane")
+  seen <- new.env()
+  seen$calls <- 0
+  trace("socket_nodes", where = q, print = FALSE, tracer = quote(nodes <- list(list(con = NULL))))
+  trace("exported_cluster_apply", where = q, print = FALSE,
+        tracer = bquote(assign("calls", get("calls", .(seen)) + 1, envir = .(seen))))
+  on.exit(untrace("socket_nodes", where = q), add = TRUE)
+  on.exit(untrace("exported_cluster_apply", where = q), add = TRUE)
+  net <- rlayer_network()
+  # With progress, in chunks of a start per worker.
+  chunked <- suppressMessages(fit_blockmodel(net, 3, n_starts = 8, seed = 4, cluster = cl,
+                                             keep_starts = TRUE, progress = TRUE))
+  expect_identical(without_call(chunked),
+                   without_call(fit_blockmodel(net, 3, n_starts = 8, seed = 4, keep_starts = TRUE)))
+  expect_gte(seen$calls, 2)
+  failing <- on_worker(function(task, problem) if (task == 3) stop("no such start") else list())
+  expect_error(quorvane:::exported_cluster_apply(as.list(1:4), failing, NULL, cl, 2,
+                                                 function(results, done) NULL, "token"),
+               "a start failed on a worker of `cluster`: .*no such start")
 })

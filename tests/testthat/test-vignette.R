@@ -20,4 +20,5 @@ test_that("the vignette's code runs", {
   expect_s3_class(env$two, "quorvane_fit")
   expect_true(env$two$two_mode)
   expect_s3_class(env$blocks, "data.frame")
+  expect_s3_class(env$balance, "quorvane_balance")
 })

@@ -1,0 +1,25 @@
+# Tie values before fitting. A transform maps the values of a relation
+# before any block is measured; it is kept in the settings of a result, so
+# that update() and compare_random() fit the same values. Every transform
+# keeps a zero a zero (no tie stays no tie) and a value's sign.
+value_transforms <- list(
+  none = function(x) x,
+  # Heavy-tailed counts (e-mails, contacts, flows) on a scale where a few
+  # large values no longer dominate sums of squares.
+  log1p = function(x) sign(x) * log1p(abs(x)),
+  binary = function(x) (x != 0) * 1,
+  # Ranks among the ties of the relation, by size: 1 for the smallest,
+  # equal values sharing their mean rank.
+  rank = function(x) {
+    at <- which(x != 0)
+    x[at] <- sign(x[at]) * rank(abs(x[at]))
+    x
+  })
+
+# The values of every relation of M after its transform.
+transform_values <- function(M, transform) {
+  for (r in which(transform != "none")) {
+    M[, , r] <- value_transforms[[transform[r]]](M[, , r])
+  }
+  M
+}
