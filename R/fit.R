@@ -80,7 +80,7 @@ fit_k <- function(net, kk, settings, opts) {
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- search_then_polish(tasks, problem, opts, started)
+  searched <- search_then_polish(tasks, problem, model, opts, started)
   fit_result(net, model, problem, searched, opts)
 }
 

@@ -190,8 +190,8 @@ summarised <- function(problem) {
 # The starts of a fit (search_starts) on the search's values; workers get
 # the problem without its original values, which only the final search
 # reads.
-search_then_polish <- function(tasks, problem, opts, started) {
-  searched <- search_starts(tasks, problem[names(problem) != "exact"], opts, started)
+search_then_polish <- function(tasks, problem, model, opts, started) {
+  searched <- search_starts(tasks, problem[names(problem) != "exact"], model, opts, started)
   polish_best(searched, problem, opts)
 }
 

@@ -66,6 +66,9 @@ fit_result <- function(net, model, problem, searched, opts) {
   fit$time_limited <- identical(searched$ended, "time")
   fit$first_best <- which(reached)[1]
   origin <- vapply(tasks, `[[`, character(1), "origin")
+  # Copies search near the partitions they came from: a best that only
+  # copies reached was seen from one basin.
+  fit$one_basin <- all(origin[reached] == "perturbed")
   finals <- lapply(results, function(r) r$found[[1]])
   fit$spread <- start_spread(origin, crit, finals)
   if (opts$keep_starts) {
@@ -195,6 +198,12 @@ fit_notes <- function(fit) {
       "The search has probably not converged: only start %d of %d reached the best ",
       "criterion, after more than half of the starts; try more starts (`n_starts`) or a ",
       "time budget (`time_limit`)"), fit$first_best, fit$n_starts)
+  }
+  if (isTRUE(fit$one_basin) && !unconverged(fit)) {
+    notes$one_basin <- paste0(
+      "Only perturbed copies of earlier partitions reached the best criterion, no ",
+      "independent start: it was seen from one basin; more starts (`n_starts`) or a time ",
+      "budget (`time_limit`) may find a better one")
   }
   size <- degenerate_sizes(fit)
   if (!is.null(size)) {

@@ -1,14 +1,25 @@
 # The search of a fit: every start is one local optimisation on its own
 # random-number stream; the starts form one sequence (search_sequence) of
-# structured starts, rounds of perturbed copies of the best partitions and
+# structured starts, chains of perturbed copies of the best partitions and
 # random starts, ended by n_starts, a time limit or an adaptive stop.
 
 # Runs the starts of a fit (search_sequence), from the given and structured
-# starts `tasks`; no perturbation rounds without structured starts. Start i
-# of the fit draws from stream i of the seed.
-search_starts <- function(tasks, problem, opts, started) {
+# starts `tasks`; no perturbation chains without structured starts. Start i
+# of the fit draws from stream i of the seed. Random starts of valued and
+# homogeneity models are refined by block means (block_means.R).
+search_starts <- function(tasks, problem, model, opts, started) {
   plan <- perturb_plan(problem$n)
   if (!opts$structured) plan$rounds <- 0L
+  plan$refine <- refines_by_means(problem, model)
+  # Refined random starts mostly end where the structured ones did: fewer
+  # at a time, and by default they stop after the first batch that does
+  # not improve the fit.
+  # The same for the chains: fewer of them, with fewer step sizes.
+  if (plan$refine) {
+    plan$batch <- as.integer(max(1, ceiling(plan$batch / 5)))
+    plan$chains <- plan$partitions <- as.integer(max(1, plan$chains %/% 2))
+    plan$levels <- min(plan$levels, 4L)
+  }
   # The rounds of a fit share its token: workers get the problem once.
   token <- new_token()
   run <- function(tasks, label, progress) {
@@ -16,8 +27,15 @@ search_starts <- function(tasks, problem, opts, started) {
                token = token)
   }
   budget <- start_budget(problem$n, opts, started)
+  # Beyond about 1400 units none by default: a refined random start that
+  # merged two groups costs hundreds of passes there.
+  if (plan$refine && is.finite(budget$adaptive)) {
+    budget$adaptive <- plan$batch
+    budget$random <- min(budget$random, round(1e6 / problem$n^2))
+  }
   report <- if (opts$progress) time_report(budget)
-  search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report)
+  search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report,
+                  width = opts$backend$workers)
 }
 
 # What ends the sequence of starts of a fit (see search_sequence): by
@@ -30,8 +48,11 @@ start_budget <- function(N, opts, started) {
   given <- !is.null(opts$starts)
   default <- !given && is.null(opts$n_starts) && is.null(limit)
   workers <- opts$backend$workers
+  # Beyond about 3200 units a default fit runs no random starts: each costs
+  # a pass of several seconds, and they rarely pay there.
   list(starts = if (is.null(opts$n_starts)) Inf else opts$n_starts,
-       random = if (given) 0 else if (default) default_starts(N) else Inf,
+       random = if (given) 0 else if (default) (if (N^2 > 1e7) 0 else default_starts(N))
+                else Inf,
        adaptive = if (default) adaptive_starts(N) else Inf,
        deadline = if (is.null(limit)) Inf else started + limit,
        chunk = if (is.null(limit)) Inf else workers)
@@ -53,12 +74,15 @@ time_report <- function(budget) {
 }
 
 # One start: its partition (given, a perturbed copy of a found one, or
-# random), the search, and the criterion of every partition found.
+# random, refined by block means if the task says so), the search, and the
+# criterion of every partition found.
 fit_one_start <- function(task, problem) {
   with_stream(task$stream, {
     codes <- task$start
     if (!is.null(task$perturb)) codes <- perturb_codes(task$perturb, task$units, problem)
-    if (is.null(codes)) codes <- random_codes(problem)
+    if (is.null(codes)) {
+      codes <- if (isTRUE(task$refine)) block_means_random(problem) else random_codes(problem)
+    }
     out <- native_search(check_start(codes, task$origin, problem), problem)
     if (problem$method == "several") out <- settle_ties(out, problem)
   })
@@ -96,11 +120,22 @@ settle_ties <- function(out, problem) {
 }
 
 # The starts of a fit form one sequence: the given and structured starts
-# (`first`), rounds of perturbed copies of the best partitions for as long
-# as a round improves the best criterion (at most plan$rounds), then random
-# starts in batches of plan$batch, each batch that improves the fit followed
-# by rounds again. Start i of the sequence draws from streams(i), so the
-# sequence does not depend on how its starts are spread over workers.
+# (`first`), then phases of perturbation chains (at most plan$rounds rounds
+# each; see perturb_plan), then random starts in batches of plan$batch, each
+# batch that improves the best criterion followed by a phase of chains
+# again. A chain starts from one of the best distinct partitions so far; in
+# every round it searches a copy of its partition with the units of its
+# next step moved; a better copy becomes its partition and its steps start
+# small again; a chain whose largest step failed ends.
+#
+# The sequence is a chain of pure steps on a state (sequence_next proposes
+# the next round of starts, sequence_advance takes in their results), and
+# start i of the sequence draws from streams(i): it does not depend on how
+# its starts are spread over workers. To keep `width` workers busy (four
+# starts each), rounds beyond the next one are run ahead, as if no start
+# before them improved anything (the usual case); a round run ahead is kept
+# only if it is the round that the results before it propose, so that the
+# result is the same for any width.
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
@@ -109,66 +144,167 @@ settle_ties <- function(out, problem) {
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
 # report(tasks, results) says how far the fit is. Returns the tasks (their
-# origins) and their results in the order they were run, and what ended the
-# sequence ("time", or NULL).
-search_sequence <- function(first, run, streams, plan, budget, report = NULL) {
+# origins) and their results in the order of the sequence, and what ended
+# it ("time", or NULL).
+search_sequence <- function(first, run, streams, plan, budget, report = NULL, width = 1L) {
+  state <- sequence_start(first, plan, budget)
   tasks <- list()
   results <- list()
   ended <- NULL
-  best <- function() {
-    if (!length(results)) return(Inf)
-    suppressWarnings(min(vapply(results, function(r) r$crit[1], double(1)), na.rm = TRUE))
-  }
-  # Launches new tasks as far as the budget allows; FALSE once it is spent.
-  launch <- function(new, label) {
-    room <- budget$starts - length(tasks)
-    if (length(new) > room) new <- new[seq_len(room)]
-    if (length(new)) {
-      at <- length(tasks) + seq_along(new)
-      new <- Map(function(t, s) c(t, list(stream = s)), new, streams(at))
-      chunked <- is.finite(budget$chunk) && length(new) > budget$chunk
-      for (chunk in split(seq_along(new), ceiling(seq_along(new) / budget$chunk))) {
-        if (length(tasks) && proc.time()[["elapsed"]] >= budget$deadline) {
-          ended <<- "time"
-          return(FALSE)
-        }
-        results <<- c(results, run(new[chunk], label, !chunked))
-        # Only the origin of a task is needed once it ran.
-        tasks <<- c(tasks, lapply(new[chunk], `[`, "origin"))
-        if (chunked && !is.null(report)) report(tasks, results)
+  while (is.null(ended) && length(tasks) < budget$starts) {
+    round <- sequence_next(state, plan, budget)
+    if (!length(round$tasks)) break
+    queue <- list(round)
+    ahead <- state
+    # The chains after the first starts depend on where those ended. Four
+    # starts a worker at a time keep the messages to workers few.
+    while (ahead$phase != "first" &&
+           sum(lengths(lapply(queue, `[[`, "tasks"))) < if (width > 1) 4 * width else 1) {
+      ahead <- sequence_advance(ahead, queue[[length(queue)]]$tasks, NULL, plan, budget)
+      more <- sequence_next(ahead, plan, budget)
+      if (!length(more$tasks)) break
+      queue <- c(queue, list(more))
+    }
+    new <- unlist(lapply(queue, `[[`, "tasks"), recursive = FALSE)
+    new <- utils::head(new, budget$starts - length(tasks))
+    at <- length(tasks) + seq_along(new)
+    new <- Map(function(t, s) c(t, list(stream = s)), new, streams(at))
+    label <- round_label(queue)
+    chunked <- is.finite(budget$chunk) && length(new) > budget$chunk
+    out <- list()
+    for (chunk in split(seq_along(new), ceiling(seq_along(new) / budget$chunk))) {
+      if ((length(tasks) || length(out)) && proc.time()[["elapsed"]] >= budget$deadline) {
+        ended <- "time"
+        break
+      }
+      out <- c(out, run(new[chunk], label, !chunked))
+      if (chunked && !is.null(report)) {
+        report(c(tasks, new[seq_along(out)]), c(results, out))
       }
     }
-    length(tasks) < budget$starts
-  }
-  round <- 0L
-  rounds <- function() {
-    idle <- 0L
-    for (i in seq_len(plan$rounds)) {
-      new <- perturb_tasks(results, plan)
-      if (!length(new)) break
-      round <<- round + 1L
-      before <- best()
-      if (!launch(new, sprintf("perturbed starts of round %d", round))) return(FALSE)
-      idle <- if (best() < before) 0L else idle + 1L
-      if (idle >= plan$patience) break
+    # Keep the rounds that the sequence proposes, in order.
+    used <- 0L
+    for (r in seq_along(queue)) {
+      if (r > 1 && !identical(sequence_next(state, plan, budget), queue[[r]])) break
+      m <- length(queue[[r]]$tasks)
+      got <- min(m, length(out) - used)
+      if (got <= 0) break
+      kept <- used + seq_len(got)
+      tasks <- c(tasks, lapply(new[kept], `[`, "origin"))
+      results <- c(results, out[kept])
+      if (got < m) break
+      state <- sequence_advance(state, queue[[r]]$tasks, out[kept], plan, budget)
+      used <- used + m
     }
-    TRUE
-  }
-  go <- (!length(first) || launch(first, "starts")) && rounds()
-  random <- 0
-  # Without rounds and an adaptive stop, batches change nothing but the
-  # number of calls: the random starts up to n_starts go out at once.
-  whole <- plan$rounds == 0L && !is.finite(budget$adaptive) && is.finite(budget$starts)
-  while (go && random < budget$random) {
-    size <- min(if (whole) budget$starts - length(tasks) else plan$batch,
-                budget$random - random)
-    before <- best()
-    go <- launch(rep(list(list(start = NULL, origin = "random")), size), "starts")
-    random <- random + size
-    if (!go) break
-    if (best() < before) {
-      go <- rounds()
-    } else if (random >= budget$adaptive) break
   }
   list(tasks = tasks, results = results, ended = ended)
+}
+
+# The progress label of rounds run at once: the round's own, that of
+# several rounds of chains, or "starts".
+round_label <- function(queue) {
+  if (length(queue) == 1) return(queue[[1]]$label)
+  rounds <- vapply(queue, function(q) if (is.null(q$round)) NA_integer_ else q$round,
+                   integer(1))
+  if (anyNA(rounds)) return("starts")
+  sprintf("perturbed starts of rounds %d to %d", rounds[1], rounds[length(rounds)])
+}
+
+# The state of a sequence: its phase ("first", "chains", "random" or
+# "done"), the best criterion so far, the criteria and final partitions of
+# all starts so far, the chains of the current phase, the rounds of that
+# phase and the number of random starts.
+sequence_start <- function(first, plan, budget) {
+  list(phase = if (length(first)) "first" else "random", first = first, best = Inf,
+       crit = double(0), finals = list(), chains = list(), rounds = 0L, random = 0)
+}
+
+# The next round of starts of a state: list(tasks, label); no tasks at the
+# end of the sequence.
+sequence_next <- function(state, plan, budget) {
+  switch(state$phase,
+         first = list(tasks = state$first, label = "starts"),
+         chains = list(
+           tasks = lapply(state$chains, function(ch) {
+             list(perturb = ch$codes, units = ch$steps[ch$level], origin = "perturbed")
+           }),
+           label = sprintf("perturbed starts of round %d", state$rounds + 1L),
+           round = state$rounds + 1L),
+         random = {
+           # Without chains and an adaptive stop, batches change nothing but
+           # the number of calls: the random starts up to n_starts go out at once.
+           whole <- plan$rounds == 0L && !is.finite(budget$adaptive) && is.finite(budget$starts)
+           size <- min(if (whole) budget$starts - length(state$crit) else plan$batch,
+                       budget$random - state$random)
+           task <- list(start = NULL, origin = "random")
+           if (isTRUE(plan$refine)) task$refine <- TRUE
+           list(tasks = rep(list(task), max(0, size)), label = "starts")
+         },
+         done = list(tasks = list(), label = ""))
+}
+
+# The state after a round of `tasks` with `results`; results = NULL stands
+# for starts that improve nothing (a round run ahead).
+sequence_advance <- function(state, tasks, results, plan, budget) {
+  crit <- vapply(results, function(r) r$crit[1], double(1))
+  before <- state$best
+  if (length(results)) {
+    state$crit <- c(state$crit, crit)
+    state$finals <- c(state$finals, lapply(results, function(r) r$found[[1]]))
+    state$best <- suppressWarnings(min(state$best, crit, na.rm = TRUE))
+  } else {
+    state$crit <- c(state$crit, rep(NA_real_, length(tasks)))
+    state$finals <- c(state$finals, vector("list", length(tasks)))
+  }
+  improved <- state$best < before
+  switch(state$phase,
+         first = {
+           state$first <- NULL
+           state <- begin_chains(state, plan)
+         },
+         chains = {
+           for (i in seq_along(state$chains)) {
+             ch <- state$chains[[i]]
+             if (length(results) && !is.na(crit[i]) && crit[i] < ch$crit) {
+               ch$codes <- results[[i]]$found[[1]]
+               ch$crit <- crit[i]
+               ch$level <- 1L
+             } else ch$level <- ch$level + 1L
+             state$chains[[i]] <- ch
+           }
+           alive <- vapply(state$chains, function(ch) ch$level <= length(ch$steps), logical(1))
+           state$chains <- state$chains[alive]
+           state$rounds <- state$rounds + 1L
+           if (!length(state$chains) || state$rounds >= plan$rounds) {
+             state$chains <- list()
+             state$phase <- "random"
+           }
+         },
+         random = {
+           state$random <- state$random + length(tasks)
+           if (improved) {
+             state <- begin_chains(state, plan)
+           } else if (state$random >= budget$adaptive) state$phase <- "done"
+         })
+  if (state$phase == "random" && state$random >= budget$random) state$phase <- "done"
+  state
+}
+
+# A phase of plan$chains chains from the plan$partitions best distinct final
+# partitions so far (by criterion, then by order of the starts), in turn.
+begin_chains <- function(state, plan) {
+  state$rounds <- 0L
+  state$phase <- "random"
+  if (plan$rounds == 0L) return(state)
+  order_ <- order(state$crit, seq_along(state$crit), na.last = NA)
+  order_ <- order_[!duplicated(state$finals[order_])]
+  chosen <- utils::head(order_, plan$partitions)
+  if (!length(chosen)) return(state)
+  from <- chosen[(seq_len(plan$chains) - 1L) %% length(chosen) + 1L]
+  state$chains <- lapply(from, function(i) {
+    list(codes = state$finals[[i]], crit = state$crit[i], level = 1L,
+         steps = perturb_steps(state$finals[[i]], plan$levels))
+  })
+  state$phase <- "chains"
+  state
 }

@@ -64,9 +64,9 @@ adaptive_starts <- function(n) {
 }
 
 # Random starts run in batches of this many (10 up to about 700 units, 5
-# at 1000, 2 from about 1600); a batch that improves the fit is followed by
-# rounds of perturbed copies of the new best partition.
-random_batch <- function(n) as.integer(min(10, max(2, ceiling(5e6 / n^2))))
+# at 1000, 2 from about 1600, 1 from about 2300); a batch that improves the
+# fit is followed by chains of perturbed copies of the best partitions.
+random_batch <- function(n) as.integer(min(10, max(1, ceiling(5e6 / n^2))))
 
 # ---- random and given starts ------------------------------------------------
 
@@ -168,6 +168,7 @@ structured_linkages <- c("average", "complete", "ward.D2")
 # other (own loops, the two ties between them) instead of with a third unit.
 se_distances <- function(M) {
   n <- dim(M)[1]
+  if (n > 2000) return(grouped_se_distances(M))
   d2 <- matrix(0, n, n)
   # d2 + |p_i|^2 + |p_j|^2 - 2 p_i.p_j - own_ij - own_ji + (l_i - l_j)^2 +
   # (x_ij - x_ji)^2, added term by term in this order, so that only a few
@@ -190,6 +191,27 @@ se_distances <- function(M) {
     d2 <- d2 + (x - t(x))^2
   }
   d2[d2 < 0] <- 0  # rounding of the expanded square
+  stats::as.dist(sqrt(d2))
+}
+
+# Beyond 2000 units the products of all profiles cost more than the search
+# (35 s at 5000 dense units): the distances are taken between profiles
+# whose cells are summed over groups of consecutive units, for each
+# direction and relation, which keeps the structure a start needs. The
+# products skip zero cells, so a sparse network (under 5 per cent of its
+# cells nonzero) gets about 1000 groups, which its weak profiles need, and
+# a dense one about 300.
+grouped_se_distances <- function(M) {
+  n <- dim(M)[1]
+  groups <- if (mean(M != 0) < 0.05) 1000 else 300
+  group <- ceiling(seq_len(n) / ceiling(n / groups))
+  profiles <- do.call(cbind, lapply(seq_len(dim(M)[3]), function(r) {
+    x <- M[, , r]
+    cbind(t(rowsum(t(x), group)), t(rowsum(x, group)))
+  }))
+  len <- rowSums(profiles^2)
+  d2 <- outer(len, len, "+") - 2 * tcrossprod(profiles)
+  d2[d2 < 0] <- 0
   stats::as.dist(sqrt(d2))
 }
 
@@ -284,6 +306,17 @@ structured_starts <- function(net, problem, model) {
       names(cut) <- paste(what, names(cut))
       cuts <- c(cuts, cut)
     }
+    if (refines_by_means(problem, model)) {
+      cuts <- cuts[!vapply(cuts, is.null, logical(1))]
+      # The refined cut of the least loss: cuts that put most units into
+      # one cluster (average linkage of a sparse network, say) end at fixed
+      # points that the search needs hundreds of passes to leave.
+      x <- means_cells(M)
+      means <- lapply(cuts, block_means_fit, x = x, k = k, min_units = lim_min,
+                      max_units = lim_max)
+      best <- which.min(vapply(means, `[[`, double(1), "loss"))
+      cuts <- stats::setNames(list(means[[best]]$codes), paste(names(cuts)[best], "+ means"))
+    }
   } else {
     k <- cluster_counts(problem)
     cut_mode <- function(M, k, n) {
@@ -332,44 +365,24 @@ perturb_codes <- function(codes, units, problem) {
   codes
 }
 
-# Settings of the perturbation rounds: how many rounds at most, after how
-# many rounds without improvement they stop, how many best partitions are
-# perturbed in a round, and the share of the units each copy of one moves
-# (small and large steps, to leave both near and wide basins). A copy costs
-# a search of about n^3 trials, so beyond 300 units fewer copies are made
-# (at least two, of the best partition).
+# Settings of the perturbation chains (search.R): how many chains a phase
+# runs side by side, from how many of the best distinct partitions, how many
+# sizes of step each tries, and the most rounds of a phase. A chain moves a
+# few units of its partition and searches again: 2 units, then 4, 8, ... as
+# long as the steps fail, back to 2 from a better partition, which becomes
+# the chain's. A copy that moved few units comes back in a few passes of
+# about n^2 trials each, so beyond 400 units fewer chains run, and beyond
+# 600 fewer step sizes (one, of 2 units, from about 1700).
 perturb_plan <- function(n) {
-  copies <- as.integer(max(2, min(24, round(24 * (300 / n)^2))))
-  partitions <- min(3L, max(1L, copies %/% 4L))
-  per <- min(8L, copies %/% partitions)
-  list(rounds = 10L, patience = 1L, partitions = partitions,
-       steps = rep(c(0.05, 0.1, 0.2, 0.3), 2)[seq_len(per)], batch = random_batch(n))
+  chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
+  list(chains = chains, partitions = min(3L, chains),
+       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))),
+       rounds = 30L, batch = random_batch(n))
 }
 
-# The units a copy of a partition moves: a share of them all for the large
-# steps; for the small ones a share of k times the smallest cluster, so that
-# a near step stays near when a small cluster holds the structure (a few
-# units moved into a small dense cluster would leave every block of a
-# sparse network null). Empty clusters do not count. At least 2.
-perturb_units <- function(codes, step) {
-  size <- tabulate(codes)
-  size <- size[size > 0]
-  scale <- if (step <= 0.1) length(size) * min(size) else length(codes)
-  max(2L, as.integer(ceiling(step * scale)))
-}
-
-# The tasks of one perturbation round: copies of the best distinct final
-# partitions so far (by criterion, then by order of the starts).
-perturb_tasks <- function(results, plan) {
-  finals <- lapply(results, function(r) r$found[[1]])
-  crit <- vapply(results, function(r) r$crit[1], double(1))
-  order_ <- order(crit, seq_along(crit), na.last = NA)
-  order_ <- order_[!duplicated(finals[order_])]
-  chosen <- utils::head(order_, plan$partitions)
-  unlist(lapply(chosen, function(i) {
-    lapply(plan$steps, function(step) {
-      list(perturb = finals[[i]], units = perturb_units(finals[[i]], step),
-           origin = "perturbed")
-    })
-  }), recursive = FALSE)
+# The units that the steps of a chain move in copies of `codes`: doubling
+# from 2, at most 30 per cent of the units (at least 2), each size once.
+perturb_steps <- function(codes, levels) {
+  cap <- max(2, ceiling(0.3 * length(codes)))
+  as.integer(unique(pmin(2^seq_len(levels), cap)))
 }

@@ -1,17 +1,21 @@
-# Starts per second of fit_blockmodel on planted networks of 50, 100 and 200
-# units, on one core and on all cores; then the same fits serially and on
-# workers of several kinds (below).
+# Default fits of 1000 and 2000 units on 1, 2, 4 and 8 forked cores (the
+# speed-up over one core, and whether every result is identical); then
+# starts per second of fit_blockmodel on planted networks of 50, 100 and
+# 200 units, on one core and on all cores; then the same fits serially and
+# on workers of several kinds (below).
 #
-#   R_LIBS=<library with quorvane> Rscript bench/fit.R [seconds]
+#   R_LIBS=<library with quorvane> Rscript bench/fit.R [seconds] [tables]
 #
-# Each measurement runs enough random starts to take about `seconds`
-# (default 5) on one core; the parallel run does as many starts per core.
-# Starts run the default first-improvement search from random partitions
-# only (no structured starts).
+# `tables` is "1" for the first table alone (default: all three). In table 2 each
+# measurement runs enough random starts to take about `seconds` (default 5)
+# on one core; the parallel run does as many starts per core. Its starts
+# run the default first-improvement search from random partitions only (no
+# structured starts).
 suppressPackageStartupMessages(library(quorvane))
 
 args <- commandArgs(trailingOnly = TRUE)
 target <- if (length(args)) as.numeric(args[1]) else 5
+tables <- if (length(args) > 1) as.integer(strsplit(args[2], ",")[[1]]) else 1:3
 all_cores <- parallel::detectCores()
 k <- 3
 # A core, a semi-periphery tied to the core only, and a periphery.
@@ -24,6 +28,40 @@ fit_time <- function(net, n_starts, cores) {
                              n_starts = n_starts, structured = FALSE, seed = 1,
                              cores = cores, progress = FALSE))[["elapsed"]]
 }
+
+if (1 %in% tables) {
+  # The planted networks of bench/recovery.R: binary nul/com with p = 0.05,
+  # and homogeneity groups of density 0.5 inside, 0.05 outside.
+  dense <- matrix("nul", 4, 4)
+  diag(dense) <- "avg"
+  cases <- list(
+    list(name = "bin p = 0.05", approach = "bin",
+         make = function(n) planted_network(n, 4, p = 0.05, seed = 1)),
+    list(name = "hom 0.5/0.05", approach = "hom",
+         make = function(n) planted_network(n, 4, dense, p = 0.05, density = 0.5, seed = 1)))
+  rows <- list()
+  for (case in cases) for (n in c(1000, 2000)) {
+    net <- case$make(n)
+    fits <- list()
+    for (cores in c(1, 2, 4, 8)) {
+      secs <- system.time(fits[[length(fits) + 1]] <- suppressWarnings(suppressMessages(
+        fit_blockmodel(net, 4, approach = case$approach, seed = 1, cores = cores,
+                       progress = FALSE))))[["elapsed"]]
+      same <- identical(fits[[length(fits)]][c("crit", "partition", "n_starts", "n_reached")],
+                        fits[[1]][c("crit", "partition", "n_starts", "n_reached")])
+      rows[[length(rows) + 1]] <- data.frame(
+        network = case$name, units = n, cores = cores, starts = fits[[1]]$n_starts,
+        seconds = round(secs, 2), identical = same)
+    }
+  }
+  table <- do.call(rbind, rows)
+  one <- ave(table$seconds, table$network, table$units, FUN = function(x) x[1])
+  table$speed_up <- round(one / table$seconds, 2)
+  cat("Default fits (seed 1) on forked cores: seconds, speed-up over one core, identical results\n\n")
+  print(table, row.names = FALSE)
+  cat("\n")
+}
+if (!any(2:3 %in% tables)) quit(save = "no")
 
 rows <- list()
 for (n in c(50, 100, 200)) {

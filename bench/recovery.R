@@ -25,6 +25,9 @@
 #    fits (nul/com, default starts) of the sparse planted network of 200
 #    units of table 3 and of the karate club (igraph's "Zachary" graph,
 #    when igraph is installed; its two factions after the split).
+# 7. The binary and homogeneity defaults (old and new) beside the SBM
+#    packages and igraph's Leiden on the planted networks of the issue's
+#    table (see bench/README.md; QUORVANE_ROWS picks rows).
 #
 #   R_LIBS=/tmp/qvlib [QUORVANE_OLD_LIB=/tmp/qvlib-old] Rscript bench/recovery.R [random_starts] [tables]
 #
@@ -33,32 +36,14 @@
 suppressPackageStartupMessages(library(quorvane))
 args <- commandArgs(trailingOnly = TRUE)
 many <- if (length(args)) as.integer(args[1]) else 10000L
-tables <- if (length(args) > 1) as.integer(strsplit(args[2], ",")[[1]]) else 1:6
-old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
+tables <- if (length(args) > 1) as.integer(strsplit(args[2], ",")[[1]]) else 1:7
+bench_dir <- local({
+  f <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+  dirname(normalizePath(f))
+})
 ari <- quorvane:::adjusted_rand
 
-seconds <- function(expr) {
-  t <- proc.time()[["elapsed"]]
-  value <- suppressMessages(suppressWarnings(expr))  # trivial fits of the previous default
-  list(value = value, seconds = proc.time()[["elapsed"]] - t)
-}
-
-# A fit by the version in old_lib, in a child process: `make` builds `net`,
-# `fit` is the call that fits it. Returns the criterion, the partition, the
-# number of starts and the seconds of the fit alone.
-old_fit <- function(make, fit) {
-  out <- tempfile(fileext = ".rds")
-  code <- paste0(
-    "suppressPackageStartupMessages(library(quorvane, lib.loc = '", old_lib, "'));",
-    "net <- ", make, "; t <- proc.time()[['elapsed']];",
-    "fit <- suppressWarnings(", fit, ");",
-    "saveRDS(list(crit = fit$crit, partition = fit$partition, n_starts = fit$n_starts,",
-    " seconds = proc.time()[['elapsed']] - t), '", out, "')")
-  system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)))
-  readRDS(out)
-}
-
-show <- function(rows) print(do.call(rbind, rows), row.names = FALSE)
+source(file.path(bench_dir, "common.R"))  # seconds, old_fit, peer_packages, show
 
 if (1 %in% tables) {
   cat("1. Recovery of planted partitions (k = 4, p = 0.05)\n")
@@ -199,4 +184,61 @@ if (6 %in% tables) {
       seconds = round(fit$seconds, 2))
   }
   show(rows)
+}
+
+if (7 %in% tables) {
+  # The networks of the issue's table; old (QUORVANE_OLD_LIB) and new defaults,
+  # the SBM packages and igraph's Leiden beside them, one core. QUORVANE_ROWS
+  # (a regular expression on "kind n approach", say "sparse 200") picks rows.
+  cat("\n7. Binary and homogeneity defaults beside the SBM packages and Leiden\n")
+  peers <- peer_packages(c("blockmodels", "sbm", "igraph"))
+  pick <- Sys.getenv("QUORVANE_ROWS", ".")
+  makes <- list(
+    sparse = "planted_network(%d, 4, local({i <- matrix('nul', 4, 4); diag(i) <- 'reg'; i}), p = 2 / %d, density = 8 / (%d / 4 - 1), seed = 1)",
+    dense = "planted_network(%d, 4, local({i <- matrix('nul', 4, 4); diag(i) <- 'avg'; i}), p = 0.05, density = 0.5, seed = 1 + 0 * %d * %d)",
+    dense82 = "planted_network(%d, 4, local({i <- matrix('nul', 4, 4); diag(i) <- 'com'; i}), p = 0.2, seed = 1 + 0 * %d * %d)")
+  grid <- list(list("sparse", 200), list("sparse", 1000), list("sparse", 2000),
+               list("dense", 1000), list("dense", 2000), list("dense82", 2000),
+               list("dense82", 5000))
+  peer_time <- function(f) tryCatch(seconds(f()), error = function(e) list(value = NULL, seconds = NA))
+  rows <- list()
+  for (g in grid) for (approach in c("bin", "hom")) {
+    if (!grepl(pick, paste(g[[1]], g[[2]], approach))) next
+    make <- sprintf(makes[[g[[1]]]], g[[2]], g[[2]], g[[2]])
+    net <- eval(parse(text = make))
+    truth <- attr(net, "partition")
+    call <- sprintf("fit_blockmodel(net, 4, approach = '%s', seed = 1, progress = FALSE)", approach)
+    old <- if (nzchar(old_lib)) old_fit(make, call)
+    new <- seconds(eval(parse(text = call)))
+    row <- data.frame(
+      network = g[[1]], n = g[[2]], approach = approach,
+      planted = evaluate_blockmodel(net, truth, approach = approach)$crit,
+      old_crit = if (is.null(old)) NA else old$crit,
+      old_ari = if (is.null(old)) NA else round(ari(old$partition, truth), 3),
+      old_s = if (is.null(old)) NA else round(old$seconds, 2),
+      new_crit = new$value$crit, new_ari = round(ari(new$value$partition, truth), 3),
+      new_s = round(new$seconds, 2),
+      new_over_old = if (is.null(old)) NA else round(new$seconds / old$seconds, 3))
+    if (approach == "hom") {
+      g_ <- igraph::graph_from_adjacency_matrix(net, mode = "directed")
+      bm <- if (peers[["blockmodels"]]) peer_time(function() {
+        m <- blockmodels::BM_bernoulli("SBM", net, verbosity = 0, plotting = "")
+        m$estimate()
+        max.col(m$memberships[[which.max(m$ICL)]]$Z)
+      })
+      sb <- if (peers[["sbm"]]) peer_time(function() sbm::estimateSimpleSBM(net, "bernoulli", directed = TRUE,
+                                                           estimOptions = list(verbosity = 0,
+                                                                               plot = FALSE))$memberships)
+      ld <- if (peers[["igraph"]]) peer_time(function() igraph::membership(igraph::cluster_leiden(
+        igraph::as.undirected(g_), objective_function = "modularity")))
+      row$blockmodels_s <- if (is.null(bm)) NA else round(bm$seconds, 2)
+      row$blockmodels_ari <- if (is.null(bm$value)) NA else round(ari(bm$value, truth), 3)
+      row$sbm_s <- if (is.null(sb)) NA else round(sb$seconds, 2)
+      row$leiden_s <- if (is.null(ld)) NA else round(ld$seconds, 3)
+      row$new_over_faster_sbm <- round(new$seconds / min(row$blockmodels_s, row$sbm_s,
+                                                         na.rm = TRUE), 3)
+    }
+    rows[[length(rows) + 1]] <- row
+    print(row, row.names = FALSE)
+  }
 }

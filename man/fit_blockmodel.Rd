@@ -57,8 +57,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     about \eqn{n^2}{n^2} trials, and small networks can hide their best
     partition in a narrow basin. Up to about 450 units all of these run;
     beyond, the random starts may stop after \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}
-    of them (at least 2): there each start is long and the structured
-    starts have usually found the best partition.}
+    of them (at least 1), and beyond about 3200 units there are none:
+    there each start is long and the structured starts have usually found
+    the best partition. Valued and homogeneity fits stop their random
+    starts earlier (see Details).}
   \item{starts}{given starting partitions instead: a list of partitions
     (each with exactly \code{k} distinct labels; \code{list(rows =, cols =)}
     for a two-mode network) or, for a one-mode network, a matrix with one
@@ -161,29 +163,55 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
   units); tie values whose range single precision does not hold give no
-  such cuts, and a message says so. Cuts are moved within
+  such cuts, and a message says so. Beyond 2000 units the
+  structural-equivalence distances are those of profiles summed over about
+  1000 groups of consecutive units (300 where 5 per cent of the cells or
+  more are nonzero; the products of the whole profiles would cost more
+  than the search). Cuts are moved within
   \code{min_units} and \code{max_units} when needed; equal cuts are
   searched once. A two-mode network is cut by rows and by columns apart
   (structural equivalence only).
 
   \emph{The sequence of starts.} The starts of a fit form one sequence:
-  the given starts, the structured starts, then rounds of perturbed
-  copies of the best distinct partitions found so far, searched again
-  for as long as a round improves the best criterion (at most ten in a
-  row), then random starts in batches of 10 (fewer beyond 700 units:
-  \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 2); a batch
-  that improves the best criterion is followed by rounds of perturbed
-  copies again. A copy moves randomly chosen units to other clusters (5
-  and 10 per cent of \eqn{k} times the size of the smallest cluster, so
-  that a small dense cluster survives them, and 20 and 30 per cent of all
-  units; at least two, twice each, of the three best partitions: 24
-  copies a round); a copy costs about
-  \eqn{n^3}{n^3} trials, so beyond 300 units a round makes
-  \eqn{24 (300/n)^2}{24 (300/n)^2} copies, at least two, of fewer
-  partitions. Each start, also each perturbed one, draws from its own
-  stream: start \eqn{i} of the sequence from the \eqn{i}-th stream, so
-  results stay the same for any number of workers, and a fit of
-  \code{n_starts = m} runs the first \code{m} starts of the fit of more.
+  the given starts, the structured starts, then a phase of chains of
+  perturbed copies, then random starts in batches of 10 (fewer beyond 700
+  units: \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 1); a batch that
+  improves the best criterion is followed by a phase of chains again. A
+  phase starts 4 chains from the three best distinct partitions found so
+  far (fewer beyond 400 units: \eqn{4 (400/n)^2}{4 (400/n)^2}, at least
+  one). In every round each chain moves randomly chosen units of its
+  partition to other clusters and searches the copy again: 2 units, then
+  4, 8, \dots (at most 30 per cent of the units) as long as the copies are
+  no better; a better copy becomes the chain's partition and its steps
+  start again from 2 units. A chain ends when its largest step failed: 8
+  step sizes up to 600 units, \eqn{3 (1000/n)^2}{3 (1000/n)^2} beyond, at
+  least one. A copy of a few units comes back in a few passes, where one
+  of many units costs hundreds. A phase has at most 30 rounds.
+
+  For the valued and homogeneity approaches (one-mode networks), the
+  structured start is the one of the cuts above that an alternation of
+  block means and assignments brings to the least loss (as k-means
+  alternates centres and assignments: every block gets the mean of its
+  cells, then every unit joins the cluster whose blocks its row and column
+  are nearest to, in sums of squares, until nothing changes or after 30
+  alternations; the loss is the sum of squares about the block means).
+  Every random start is the best by loss of three random partitions so
+  refined. These starts already see the structure, so a phase has half of
+  the chains (at least one) with at most 4 step sizes, random starts run
+  in batches of a fifth as many (at least 1), and by default they stop
+  after the first batch that does not improve the fit, after at most
+  \eqn{10^6 / n^2}{10^6 / n^2} of them (none beyond about 1400 units,
+  where a refined random start that merged two groups costs hundreds of
+  passes).
+
+  Each start, also each perturbed one, draws from its own stream: start
+  \eqn{i} of the sequence from the \eqn{i}-th stream, and what comes next
+  depends only on the results of the starts before it, so results stay
+  the same for any number of workers, and a fit of \code{n_starts = m}
+  runs the first \code{m} starts of the fit of more. With several
+  workers, rounds beyond the next one run ahead, as if the starts before
+  them improved nothing; a round run ahead is kept only if the sequence
+  proposes it, so that the result is the same as on one core.
 
   \emph{Reports.} Printing a fit shows how many starts reached the best
   criterion, how many came from where, how many distinct local optima they
@@ -192,7 +220,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   homogeneity blocks whose means differ are not trivial) the fit warns and
   suggests what to try. It also warns, and the print says, when the
   search has probably not converged (one start alone reached the best
-  criterion, and it came after more than half of the starts), when a fit,
+  criterion, and it came after more than half of the starts; else, when
+  only perturbed copies reached it, the print says that the best was seen
+  from one basin), when a fit,
   perfect or not, is degenerate (at least half of the clusters are single
   units, or one cluster holds 90 per cent of the units; the advice names
   \code{transform} for valued and homogeneity fits of untransformed
@@ -331,6 +361,9 @@ Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
   \item{n_reached}{how many starts reached the best criterion.}
   \item{n_starts}{the number of starts, of every origin.}
   \item{time_limited}{whether \code{time_limit} ended the fit.}
+  \item{one_basin}{whether only perturbed copies, no structured, given or
+    random start, reached the best criterion; the print then says that
+    the best was seen from one basin.}
   \item{first_best}{the first start that reached the best criterion.}
   \item{spread}{how the starts spread: \code{starts}, the number of
     random, given, structured and perturbed starts; \code{optima}, the

@@ -217,8 +217,9 @@ test_that("progress names the rounds of perturbed starts", {
   lines <- rlayer_output(fit_blockmodel(net, 3, n_starts = 40, seed = 1, cores = 2,
                                         progress = TRUE))
   expect_match(lines[1], "^quorvane: [0-9]+ of [0-9]+ starts done, best criterion")
-  # Round 1 perturbs the one partition the structured starts found, 8 copies.
-  expect_true(any(grepl("^quorvane: 8 of 8 perturbed starts of round 1 done", lines)))
+  # Round 1 runs the first copy of each of the 4 chains, and, to give two
+  # workers four starts each, round 2 beside it.
+  expect_true(any(grepl("^quorvane: 8 of 8 perturbed starts of rounds 1 to 2 done", lines)))
 })
 
 test_that("a trivial best blockmodel is warned about, a perfect or one-block one is not", {

@@ -1,0 +1,105 @@
+# The sequence of starts: chains of perturbed copies, rounds run ahead on
+# idle workers, and starts refined by block means.
+
+# A stand-in for the search: the criterion of a task is drawn from its own
+# stream, lower for copies of a better partition, so that some rounds
+# improve and others do not.
+fake_run <- function(calls) {
+  function(tasks, label, progress) {
+    calls$n <- calls$n + 1L
+    lapply(tasks, function(t) {
+      u <- quorvane:::with_stream(t$stream, runif(1))
+      base <- if (is.null(t$perturb)) 10 else sum(t$perturb) / 10
+      crit <- round(base * (0.8 + 0.3 * u), 2)
+      list(found = list(as.integer(c(crit * 100, seq_len(3)))), crit = crit, passes = 1L, ties = 1L)
+    })
+  }
+}
+
+test_that("rounds run ahead for idle workers leave the sequence as on one worker", {
+  first <- list(list(start = 1:3, origin = "SE average"))
+  plan <- list(chains = 3L, partitions = 2L, levels = 3L, rounds = 30L, batch = 2L)
+  cases <- list(
+    list(starts = Inf, random = 12, adaptive = 4),
+    list(starts = 17, random = Inf, adaptive = Inf),
+    list(starts = Inf, random = 0, adaptive = Inf))
+  for (case in cases) {
+    budget <- c(case, list(deadline = Inf, chunk = Inf))
+    runs <- lapply(c(1, 2, 5, 16), function(width) {
+      calls <- new.env()
+      calls$n <- 0L
+      out <- quorvane:::search_sequence(first, fake_run(calls), quorvane:::stream_source(3),
+                                        plan, budget, width = width)
+      list(out = out, calls = calls$n)
+    })
+    for (r in runs[-1]) expect_identical(r$out, runs[[1]]$out)
+    # Running ahead takes fewer calls, and copies and random starts both ran.
+    if (case$random > 0) expect_lt(runs[[4]]$calls, runs[[1]]$calls)
+    origin <- vapply(runs[[1]]$out$tasks, `[[`, "", "origin")
+    expect_true("perturbed" %in% origin)
+    if (is.finite(case$starts)) expect_length(origin, case$starts)
+  }
+})
+
+test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
+  expect_identical(quorvane:::perturb_steps(rep(1:4, 25), 8L), c(2L, 4L, 8L, 16L, 30L))
+  expect_identical(quorvane:::perturb_steps(rep(1:2, 3), 3L), 2L)
+  # Fewer chains and step sizes as a copy's passes grow with n.
+  plans <- lapply(c(100, 1000, 5000), quorvane:::perturb_plan)
+  expect_identical(vapply(plans, `[[`, 1L, "chains"), c(4L, 1L, 1L))
+  expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 3L, 1L))
+})
+
+test_that("block means bring a valued start to the planted groups, within the size limits", {
+  dense <- matrix("nul", 4, 4)
+  diag(dense) <- "avg"
+  net <- planted_network(120, 4, dense, p = 0.05, density = 0.5, seed = 2)
+  truth <- attr(net, "partition")
+  M <- array(net, c(120, 120, 1))
+  near <- truth
+  near[1:30] <- near[1:30] %% 4 + 1
+  codes <- quorvane:::block_means_codes(near, M, 4L, 1, 120)
+  expect_identical(quorvane:::adjusted_rand(codes, truth), 1)
+  # Limits that the fixed point breaks are repaired, or the start is kept.
+  # (Without ties every unit is nearest to the first cluster.)
+  limited <- quorvane:::block_means_codes(rep(1:2, 3), array(0, c(6, 6, 1)), 2L, 3, 6)
+  expect_identical(tabulate(limited, 2), c(3L, 3L))
+  expect_identical(quorvane:::block_means_codes(rep(1L, 3), array(0, c(3, 3, 1)), 1L, 1, 3),
+                   rep(1L, 3))
+  # A homogeneity fit finds the groups with a few starts, all refined.
+  fit <- fit_blockmodel(net, 4, approach = "hom", seed = 1, keep_starts = TRUE)
+  expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
+  expect_true(all(grepl("random|perturbed|\\+ means$", fit$starts$origin)))
+  expect_lt(fit$n_starts, 30)
+})
+
+test_that("a best that only perturbed copies reached is said to come from one basin", {
+  net <- planted_network(60, 3, p = 0.1, seed = 3)
+  fit <- fit_blockmodel(net, 3, seed = 1, n_starts = 8, keep_starts = TRUE)
+  s <- fit$starts
+  expect_identical(fit$one_basin, all(s$origin[s$best] == "perturbed"))
+  fake <- fit
+  fake$one_basin <- TRUE
+  fake$n_reached <- 2L
+  expect_true(any(grepl("seen from one basin", capture.output(print(fake)))))
+  fake$one_basin <- FALSE
+  expect_false(any(grepl("one basin", capture.output(print(fake)))))
+})
+
+test_that("default fits of every approach run ahead on workers and end at local optima", {
+  skip_on_cran()  # three workers
+  dense <- matrix("nul", 3, 3)
+  diag(dense) <- "avg"
+  net <- planted_network(45, 3, dense, p = 0.1, density = 0.6, seed = 4)
+  for (approach in c("bin", "hom")) {
+    args <- list(net, 3, approach = approach, seed = 2, keep_starts = TRUE)
+    serial <- do.call(fit_blockmodel, args)
+    expect_true("perturbed" %in% serial$starts$origin)
+    expect_same_fit_on_workers(args, serial, workers = 3)
+    # No move or exchange improves the best partition.
+    again <- fit_blockmodel(net, 3, approach = approach, starts = list(serial$partition),
+                            seed = 1, keep_starts = TRUE)
+    expect_identical(again$crit, serial$crit)
+    expect_identical(again$starts$passes, 1L)
+  }
+})
