@@ -27,6 +27,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
                token = token)
   }
   budget <- start_budget(problem$n, opts, started)
+  if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
   # merged two groups costs hundreds of passes there.
   if (plan$refine && is.finite(budget$adaptive)) {
@@ -139,7 +140,9 @@ settle_ties <- function(out, problem) {
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
-# improve the fit once budget$adaptive random starts ran, and when the clock
+# improve the fit once budget$adaptive random starts ran, after the first
+# phase of chains if plan$settle and those chains found nothing better than
+# the first starts' best, which two starts reached, and when the clock
 # passes budget$deadline (checked before every chunk of budget$chunk starts;
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
@@ -277,7 +280,7 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            state$rounds <- state$rounds + 1L
            if (!length(state$chains) || state$rounds >= plan$rounds) {
              state$chains <- list()
-             state$phase <- "random"
+             state$phase <- if (chains_settled(state, plan)) "done" else "random"
            }
          },
          random = {
@@ -295,6 +298,7 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
 begin_chains <- function(state, plan) {
   state$rounds <- 0L
   state$phase <- "random"
+  state$chained_from <- state$best
   if (plan$rounds == 0L) return(state)
   order_ <- order(state$crit, seq_along(state$crit), na.last = NA)
   order_ <- order_[!duplicated(state$finals[order_])]
@@ -307,4 +311,12 @@ begin_chains <- function(state, plan) {
   })
   state$phase <- "chains"
   state
+}
+
+# Whether a sequence with plan$settle ends after its first phase of chains:
+# no random start ran yet, the chains found nothing better than the best
+# they started from, and at least two starts ended at that best.
+chains_settled <- function(state, plan) {
+  isTRUE(plan$settle) && state$random == 0 && state$best == state$chained_from &&
+    sum(state$crit == state$best, na.rm = TRUE) >= 2
 }
