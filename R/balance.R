@@ -53,14 +53,17 @@ signed_distances <- function(M, k) {
 
 # The sequence of starts of a balance fit (search.R): beyond 400 units its
 # structured start from the signed embedding mostly is the best partition
-# already, while a random start costs hundreds of passes (3 s at 1000
-# units). So its chains try steps of 2 and 4 units only, and a default fit
-# ends after them when they found nothing better and two starts reached
-# the best; otherwise its random starts run as in any fit.
+# already (its search takes 1 to 30 passes), while a random start costs
+# hundreds of passes (3 s at 1000 units). So the chains before any random
+# start try steps of 2 and 4 units only, and a default fit ends after them
+# when its structured start took at most 50 passes and the chains settle
+# (chains_settled); otherwise its random starts run as in any fit. A
+# structured start of a weak signal takes hundreds of passes to a
+# partition that random starts often beat.
 balance_plan <- function(plan, n, budget) {
   if (n <= 400) return(plan)
-  plan$levels <- min(plan$levels, 2L)
-  plan$settle <- is.finite(budget$adaptive)
+  plan$first_levels <- 2L
+  if (is.finite(budget$adaptive)) plan$settle <- 50L
   plan
 }
 

@@ -55,7 +55,7 @@ test_that("a settling sequence ends after chains that found nothing better", {
   }
   first <- list(list(start = c(1000L, 1L, 2L, 3L), origin = "signed ward.D2"))
   plan <- list(chains = 1L, partitions = 1L, levels = 2L, rounds = 30L, batch = 2L,
-               settle = TRUE)
+               settle = 1L)
   budget <- list(starts = Inf, random = 12, adaptive = 4, deadline = Inf, chunk = Inf)
   origins <- function(out) vapply(out$tasks, `[[`, "", "origin")
   seq_of <- function(better, plan, budget, width = 1L) {
@@ -68,15 +68,17 @@ test_that("a settling sequence ends after chains that found nothing better", {
   expect_identical(seq_of(FALSE, plan, budget, width = 5L), settled)
   # The sequence of n_starts = 2 (which does not settle) is the same.
   given <- utils::modifyList(budget, list(starts = 2, random = Inf, adaptive = Inf))
-  expect_identical(seq_of(FALSE, utils::modifyList(plan, list(settle = FALSE)), given), settled)
+  expect_identical(seq_of(FALSE, plan[1:5], given), settled)
   # Chains that improve, or no settling, go on to random starts.
   expect_true("random" %in% origins(seq_of(TRUE, plan, budget)))
-  expect_true("random" %in% origins(seq_of(FALSE, utils::modifyList(plan, list(settle = FALSE)),
+  expect_true("random" %in% origins(seq_of(FALSE, plan[1:5], budget)))
+  # A first start of more passes than plan$settle goes on too (this one takes 1).
+  expect_true("random" %in% origins(seq_of(FALSE, utils::modifyList(plan, list(settle = 0L)),
                                            budget)))
   # Balance fits settle by default beyond 400 units, not given n_starts or a time limit.
   bp <- quorvane:::balance_plan
-  expect_true(bp(plan[1:5], 1000, budget)$settle)
-  expect_false(bp(plan[1:5], 1000, given)$settle)
+  expect_false(is.null(bp(plan[1:5], 1000, budget)$settle))
+  expect_null(bp(plan[1:5], 1000, given)$settle)
   expect_null(bp(plan[1:5], 100, budget)$settle)
 })
 
