@@ -44,3 +44,19 @@ plot.quorvane_balance <- function(x, main = NULL, positive_col = "#0072B2",
                    cex = 0.8)
   invisible(x)
 }
+
+# The blocks of a balance blockmodel as signed edges of its image graph:
+# every block with its sign, the density (or mean) of its ties of that sign
+# and its error, in the layout of image_blocks.
+signed_blocks <- function(x) {
+  check_balance(x)
+  b <- x$balance
+  at <- block_index(c(dim(b$sign), 1L))
+  cells <- cbind(at$row, at$col)
+  positive <- b$sign[cells] == "+"
+  density <- ifelse(positive, x$densities[cbind(cells, 1L)], x$densities[cbind(cells, 2L)])
+  data.frame(relation = "signed", from = at$row, to = at$col,
+             type = ifelse(positive, "+", "-"), sign = ifelse(positive, 1L, -1L),
+             density = density, error = b$alpha * b$N[cells] + (1 - b$alpha) * b$P[cells],
+             undirected = all(image_undirected(x)), several = TRUE, stringsAsFactors = FALSE)
+}

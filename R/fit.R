@@ -46,6 +46,7 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
   fits <- with_calls(fits, call)
   warn_notes(fits, ks$labels)
   message_sparse(fits, ks$labels)
+  message_cellwise(fits)
   trivial <- vapply(fits, is_trivial, logical(1))
   if (any(trivial)) {
     warn_trivial(fits[trivial], ks$labels[trivial], length(fits) > 1, opts$structured)
@@ -79,7 +80,7 @@ fit_k <- function(net, kk, settings, opts) {
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
   tasks <- start_tasks(net, problem, model, limits, opts)
-  searched <- search_starts(tasks, problem, model, opts, started)
+  searched <- search_then_polish(tasks, problem, model, opts, started)
   fit_result(net, model, problem, searched, opts)
 }
 

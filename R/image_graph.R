@@ -15,20 +15,28 @@ image_blocks <- function(x, relations = NULL, null = FALSE, threshold = NULL,
                               is.na(threshold)))
     stop_arg("threshold", "must be NULL or one number, the density (or mean) above ",
              "which a block becomes an edge")
-  tab <- as.data.frame(x)
-  at <- block_index(dim(x$image))
-  tab$from <- at$row
-  tab$to <- at$col
-  rel_names <- dimnames(x$image)[[3]]
-  tab$undirected <- image_undirected(x)[tab$relation]
-  tab$several <- several_types(tab$type, tab$relation)
-  keep <- tie_blocks(x, tab, null, threshold)
-  if (!is.null(relations)) {
-    if (is.numeric(relations)) relations <- rel_names[relations]
-    if (!is.character(relations) || !length(relations) || anyNA(relations) ||
-        !all(relations %in% rel_names))
-      stop_arg(arg, "must name or number relations of the network")
-    keep <- keep & tab$relation %in% relations
+  if (inherits(x, "quorvane_balance")) {
+    # One signed edge per block whose ties of its own sign are denser than
+    # the threshold (by default: that has any).
+    tab <- signed_blocks(x)
+    limit <- if (is.null(threshold)) 0 else threshold
+    keep <- null | (!is.na(tab$density) & tab$density > limit)
+  } else {
+    tab <- as.data.frame(x)
+    at <- block_index(dim(x$image))
+    tab$from <- at$row
+    tab$to <- at$col
+    rel_names <- dimnames(x$image)[[3]]
+    tab$undirected <- image_undirected(x)[tab$relation]
+    tab$several <- several_types(tab$type, tab$relation)
+    keep <- tie_blocks(x, tab, null, threshold)
+    if (!is.null(relations)) {
+      if (is.numeric(relations)) relations <- rel_names[relations]
+      if (!is.character(relations) || !length(relations) || anyNA(relations) ||
+          !all(relations %in% rel_names))
+        stop_arg(arg, "must name or number relations of the network")
+      keep <- keep & tab$relation %in% relations
+    }
   }
   if (any(tab$undirected)) {
     # A pair of clusters of an undirected relation is one edge, kept when
@@ -116,6 +124,7 @@ image_graph <- function(x, relations = NULL, null = FALSE, threshold = NULL) {
                       relation = blocks$relation, type = blocks$type,
                       weight = blocks$density, error = blocks$error,
                       stringsAsFactors = FALSE)
+  if (!is.null(blocks$sign)) edges$sign <- blocks$sign
   vertices <- data.frame(name = nodes$name, cluster = nodes$cluster, size = nodes$units,
                          stringsAsFactors = FALSE)
   if (x$two_mode) vertices$type <- nodes$mode == "cols"
@@ -133,15 +142,22 @@ need_package <- function(pkg, what) {
 }
 
 plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, main = NULL,
-                             node_col = "grey90", line_col = "#0072B2", ...) {
+                             node_col = "grey90", line_col = "#0072B2", ...,
+                             negative_col = "#D55E00") {
   check_blockmodel(x)
   check_colour(node_col, "node_col")
   check_colour(line_col, "line_col")
+  check_colour(negative_col, "negative_col")
   rel_names <- dimnames(x$image)[[3]]
   if (length(relation) != 1) stop_arg("relation", "must name or number one relation")
   blocks <- image_blocks(x, relation, null, threshold, "relation")
-  rel <- if (is.numeric(relation)) rel_names[relation] else relation
-  directed <- !x$two_mode && !image_undirected(x)[[rel]]
+  # A balance blockmodel draws both relations as one signed graph.
+  signed <- !is.null(blocks$sign)
+  rel <- if (signed) "signed" else if (is.numeric(relation)) rel_names[relation] else relation
+  directed <- !x$two_mode && !all(image_undirected(x)[if (signed) rel_names else rel])
+  col <- if (signed) ifelse(blocks$sign > 0, line_col, negative_col)
+         else rep(line_col, nrow(blocks))
+  lty <- if (signed) ifelse(blocks$sign > 0, 1, 2) else rep(1, nrow(blocks))
   nodes <- image_nodes(x)
   n <- nrow(nodes)
   kr <- dim(x$image)[1]
@@ -166,7 +182,7 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
   loop <- blocks$from == to
   # Line widths by density, on 0..1 for binary relations and relative to
   # the largest mean otherwise.
-  approach <- x$settings$approach[match(rel, rel_names)]
+  approach <- x$settings$approach[if (signed) 1L else match(rel, rel_names)]
   size <- abs(blocks$density)
   top <- if (identical(approach, "bin")) 1 else max(c(size[is.finite(size)], 0))
   if (top == 0) top <- 1
@@ -202,9 +218,9 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
     ends[e, ] <- c(p0, p1)
     if (directed) {
       graphics::arrows(p0[1], p0[2], p1[1], p1[2], length = 0.1 * cex, lwd = lwd[e],
-                       col = line_col)
+                       col = col[e], lty = lty[e])
     } else {
-      graphics::segments(p0[1], p0[2], p1[1], p1[2], lwd = lwd[e], col = line_col)
+      graphics::segments(p0[1], p0[2], p1[1], p1[2], lwd = lwd[e], col = col[e], lty = lty[e])
     }
   }
   graphics::symbols(pos[, 1], pos[, 2], circles = radius, inches = FALSE, add = TRUE,

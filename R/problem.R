@@ -18,21 +18,27 @@ search_problem <- function(net, k, model, values, opts) {
   if (opts$method == "several" && as.double(n) * opts$max_best > native_limit) {
     stop_arg("max_best", sprintf("is too large for %s", counted(n, "unit")))
   }
-  arrays <- blockmodel_arrays(model)
   problem <- list(two_mode = two_mode, n = n, k = K, nr = net$nr, kr = k[["rows"]],
                   method = opts$method, incremental = as.integer(opts$incremental),
                   min_units = opts$min_units, max_best = opts$max_best,
                   max_units = if (is.null(opts$max_units)) as.integer(n) else opts$max_units,
                   exchangeable = model$exchangeable,
-                  eval = list(M = values, arrays = arrays))
-  if (!two_mode) {
-    return(c(problem, list(M = values, arrays = arrays, move_allowed = rep(1L, K * K))))
+                  eval = list(M = values, arrays = blockmodel_arrays(model)))
+  # Values off the summaries' grid are searched on one (grid.R).
+  grid_problem(problem, values, model)
+}
+
+# The network, candidate arrays and allowed moves the native search sees.
+native_problem <- function(problem, values, model) {
+  if (!problem$two_mode) {
+    return(list(M = values, arrays = blockmodel_arrays(model),
+                move_allowed = rep(1L, problem$k^2)))
   }
-  M <- array(0, c(n, n, net$nRel))
-  M[seq_len(net$nr), net$nr + seq_len(net$nc), ] <- values
+  M <- array(0, c(problem$n, problem$n, model$nRel))
+  M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
   kind <- cluster_kinds(problem)
-  c(problem, list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
-                  move_allowed = as.integer(outer(kind, kind, "=="))))
+  list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
+       move_allowed = as.integer(outer(kind, kind, "==")))
 }
 
 # The one-mode model of a two-mode model embedded in a network of row units

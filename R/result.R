@@ -81,7 +81,10 @@ fit_result <- function(net, model, problem, searched, opts) {
   fit$settings$fit <- list(method = opts$method, incremental = opts$incremental,
                            structured = opts$structured, min_units = opts$min_units,
                            max_units = opts$max_units, max_best = opts$max_best,
-                           seed = opts$seed, time_limit = opts$time_limit)
+                           seed = opts$seed, time_limit = opts$time_limit,
+                           evaluation = problem$evaluation$evaluation,
+                           evaluation_why = problem$evaluation$why,
+                           grid = problem$evaluation$exponent)
   class(fit) <- c("quorvane_fit", class(fit))
   fit
 }

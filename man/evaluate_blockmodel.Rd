@@ -145,6 +145,13 @@ evaluate_blockmodel(network, partition, blocks = c("nul", "com"),
     (one of an empty cluster under homogeneity, say) has the error
     \code{Inf}, as without a joint choice.}
 }
+\details{
+  Every block is read cell by cell on the network's own values, whatever
+  they are: the criterion is the reference against which
+  \code{\link{fit_blockmodel}} reports its fits, also of real-valued
+  networks whose search runs on values mapped to a grid (see its
+  Details).
+}
 \value{
   An object of class \code{"quorvane_blockmodel"}, a list with
   \item{crit}{the criterion value.}

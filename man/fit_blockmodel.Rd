@@ -240,6 +240,48 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \code{"quorvane_fit_note"}: \code{suppressWarnings(expr, classes =
   "quorvane_fit_note")} leaves the warnings out and keeps all others.
 
+  \emph{Real-valued networks.} The search measures a trial from
+  summaries of the current partition (sums of the values, of their
+  squares, counts of their levels) wherever these give exactly the bits of
+  the cell-by-cell evaluation: when every relation's tie values lie on one
+  binary grid (integers, halves, quarters, ...) whose sums stay below
+  \eqn{2^{52}}{2^52} of its units, with at most 64 distinct values where
+  line maxima (regular and functional blocks of \code{summary = "max"})
+  or absolute deviations are measured. Other values (rates, weights divided
+  by totals, flows over many orders of magnitude) are mapped for the
+  search onto the finest such grid: each value is scaled by one power of
+  two (the same for all relations, so that every error scales alike; when
+  the relations would not scale alike, as beside a binary relation, the
+  values keep their scale on a grid of at most \eqn{2^{-32}}{2^-32}) and
+  rounded to the grid, and so are the \code{prespec} values; where value
+  levels are counted and there are more than 64 distinct values, each is
+  first replaced by the nearest of 64 of them spread evenly over their
+  order. The grid is finer the fewer the units: the sums of squares of
+  the homogeneity approach keep about 11 bits of the values for 100 units,
+  4 for 1000. Every start's
+  criterion is still that of its partition on the original values, and the
+  best partition of the search is finally searched from once more, with
+  every trial evaluated cell by cell on the original values. The fit's
+  partition is therefore a local optimum of the original problem (no move
+  or exchange improves its criterion as \code{\link{evaluate_blockmodel}}
+  computes it), and its \code{crit} is the one
+  \code{\link{evaluate_blockmodel}} gives for it, bit for bit. That final
+  search costs at least one pass over all moves and exchanges evaluated
+  cell by cell, about \eqn{n^4/k}{n^4 / k} cell reads, which beyond some
+  hundred units takes longer than the search on the grid; it runs also
+  when \code{time_limit} has ended the starts. It draws from stream
+  \code{n_starts + 1} of the seed, so the result does not depend on the
+  workers either. \code{settings$fit$evaluation} of
+  the result says which evaluation the search used (\code{"summaries"},
+  \code{"summaries on a grid"}, with the grid's exponent \eqn{e}{e} in
+  \code{settings$fit$grid}, or \code{"cell by cell"}). A fit that has to
+  evaluate every trial cell by cell, since its model has a measure that
+  the summaries do not cover (\code{centre = "larger"} with a
+  \code{prespec} below the largest tie value under sums of squares) or
+  values that no grid within their bounds holds, says
+  so once in a message of class \code{"quorvane_fit_note"}, with what would
+  make it fast.
+
   An interrupt stops the search, between starts or inside a start, and
   restores the state of the session. It is R's interrupt condition (class
   \code{"interrupt"}), not an error, so \code{try()} and

@@ -12,12 +12,14 @@
 }
 \usage{
 plot_image_graph(x, relation = 1, null = FALSE, threshold = NULL, main = NULL,
-                 node_col = "grey90", line_col = "#0072B2", ...)
+                 node_col = "grey90", line_col = "#0072B2", ...,
+                 negative_col = "#D55E00")
 image_graph(x, relations = NULL, null = FALSE, threshold = NULL)
 }
 \arguments{
   \item{x}{a blockmodel from \code{\link{evaluate_blockmodel}} or
-    \code{\link{fit_blockmodel}}.}
+    \code{\link{fit_blockmodel}}, or a balance blockmodel from
+    \code{\link{evaluate_balance}} or \code{\link{fit_balance}}.}
   \item{relation}{the relation to draw, by number or name.}
   \item{relations}{the relations whose blocks become edges, by number or
     name; all by default.}
@@ -32,7 +34,10 @@ image_graph(x, relations = NULL, null = FALSE, threshold = NULL)
     become edges.}
   \item{main}{the title; by default \code{"image graph"}, with the relation
     when there are several.}
-  \item{node_col, line_col}{colours of the nodes and the arrows.}
+  \item{node_col, line_col}{colours of the nodes and the arrows (of the
+    positive edges of a balance blockmodel).}
+  \item{negative_col}{colour of the negative edges of a balance
+    blockmodel, drawn dashed.}
   \item{\dots}{graphical parameters for the title.}
 }
 \details{
@@ -69,6 +74,15 @@ image_graph(x, relations = NULL, null = FALSE, threshold = NULL)
   of an undirected relation); a block of a cluster with itself is a loop,
   and several relations give parallel edges. The graph is undirected when
   every relation asked for is undirected.
+
+  A balance blockmodel gives one signed graph of both its relations: an
+  edge per block whose ties of the block's sign (positive inside the
+  clusters under structural balance; the block's own sign under relaxed
+  balance) are denser than \code{threshold} (by default: any), labelled
+  with the sign and that density (\code{"- 0.315"}), positive edges in
+  \code{line_col} and negative ones dashed in \code{negative_col}. Its
+  igraph edges carry \code{sign}, 1 or -1, as signed-network packages
+  expect; \code{relations} does not apply.
 }
 \value{
   \code{plot_image_graph} returns, invisibly, the arrows it drew: a data

@@ -4,8 +4,10 @@
 # so only this shows that the fast path is taken (cell by cell, a search
 # runs 100 to 500 times slower).
 
-# The search problem of a fit, as fit_blockmodel builds it, asked which
-# relations its search evaluates from summaries.
+# The search problem of a fit on the network's own values, as
+# fit_blockmodel builds it (a fit searches values off the summaries' grid
+# on a grid first), asked which relations its search evaluates from
+# summaries.
 from_summaries <- function(M, k, blocks, approach, ..., two_mode = FALSE) {
   net <- quorvane:::as_network(M, two_mode = two_mode)
   settings <- utils::modifyList(
@@ -17,6 +19,7 @@ from_summaries <- function(M, k, blocks, approach, ..., two_mode = FALSE) {
                max_best = 1L)
   problem <- quorvane:::search_problem(net, c(rows = k, cols = k), model,
                                        quorvane:::model_network(net$M, model), opts)
+  if (!is.null(problem$exact)) problem <- problem$exact
   codes <- quorvane:::join_codes(rep_len(seq_len(k), net$nr), rep_len(seq_len(k), net$nc),
                                  problem)
   quorvane:::search_from_summaries(codes, problem)

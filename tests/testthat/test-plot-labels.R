@@ -237,3 +237,24 @@ test_that("autoplot draws the units, clusters and block labels of plot()", {
     expect_identical(as.matrix(shade), raster)
   }
 })
+
+test_that("the image graph of a balance fit has one signed edge per block with ties of its sign", {
+  s <- planted_signed(45, 3, p = 0.3, against = 0.05, seed = 1)
+  fit <- evaluate_balance(s, attr(s, "partition"), relaxed = TRUE)
+  b <- as.data.frame(fit)
+  # The planted factions: positive inside, negative between.
+  expect_identical(b$sign, ifelse(b$row == b$col, "+", "-"))
+  drawn <- showcase_drawn(plot_image_graph(fit, negative_col = "red"))
+  edges <- drawn$value
+  expect_identical(edges$type, b$sign[as.integer(b$row) <= as.integer(b$col)])
+  segs <- drawn$args[drawn$name == "C_segments"]
+  expect_length(segs, 3L)
+  expect_true(all(vapply(segs, function(a) identical(a$col, "red"), logical(1))))
+  expect_true(all(grepl("^[+-] ", edges$label[!is.na(edges$label)])))
+  # A threshold above every density leaves no edge.
+  expect_identical(nrow(plot_image_graph(fit, threshold = 1)), 0L)
+  skip_if_not_installed("igraph")
+  g <- image_graph(fit)
+  expect_false(igraph::is_directed(g))
+  expect_identical(igraph::E(g)$sign, ifelse(edges$type == "+", 1L, -1L))
+})
