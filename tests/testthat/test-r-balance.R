@@ -106,6 +106,8 @@ test_that("a default balance fit beyond 400 units ends when its chains find noth
   again <- fit_balance(s, 3, seed = 1, n_starts = f$n_starts, progress = FALSE)
   expect_identical(again$partition, f$partition)
   expect_identical(again$crit, f$crit)
+  forked <- fit_balance(s, 3, seed = 1, cores = 2, keep_starts = TRUE, progress = FALSE)
+  expect_identical(forked$starts, f$starts)
   # Small networks keep their random starts.
   small <- fit_balance(planted_signed(60, 3, p = 0.4, against = 0.05, seed = 3), 3, seed = 1,
                        keep_starts = TRUE, progress = FALSE)
