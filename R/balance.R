@@ -51,6 +51,31 @@ signed_distances <- function(M, k) {
   stats::dist(q)
 }
 
+# The sequence of starts of a balance fit (search.R): beyond 400 units its
+# structured start from the signed embedding mostly is the best partition
+# already (its search takes 1 to 30 passes), while a random start costs
+# hundreds of passes (3 s at 1000 units). So the chains before any random
+# start try steps of 2 and 4 units only, and a default fit ends after them
+# when its structured start took at most 50 passes and the chains settle
+# (chains_settled); otherwise its random starts run as in any fit. A
+# structured start of a weak signal takes hundreds of passes to a
+# partition that random starts often beat.
+balance_plan <- function(plan, n, budget) {
+  if (n <= 400) return(plan)
+  plan$first_levels <- 2L
+  if (is.finite(budget$adaptive)) plan$settle <- 50L
+  plan
+}
+
+# The linkages of the structured starts of a balance fit. Ward's cuts find
+# the factions best, even of two; beyond 400 units they alone, since the
+# other cuts put most units into one cluster there, and their searches take
+# most of a fit (35 of 43 s at 5000 units in two factions) to reach Ward's
+# partition.
+signed_linkages <- function(n) {
+  if (n > 400) "ward.D2" else c("ward.D2", "average", "complete")
+}
+
 check_balance_args <- function(alpha, relaxed, weighted) {
   if (!is.numeric(alpha) || length(alpha) != 1 || is.na(alpha) || alpha < 0 || alpha > 1) {
     stop_arg("alpha", "must be a number between 0 and 1 (the weight of the negative ties ",

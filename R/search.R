@@ -27,6 +27,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
                token = token)
   }
   budget <- start_budget(problem$n, opts, started)
+  if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
   # merged two groups costs hundreds of passes there.
   if (plan$refine && is.finite(budget$adaptive)) {
@@ -139,7 +140,8 @@ settle_ties <- function(out, problem) {
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
-# improve the fit once budget$adaptive random starts ran, and when the clock
+# improve the fit once budget$adaptive random starts ran, after the first
+# phase of chains when those settle (chains_settled), and when the clock
 # passes budget$deadline (checked before every chunk of budget$chunk starts;
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
@@ -260,6 +262,9 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
   switch(state$phase,
          first = {
            state$first <- NULL
+           # The passes of the best first start (see chains_settled).
+           passes <- vapply(results, `[[`, 1L, "passes")
+           state$first_passes <- min(passes[which(crit == state$best)], Inf)
            state <- begin_chains(state, plan)
          },
          chains = {
@@ -277,7 +282,7 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            state$rounds <- state$rounds + 1L
            if (!length(state$chains) || state$rounds >= plan$rounds) {
              state$chains <- list()
-             state$phase <- "random"
+             state$phase <- if (chains_settled(state, plan)) "done" else "random"
            }
          },
          random = {
@@ -291,20 +296,34 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
 }
 
 # A phase of plan$chains chains from the plan$partitions best distinct final
-# partitions so far (by criterion, then by order of the starts), in turn.
+# partitions so far (by criterion, then by order of the starts), in turn;
+# before any random start with at most plan$first_levels step sizes.
 begin_chains <- function(state, plan) {
   state$rounds <- 0L
   state$phase <- "random"
+  state$chained_from <- state$best
   if (plan$rounds == 0L) return(state)
   order_ <- order(state$crit, seq_along(state$crit), na.last = NA)
   order_ <- order_[!duplicated(state$finals[order_])]
   chosen <- utils::head(order_, plan$partitions)
   if (!length(chosen)) return(state)
   from <- chosen[(seq_len(plan$chains) - 1L) %% length(chosen) + 1L]
+  levels <- if (state$random == 0) min(plan$levels, plan$first_levels) else plan$levels
   state$chains <- lapply(from, function(i) {
     list(codes = state$finals[[i]], crit = state$crit[i], level = 1L,
-         steps = perturb_steps(state$finals[[i]], plan$levels))
+         steps = perturb_steps(state$finals[[i]], levels))
   })
   state$phase <- "chains"
   state
+}
+
+# Whether a sequence ends after its first phase of chains, which a plan
+# allows with plan$settle, the most passes of the best first start: a start
+# that took few passes began next to its local optimum, one that took
+# hundreds rebuilt its partition and may have ended in a poor basin. It
+# ends when no random start ran yet, the chains found nothing better than
+# the best they started from, and at least two starts ended at that best.
+chains_settled <- function(state, plan) {
+  isTRUE(state$first_passes <= plan$settle) && state$random == 0 &&
+    state$best == state$chained_from && sum(state$crit == state$best, na.rm = TRUE) >= 2
 }

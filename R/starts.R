@@ -297,8 +297,7 @@ structured_starts <- function(net, problem, model) {
     signed <- identical(model$starts, "signed")
     sources <- if (signed) list(signed = signed_distances(M, k))
                else list(SE = se_distances(M), RE = if (regular) re_distances(M))
-    # Ward's cuts find the factions of a signed network best, even of two.
-    linkages <- if (signed) c("ward.D2", "average", "complete") else structured_linkages
+    linkages <- if (signed) signed_linkages(net$nr) else structured_linkages
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next

@@ -1,25 +1,30 @@
 # Structural balance of planted signed networks: fit_balance beside the
 # CRAN package for structural-balance blockmodels (signnet, installed here
-# into a library of its own), and the search from summaries beside the
-# same search evaluating every trial cell by cell.
+# into a library of its own) and beside an earlier version of quorvane, and
+# the search from summaries beside the same search evaluating every trial
+# cell by cell.
 #
-#   R_LIBS=/tmp/qvlib [QUORVANE_PEER_LIB=/tmp/peer-lib] [QUORVANE_PEER_SECONDS=600] \
-#     Rscript bench/balance.R [sizes] [ks]
+#   R_LIBS=/tmp/qvlib [QUORVANE_OLD_LIB=/tmp/old-lib] [QUORVANE_PEER_LIB=/tmp/peer-lib] \
+#     [QUORVANE_PEER_SECONDS=600] Rscript bench/balance.R [sizes] [ks]
 #
 # `sizes` and `ks` are comma-separated lists of numbers of units (default
 # 100,1000,5000) and of factions (default 2,3,4,5); the comparison with the
 # cell-by-cell search runs only without them. signnet runs in a child
 # process stopped after QUORVANE_PEER_SECONDS (its time is then given as
-# that limit, its criterion as NA). For every size, k factions, tie probability 0.1
-# and 0.5 and 5% or 15% of the ties against balance (planted_signed, seed
-# 1, undirected), alpha = 0.5, one core. quorvane runs its default search
-# up to 100 units and n_starts = 1 above (the structured starts, see
-# ?fit_balance); signnet runs signed_blockmodel() (its relocation search).
-# Both partitions are measured by evaluate_balance. Printed per case: the
-# adjusted Rand index with the planted factions, the criterion of the fit
-# and of the planted partition, the seconds of each and the ratio of the
-# criteria (quorvane / signnet, at most 1 is as good) and of the times.
+# that limit, its criterion as NA; QUORVANE_PEER_SECONDS=0 leaves it out).
+# For every size, k factions, tie probability 0.1 and 0.5 and 5% or 15% of
+# the ties against balance (planted_signed, seed 1, undirected), alpha =
+# 0.5, one core. quorvane runs its default search (see ?fit_balance), and so
+# does the version in QUORVANE_OLD_LIB, if given, in a child process;
+# signnet runs signed_blockmodel() (its relocation search). All partitions
+# are measured by evaluate_balance. Printed per case: the adjusted Rand
+# index with the planted factions, the criterion of the fit and of the
+# planted partition, the seconds of each and the ratio of the criteria
+# (quorvane / signnet, at most 1 is as good) and of the times (also new /
+# old).
 suppressPackageStartupMessages(library(quorvane))
+bench_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
+source(file.path(bench_dir, "common.R"))
 
 args <- commandArgs(trailingOnly = TRUE)
 numbers <- function(i, default) {
@@ -31,12 +36,13 @@ peer_seconds <- as.numeric(Sys.getenv("QUORVANE_PEER_SECONDS", "600"))
 
 peer_lib <- Sys.getenv("QUORVANE_PEER_LIB", file.path(tempdir(), "peer-lib"))
 dir.create(peer_lib, recursive = TRUE, showWarnings = FALSE)
-if (!requireNamespace("signnet", lib.loc = peer_lib, quietly = TRUE)) {
+if (peer_seconds > 0 && !requireNamespace("signnet", lib.loc = peer_lib, quietly = TRUE)) {
   utils::install.packages("signnet", lib = peer_lib, repos = "https://cloud.r-project.org",
                           quiet = TRUE)
 }
 # signnet's partition (NULL after the time limit) and its seconds.
 peer <- function(s, k) {
+  if (peer_seconds <= 0) return(list(value = NULL, seconds = NA))
   g <- igraph::graph_from_adjacency_matrix(s, mode = "undirected", weighted = "sign")
   started <- proc.time()[["elapsed"]]
   job <- parallel::mcparallel({
@@ -59,12 +65,6 @@ ari <- function(a, b) {
   expected <- pairs(rowSums(t)) * pairs(colSums(t)) / pairs(sum(t))
   (pairs(t) - expected) / ((pairs(rowSums(t)) + pairs(colSums(t))) / 2 - expected)
 }
-seconds <- function(expr) {
-  t <- proc.time()[["elapsed"]]
-  value <- expr
-  list(value = value, seconds = proc.time()[["elapsed"]] - t)
-}
-
 cat("Structural balance, alpha = 0.5, one core\n")
 rows <- list()
 for (n in sizes) for (p in c(0.1, 0.5)) for (against in c(0.05, 0.15)) for (k in ks) {
@@ -72,14 +72,20 @@ for (n in sizes) for (p in c(0.1, 0.5)) for (against in c(0.05, 0.15)) for (k in
   planted <- attr(s, "partition")
   # The memory check reads the memory free at the time, which other
   # processes change; this benchmark needs about 2.5 GB at 5000 units.
-  ours <- seconds(fit_balance(s, k, seed = 1, n_starts = if (n > 100) 1, progress = FALSE,
-                              check_memory = FALSE))
+  ours <- seconds(fit_balance(s, k, seed = 1, progress = FALSE, check_memory = FALSE))
+  old <- if (nzchar(old_lib)) {
+    old_fit(sprintf("planted_signed(%d, %d, p = %s, against = %s, seed = 1)", n, k, p, against),
+            sprintf("fit_balance(net, %d, seed = 1, progress = FALSE, check_memory = FALSE)", k))
+  }
   theirs <- peer(s, k)
   crit_theirs <- if (is.null(theirs$value)) NA else evaluate_balance(s, theirs$value)$crit
   row <- data.frame(n = n, p = p, against = against, k = k,
                     planted = evaluate_balance(s, planted)$crit,
                     crit = ours$value$crit, ari = round(ari(ours$value$partition, planted), 3),
                     seconds = round(ours$seconds, 2),
+                    old_crit = if (is.null(old)) NA else old$crit,
+                    old_seconds = if (is.null(old)) NA else round(old$seconds, 2),
+                    old_ratio = if (is.null(old)) NA else round(ours$seconds / old$seconds, 3),
                     peer_crit = crit_theirs,
                     peer_ari = if (is.null(theirs$value)) NA else round(ari(theirs$value, planted), 3),
                     peer_seconds = round(theirs$seconds, 2),
@@ -95,11 +101,20 @@ cat(sprintf(paste0("\nCriterion at least as good as signnet's in %d of the %d ca
                    "(of %d); time at most a tenth of its time in %d; ARI >= 0.95 in %d of ",
                    "the %d cases where the planted partition is not beaten\n"),
             sum(tab$crit <= tab$peer_crit, na.rm = TRUE), sum(!is.na(tab$peer_crit)), nrow(tab),
-            sum(tab$time_ratio <= 0.1),
+            sum(tab$time_ratio <= 0.1, na.rm = TRUE),
             sum(tab$ari >= 0.95 & tab$crit >= tab$planted), sum(tab$crit >= tab$planted)))
 for (n in unique(tab$n)) {
-  cat(sprintf("n = %d: at most %.2f s, median %.2f s\n", n, max(tab$seconds[tab$n == n]),
-              stats::median(tab$seconds[tab$n == n])))
+  at <- tab$n == n
+  cat(sprintf("n = %d: at most %.2f s, median %.2f s", n, max(tab$seconds[at]),
+              stats::median(tab$seconds[at])))
+  if (nzchar(old_lib)) {
+    cat(sprintf("; old at most %.2f s, median %.2f s; new / old median %.3f, criterion %s",
+                max(tab$old_seconds[at]), stats::median(tab$old_seconds[at]),
+                stats::median(tab$old_ratio[at]),
+                if (all(tab$crit[at] <= tab$old_crit[at])) "as good in every case"
+                else sprintf("worse in %d cases", sum(tab$crit[at] > tab$old_crit[at]))))
+  }
+  cat("\n")
 }
 
 if (length(args)) quit(save = "no")

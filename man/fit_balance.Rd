@@ -98,10 +98,21 @@ evaluate_balance(network, partition, alpha = 0.5, relaxed = FALSE,
   Besides random starts, \code{fit_balance} starts from the factions that
   the leading \code{k} eigenvectors of the (symmetrised) signed matrix
   show: cuts of hierarchical clusterings of the units in their space.
-  Random starts of a balance model are slow to converge on large networks,
-  and the structured ones usually hold the best partition: on networks of
-  a thousand units or more, \code{n_starts = 1} to \code{3} (the
-  structured starts and perturbed copies of the best) are often enough.
+  Random starts of a balance model are slow to converge on large networks
+  (hundreds of passes, some 3 seconds each at 1000 units), and the
+  structured ones usually hold the best partition. So beyond 400 units a
+  fit starts from the Ward cut alone (the other cuts put most units into
+  one cluster there), the chains of perturbed copies of the best partitions
+  (see \code{\link{fit_blockmodel}}) before any random start move 2 and
+  then 4 units, and a default fit (no \code{n_starts}, \code{starts} or
+  \code{time_limit}) ends after them when the structured start's search
+  took at most 50 passes, the chains found nothing better and at least two
+  starts ended at the best: a fit of 1000 units then takes about a second
+  instead of 2 to 30. Otherwise (a weak signal, whose structured start
+  needs hundreds of passes), and on smaller networks, random starts follow
+  as in any fit. Either way \code{n_starts} equal to the fit's number of
+  starts gives the same fit; a larger \code{n_starts} or a
+  \code{time_limit} adds random starts.
 }
 \value{
   A blockmodel (\code{evaluate_balance}) or a fit (\code{fit_balance}, a

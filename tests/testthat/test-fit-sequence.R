@@ -41,6 +41,47 @@ test_that("rounds run ahead for idle workers leave the sequence as on one worker
   }
 })
 
+test_that("a settling sequence ends after chains that found nothing better", {
+  # The first start ends at 10; copies come back to their partition, or to
+  # a better one; random starts end worse.
+  run <- function(better) {
+    function(tasks, label, progress) {
+      lapply(tasks, function(t) {
+        codes <- if (!is.null(t$perturb)) t$perturb - better * c(100L, 0L, 0L, 0L)
+                 else if (is.null(t$start)) c(2000L, 1L, 2L, 3L) else t$start
+        list(found = list(codes), crit = codes[1] / 100, passes = 1L, ties = 1L)
+      })
+    }
+  }
+  first <- list(list(start = c(1000L, 1L, 2L, 3L), origin = "signed ward.D2"))
+  plan <- list(chains = 1L, partitions = 1L, levels = 2L, rounds = 30L, batch = 2L,
+               settle = 1L)
+  budget <- list(starts = Inf, random = 12, adaptive = 4, deadline = Inf, chunk = Inf)
+  origins <- function(out) vapply(out$tasks, `[[`, "", "origin")
+  seq_of <- function(better, plan, budget, width = 1L) {
+    quorvane:::search_sequence(first, run(better), quorvane:::stream_source(1), plan, budget,
+                               width = width)
+  }
+  settled <- seq_of(FALSE, plan, budget)
+  # (A partition of 4 units gets one step, of 2 units.)
+  expect_identical(origins(settled), c("signed ward.D2", "perturbed"))
+  expect_identical(seq_of(FALSE, plan, budget, width = 5L), settled)
+  # The sequence of n_starts = 2 (which does not settle) is the same.
+  given <- utils::modifyList(budget, list(starts = 2, random = Inf, adaptive = Inf))
+  expect_identical(seq_of(FALSE, plan[1:5], given), settled)
+  # Chains that improve, or no settling, go on to random starts.
+  expect_true("random" %in% origins(seq_of(TRUE, plan, budget)))
+  expect_true("random" %in% origins(seq_of(FALSE, plan[1:5], budget)))
+  # A first start of more passes than plan$settle goes on too (this one takes 1).
+  expect_true("random" %in% origins(seq_of(FALSE, utils::modifyList(plan, list(settle = 0L)),
+                                           budget)))
+  # Balance fits settle by default beyond 400 units, not given n_starts or a time limit.
+  bp <- quorvane:::balance_plan
+  expect_false(is.null(bp(plan[1:5], 1000, budget)$settle))
+  expect_null(bp(plan[1:5], 1000, given)$settle)
+  expect_null(bp(plan[1:5], 100, budget)$settle)
+})
+
 test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
   expect_identical(quorvane:::perturb_steps(rep(1:4, 25), 8L), c(2L, 4L, 8L, 16L, 30L))
   expect_identical(quorvane:::perturb_steps(rep(1:2, 3), 3L), 2L)

@@ -97,6 +97,23 @@ test_that("the options of the search reach a balance fit", {
                    limited$partition)
 })
 
+test_that("a default balance fit beyond 400 units ends when its chains find nothing better", {
+  s <- planted_signed(450, 3, p = 0.2, against = 0.05, seed = 2)
+  planted <- attr(s, "partition")
+  f <- fit_balance(s, 3, seed = 1, keep_starts = TRUE, progress = FALSE)
+  expect_false("random" %in% f$starts$origin)
+  expect_equal(length(unique(paste(f$partition, planted))), 3)
+  again <- fit_balance(s, 3, seed = 1, n_starts = f$n_starts, progress = FALSE)
+  expect_identical(again$partition, f$partition)
+  expect_identical(again$crit, f$crit)
+  forked <- fit_balance(s, 3, seed = 1, cores = 2, keep_starts = TRUE, progress = FALSE)
+  expect_identical(forked$starts, f$starts)
+  # Small networks keep their random starts.
+  small <- fit_balance(planted_signed(60, 3, p = 0.4, against = 0.05, seed = 3), 3, seed = 1,
+                       keep_starts = TRUE, progress = FALSE)
+  expect_true("random" %in% small$starts$origin)
+})
+
 test_that("every form of a signed network gives the same fit", {
   skip_if_not_installed("igraph")
   s <- planted_signed(30, 2, p = 0.5, against = 0.1, seed = 5)
