@@ -252,7 +252,7 @@ test_that("the image graph of a balance fit has one signed edge per block with t
   expect_true(all(vapply(segs, function(a) identical(a$col, "red"), logical(1))))
   expect_true(all(grepl("^[+-] ", edges$label[!is.na(edges$label)])))
   # A threshold above every density leaves no edge.
-  expect_identical(nrow(plot_image_graph(fit, threshold = 1)), 0L)
+  expect_identical(nrow(showcase_drawn(plot_image_graph(fit, threshold = 1))$value), 0L)
   skip_if_not_installed("igraph")
   g <- image_graph(fit)
   expect_false(igraph::is_directed(g))
