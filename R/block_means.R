@@ -15,14 +15,12 @@ block_means_codes <- function(codes, M, k, min_units, max_units, iter = 30L) {
 }
 
 # The cells of every relation without the diagonal, which the alternation
-# leaves out, scaled to at most 1 by a power of two: exact, so the
-# assignments stay as they are, and no square of a large tie overflows.
+# leaves out, scaled by power_scaled: the assignments stay as they are.
 means_cells <- function(M) {
   n <- dim(M)[1]
-  top <- max(abs(M), 0)
-  scale <- if (is.finite(top) && top > 1) 2^-ceiling(log2(top)) else 1
+  M <- power_scaled(M)
   lapply(seq_len(dim(M)[3]), function(r) {
-    m <- matrix(M[, , r], n, n) * scale
+    m <- matrix(M[, , r], n, n)
     diag(m) <- 0
     m
   })

@@ -268,13 +268,11 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 # The k-cluster cuts of every linkage of one dissimilarity, repaired to the
 # size limits; NULL for a cut that cannot be repaired. Ward's method squares
 # the dissimilarities and its updates multiply them by cluster sizes, so
-# large ones are first scaled to at most 1 by a power of two, which is
-# exact and leaves every tree as it was; dissimilarities that are not
+# large ones are first scaled (power_scaled); dissimilarities that are not
 # finite give no cuts.
 linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages) {
   if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
-  top <- max(d, 0)
-  if (top > 1) d <- d * 2^-ceiling(log2(top))
+  d <- power_scaled(d)
   cuts <- lapply(linkages, function(method) {
     cut <- stats::cutree(stats::hclust(d, method), k)
     fit_sizes(as.integer(cut), k, min_units, max_units)

@@ -23,3 +23,12 @@ transform_values <- function(M, transform) {
   }
   M
 }
+
+# x scaled to at most 1 in absolute value by a power of two: exact, so that
+# every comparison, sum and tree of the values stays as it was, and no
+# square of a large value overflows. Values that are not finite leave x as
+# it is.
+power_scaled <- function(x) {
+  top <- max(abs(x), 0)
+  if (is.finite(top) && top > 1) x * 2^-ceiling(log2(top)) else x
+}
