@@ -109,7 +109,6 @@ fit_balance <- function(network, k, alpha = 0.5, relaxed = FALSE, weighted = FAL
                         attr = NULL, directed = TRUE) {
   check_balance_args(alpha, relaxed, weighted)
   dots <- list(...)
-  # Settings of fit_blockmodel that the balance model fixes.
   fixed <- intersect(names(dots), balance_fixed)
   if (length(fixed)) {
     stop_arg(fixed[1], "is set by the balance model; fit other blockmodels with fit_blockmodel()")

@@ -12,9 +12,8 @@ search_starts <- function(tasks, problem, model, opts, started) {
   if (!opts$structured) plan$rounds <- 0L
   plan$refine <- refines_by_means(problem, model)
   # Refined random starts mostly end where the structured ones did: fewer
-  # at a time, and by default they stop after the first batch that does
-  # not improve the fit.
-  # The same for the chains: fewer of them, with fewer step sizes.
+  # at a time (by default they stop after the first batch that does not
+  # improve the fit), and fewer chains, with fewer step sizes.
   if (plan$refine) {
     plan$batch <- as.integer(max(1, ceiling(plan$batch / 5)))
     plan$chains <- plan$partitions <- as.integer(max(1, plan$chains %/% 2))
