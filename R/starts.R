@@ -237,8 +237,7 @@ re_distances <- function(M) {
                             "; the fit goes on from the other starts")
                     NULL
                   })
-  if (is.null(sim)) return(NULL)
-  if (anyNA(sim)) return(NULL)
+  if (is.null(sim) || anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
 }
 
