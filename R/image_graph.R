@@ -258,10 +258,8 @@ plot_image_graph <- function(x, relation = 1, null = FALSE, threshold = NULL, ma
       places <- do.call(rbind, lapply(along, function(t) rbind(p0 + v * t + off, p0 + v * t - off)))
     }
     boxes <- text_boxes(places, rep(label[e], nrow(places)), 0.85 * cex)
-    free <- which(vapply(seq_len(nrow(boxes)), function(p) {
-      !any(taken[, 1] < boxes[p, 2] & boxes[p, 1] < taken[, 2] &
-             taken[, 3] < boxes[p, 4] & boxes[p, 3] < taken[, 4])
-    }, logical(1)))
+    free <- which(vapply(seq_len(nrow(boxes)), function(p) !covers_any(taken, boxes[p, ]),
+                         logical(1)))
     if (!length(free)) next
     box <- boxes[free[1], ]
     taken <- rbind(taken, box)

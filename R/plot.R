@@ -373,6 +373,13 @@ shade_values <- function(values, scale = "linear", cap = NULL) {
        note = paste(note, collapse = ", "))
 }
 
+# Whether the box (x0, x1, y0, y1) overlaps any row of `boxes`; boxes that
+# only touch do not.
+covers_any <- function(boxes, box) {
+  any(boxes[, 1L] < box[2L] & box[1L] < boxes[, 2L] &
+        boxes[, 3L] < box[4L] & box[3L] < boxes[, 4L])
+}
+
 # Writes what every block says (its type or mean, a matrix of strings, NA
 # for none) in the middle of the block, on a light box so that it stays
 # readable over dark cells: in a size that fits the block, upright in tall
@@ -410,9 +417,7 @@ label_blocks <- function(types, cuts, grow = 1) {
     x <- cuts[[2L]][j] + w[j] / 2
     y <- cuts[[1L]][i] + h[i] / 2
     box <- c(x - half[1L], x + half[1L], y - half[2L], y + half[2L])
-    covers <- boxes[, 1L] < box[2L] & box[1L] < boxes[, 2L] &
-      boxes[, 3L] < box[4L] & box[3L] < boxes[, 4L]
-    if (any(covers)) {
+    if (covers_any(boxes, box)) {
       hidden <- hidden + 1L
       next
     }
