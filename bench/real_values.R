@@ -16,9 +16,10 @@
 # nul/com/reg (valued: prespec the median of the positive values); k = 4,
 # the default fit (seed 1).
 suppressPackageStartupMessages(library(quorvane))
+bench_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
+source(file.path(bench_dir, "common.R"))  # old_lib, seconds, old_fit
 args <- commandArgs(trailingOnly = TRUE)
 sizes <- if (length(args)) as.integer(strsplit(args[1], ",")[[1]]) else c(200L, 1000L)
-old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
 old_max <- as.integer(Sys.getenv("QUORVANE_OLD_MAX_N", "200"))
 
 networks <- list(
@@ -54,27 +55,6 @@ models <- list(
 
 fit_call <- function(model) sprintf("fit_blockmodel(net, 4, %s, seed = 1, progress = FALSE)", model)
 
-timed <- function(expr) {
-  t <- proc.time()[["elapsed"]]
-  value <- suppressMessages(suppressWarnings(expr))
-  list(value = value, seconds = proc.time()[["elapsed"]] - t)
-}
-
-# The fit by the version in old_lib, in a child process.
-old_fit <- function(make, fit) {
-  out <- tempfile(fileext = ".rds")
-  script <- tempfile(fileext = ".R")
-  writeLines(c(
-    sprintf("suppressPackageStartupMessages(library(quorvane, lib.loc = '%s'))", old_lib),
-    "net <- local(", deparse(make), ")",
-    "p <- stats::median(net[net > 0]); t <- proc.time()[['elapsed']]",
-    sprintf("fit <- suppressWarnings(%s)", fit),
-    sprintf("saveRDS(list(crit = fit$crit, seconds = proc.time()[['elapsed']] - t), '%s')", out)),
-    script)
-  system2(file.path(R.home("bin"), "Rscript"), shQuote(script))
-  readRDS(out)
-}
-
 rows <- list()
 for (name in names(networks)) {
   real <- eval(networks[[name]], new.env())
@@ -83,11 +63,14 @@ for (name in names(networks)) {
     call <- parse(text = fit_call(models[[model]]))[[1]]
     run <- function(net) {
       p <- stats::median(net[net > 0])
-      timed(eval(call, list(net = net, p = p)))
+      seconds(eval(call, list(net = net, p = p)))
     }
     new <- run(real)
     int <- run(rounded)
-    old <- if (nzchar(old_lib) && nrow(real) <= old_max) old_fit(networks[[name]], fit_call(models[[model]]))
+    old <- if (nzchar(old_lib) && nrow(real) <= old_max) {
+      old_fit(paste(deparse(networks[[name]]), collapse = "\n"),
+              sprintf("{p <- stats::median(net[net > 0]); %s}", fit_call(models[[model]])))
+    }
     rows[[length(rows) + 1]] <- data.frame(
       network = name, n = nrow(real), model = model,
       evaluation = new$value$settings$fit$evaluation,
