@@ -4,55 +4,38 @@
 # native_args knows their positions. The tests build their calls from the
 # same table and check it against the installed headers.
 
-# Parameters of every void entry point, in order (one space-separated
-# string each). A parameter name has one type in every entry point: double
-# for the names in native_doubles, int for all others.
-native_doubles <- c("M", "E", "bestErr", "candErr", "crit", "candPreSpecVal", "candWeight",
-                    "srcBestErr", "srcCandErr", "srcCrit", "dstBestErr", "dstCandErr",
-                    "dstCrit")
+# The parameters of every entry point and of the routines of a held search
+# problem, in order, with their types ("integer" or "double") and uses
+# ("in", "out", "unread"): the library's own tables (include/interface.h),
+# read from it when the package is loaded (.onLoad).
+native_interface <- NULL
+# The types of the parameters of every entry point through .C, by name.
+native_signatures <- NULL
 
-native_parameters <- local({
-  problem <- "M nr nc nRel isTwoMode unused6 relDiag nColClu nRowClu rowCluSize colCluSize"
-  model <- "relApproach maxCand nCand candType bestType bestErr candErr crit incremental"
-  candidates <- "jointTypes candRegFun relHomFun candUsePreSpecVal candPreSpecVal"
-  first <- paste(problem, "rowParArr colParArr", model, "trialClu changedColClu",
-                 candidates, "minUnits unused31 maxUnits unused33 nBest nPasses",
-                 "candWeight moveAllowed")
-  several <- paste(problem, "parVec unused13 rowParArr colParArr", model,
-                   "trialClu changedColClu", candidates,
-                   "minUnits unused33 maxUnits unused35 nBest nPasses candWeight",
-                   "moveAllowed maxBest unused41 bestParVecs")
-  regular <- "M E n nRel iter"
-  c(list(
-    parArr2Vec = "n k cluSize parArr parVec",
-    parVec2Arr = "n k cluSize parArr parVec",
-    critFun = paste(problem, "rowParArr colParArr", model, "changedRowClu changedColClu",
-                    candidates, "candWeight"),
-    optPar = first, optParCellwise = first,
-    evaluatedFromSummaries = paste(first, "fromSummaries"),
-    optParMulti = several, optParMultiCellwise = several,
-    updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
-                          "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
-                          "dstBestErr dstCandErr dstCrit"),
-    randomCall = "m result"),
-    sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
-             "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
-             "regd_", "regdow_", "regdne_", "regdowne_"),
-           function(name) regular, simplify = FALSE))
-})
+native_tables <- function() {
+  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
+  typed <- function(routines) {
+    lapply(routines, function(r) stats::setNames(r$types, r$names))
+  }
+  list(interface = interface, signatures = typed(interface$entries),
+       held = typed(interface$held))
+}
 
-# The types of the parameters of every entry point, by name.
-native_signatures <- lapply(native_parameters, function(params) {
-  names <- strsplit(params, " ", fixed = TRUE)[[1]]
-  stats::setNames(ifelse(names %in% native_doubles, "double", "integer"), names)
-})
+.onLoad <- function(libname, pkgname) {
+  tables <- native_tables()
+  ns <- topenv()
+  assign("native_interface", tables$interface, envir = ns)
+  assign("native_signatures", tables$signatures, envir = ns)
+  assign("native_held_signatures", tables$held, envir = ns)
+}
+native_held_signatures <- NULL
 
 # The arguments of entry point `entry` from the named list `args`, in any
 # order: in the entry point's order and coerced to its types. Parameters
 # named unused* may be left out (they get 0); a missing or unknown name is
 # an error, so no argument can slip into the wrong position.
-native_args <- function(entry, args) {
-  types <- native_signatures[[entry]]
+native_args <- function(entry, args, table = native_signatures) {
+  types <- table[[entry]]
   if (is.null(types)) stop("no entry point ", entry)
   unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
   args[names(types)[unused]] <- 0L
@@ -169,20 +152,25 @@ native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
 }
 
 # optPar ("first") or optParMulti ("several") from cluster numbers `codes`
-# of a one-mode problem. Returns the partitions found as cluster numbers
-# (the final one first), the number of passes and of ties.
+# of a one-mode problem, on the problem's held search problem (see
+# native_held). Returns the partitions found as cluster numbers (the final
+# one first), the number of passes and of ties.
 native_search <- function(codes, problem) {
   n <- problem$n
-  args <- search_args(codes, problem)
+  start <- partition_arrays(codes, problem$k)
+  Q <- problem$k^2 * problem$arrays$nRel
+  args <- list(rowCluSize = start$size, rowParArr = start$arr, bestType = integer(Q),
+               bestErr = double(Q), candErr = double(Q * problem$arrays$maxCand),
+               crit = double(1), trialClu = c(0L, 0L), nBest = 0L, nPasses = 0L)
   if (problem$method == "first") {
-    res <- native_call("optPar", args)
+    res <- native_held_search(problem, "firstImprovement", args)
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
-    res <- native_call("optParMulti", c(args, list(parVec = codes - 1L,
-                                                   maxBest = problem$max_best,
-                                                   bestParVecs = vecs)))
+    res <- native_held_search(problem, "bestNeighbour",
+                              c(args, list(parVec = codes - 1L, maxBest = problem$max_best,
+                                           bestParVecs = vecs)))
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)
@@ -198,6 +186,32 @@ search_args <- function(codes, problem) {
     list(trialClu = c(0L, 0L), changedColClu = c(0L, 0L), minUnits = problem$min_units,
          maxUnits = problem$max_units, nBest = 0L, nPasses = 0L,
          moveAllowed = problem$move_allowed))
+}
+
+# A search problem that the library holds for all the searches of a fit:
+# the network, candidate arrays and limits, with what it derives from them
+# once (the choice of evaluation, the summaries' copies, indices and
+# counts); each search resets it to its start. It lives in the
+# environment `held`: made with the problem, inherited by forked workers,
+# and made once more in a process that got the problem serialised (a
+# socket worker), where the pointer holds nothing.
+native_held <- function(problem) {
+  held <- problem$held
+  if (is.null(held$pointer) ||
+      !.Call("quorvaneProblemHeld", held$pointer, PACKAGE = "quorvaneOld")) {
+    args <- search_args(integer(0), problem)
+    args <- args[intersect(names(native_held_signatures$problem), names(args))]
+    held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
+                          PACKAGE = "quorvaneOld")
+  }
+  held$pointer
+}
+
+# A search ("firstImprovement" or "bestNeighbour") on the held problem of
+# `problem` from the named list `args`; returns them with the outputs.
+native_held_search <- function(problem, routine, args) {
+  .Call("quorvaneProblemSearch", native_held(problem), routine,
+        native_args(routine, args, native_held_signatures), PACKAGE = "quorvaneOld")
 }
 
 # Whether the search of a problem from cluster numbers `codes` evaluates the

@@ -28,17 +28,22 @@ search_problem <- function(net, k, model, values, opts) {
   grid_problem(problem, values, model)
 }
 
-# The network, candidate arrays and allowed moves the native search sees.
+# The network, candidate arrays and allowed moves the native search sees,
+# with the environment that keeps the library's search problem of them,
+# made here, so that forked workers inherit it (native_held).
 native_problem <- function(problem, values, model) {
-  if (!problem$two_mode) {
-    return(list(M = values, arrays = blockmodel_arrays(model),
-                move_allowed = rep(1L, problem$k^2)))
+  out <- if (!problem$two_mode) {
+    list(M = values, arrays = blockmodel_arrays(model), move_allowed = rep(1L, problem$k^2))
+  } else {
+    M <- array(0, c(problem$n, problem$n, model$nRel))
+    M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
+    kind <- cluster_kinds(problem)
+    list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
+         move_allowed = as.integer(outer(kind, kind, "==")))
   }
-  M <- array(0, c(problem$n, problem$n, model$nRel))
-  M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
-  kind <- cluster_kinds(problem)
-  list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
-       move_allowed = as.integer(outer(kind, kind, "==")))
+  out$held <- new.env(parent = emptyenv())
+  native_held(c(problem, out))
+  out
 }
 
 # The one-mode model of a two-mode model embedded in a network of row units

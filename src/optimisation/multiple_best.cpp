@@ -3,21 +3,23 @@
 // the partitions that share the best value.
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "optimisation.h"
 #include "optimisation/search.h"
+#include "optimisation/search_problem.h"
 
 using namespace quorvane;
 using namespace quorvane::search;
 
-namespace {
+namespace quorvane::search {
 
-template <class Evaluation>
-void bestNeighbour(const Problem& problem, Evaluation& evaluation,
-                   const Evaluated& start, const int* colCluSize,
-                   const int* colParArr, int* parVec, int* nBest,
-                   int* nPasses, int maxBest, int* bestParVecs) {
+void bestNeighbour(SearchProblem& searchProblem, const Evaluated& start,
+                   const int* colCluSize, const int* colParArr, int* parVec,
+                   int* nBest, int* nPasses, int maxBest, int* bestParVecs) {
+  searchProblem.run([&](const Problem& problem, auto& evaluation) {
+    using Evaluation = std::decay_t<decltype(evaluation)>;
     // The caller's arrays hold the start of each pass.
     Neighbourhood<Evaluation> search(problem, evaluation, start, colCluSize,
                                      colParArr);
@@ -74,38 +76,22 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
         if (!improved) break;
     }
     std::copy(bestVec.begin(), bestVec.end(), parVec);
+  });
 }
 
-}  // namespace
+}  // namespace quorvane::search
 
 // optParMulti, and optParMultiCellwise which evaluates every trial cell by
 // cell. The refusal of a two-mode network is printed word for word as
 // callers know it, "corrently" included: do not correct it.
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
-    void name(const double* M, const int* nr, const int* nc, const int* nRel, \
-              const int* isTwoMode, const int* /*unused6*/,                   \
-              const int* relDiag, const int* nColClu, const int* nRowClu,     \
-              int* rowCluSize, const int* colCluSize, int* parVec,            \
-              const int* /*unused13*/, int* rowParArr, const int* colParArr,  \
-              const int* relApproach, const int* maxCand, const int* nCand,   \
-              const int* candType, int* bestType, double* bestErr,            \
-              double* candErr, double* crit, const int* incremental,          \
-              int* trialClu, const int* /*changedColClu*/,                    \
-              const int* jointTypes, const int* candRegFun,                   \
-              const int* relHomFun, const int* candUsePreSpecVal,             \
-              const double* candPreSpecVal, const int* minUnits,              \
-              const int* /*unused33*/, const int* maxUnits,                   \
-              const int* /*unused35*/, int* nBest, int* nPasses,              \
-              const double* candWeight, const int* moveAllowed,               \
-              const int* maxBest, const int* /*unused41*/,                    \
-              int* bestParVecs) {                                             \
+    void name(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI)) {                    \
         QUORVANE_RUN_OPTIMISER(                                               \
             name,                                                             \
             "Optimization of two-mode networks is corrently supported "       \
             "through one-mode networks.\n",                                   \
-            choice, maxBest,                                                  \
-            ([&](const Problem& problem, auto& evaluation) {                  \
-                bestNeighbour(problem, evaluation,                            \
+            choice, maxBest, ([&](SearchProblem& problem) {                   \
+                bestNeighbour(problem,                                        \
                               {rowCluSize, rowParArr, bestType, bestErr,      \
                                candErr, crit},                                \
                               colCluSize, colParArr, parVec, nBest, nPasses,  \
