@@ -79,6 +79,7 @@ fit_k <- function(net, kk, settings, opts) {
   model <- build_model(net, k[["rows"]], k[["cols"]], settings)
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
+  on.exit(native_release(problem))
   tasks <- start_tasks(net, problem, model, limits, opts)
   searched <- search_then_polish(tasks, problem, model, opts, started)
   fit_result(net, model, problem, searched, opts)

@@ -207,6 +207,18 @@ native_held <- function(problem) {
   held$pointer
 }
 
+# Releases the held problems of a search problem and of the problem on its
+# original values: their memory (copies of the network) is the library's,
+# which R's collection of garbage does not see.
+native_release <- function(problem) {
+  for (held in list(problem$held, problem$exact$held)) {
+    if (!is.null(held$pointer)) {
+      .Call("quorvaneProblemRelease", held$pointer, PACKAGE = "quorvaneOld")
+    }
+  }
+  invisible()
+}
+
 # A search ("firstImprovement" or "bestNeighbour") on the held problem of
 # `problem` from the named list `args`; returns them with the outputs.
 native_held_search <- function(problem, routine, args) {

@@ -184,6 +184,12 @@ SEXP quorvaneProblemHeld(SEXP problem) {
                             R_ExternalPtrAddr(problem) != nullptr);
 }
 
+// Releases the problem now rather than when R collects the pointer.
+SEXP quorvaneProblemRelease(SEXP problem) {
+    if (TYPEOF(problem) == EXTPTRSXP) finalizeProblem(problem);
+    return R_NilValue;
+}
+
 // The search `routine` on a held problem from the list `args` (its table):
 // returns `args` with fresh copies of the arguments it writes, filled in;
 // the vectors given are never changed.

@@ -42,6 +42,7 @@ public:
     Range of(Index u) const {
         return {entries_.data() + start_[u], entries_.data() + start_[u + 1]};
     }
+    bool indexed() const { return !start_.empty(); }
 
 private:
     std::vector<std::size_t> start_;
@@ -68,8 +69,13 @@ public:
           totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k),
           rowGain_(k), colGain_(k), diagonalCells_(static_cast<std::size_t>(n)) {
         for (Index u = 0; u < n; ++u) diagonalCells_[u] = m(u, u);
-        if (lines_) {
+        // A sparse matrix is summed from its nonzero cells (see rebuild).
+        Index nonzero = 0;
+        if (!lines_) nonzero = std::count_if(M, M + static_cast<Index>(n) * n,
+                                             [](double v) { return v != 0; });
+        if (lines_ || 2 * nonzero <= static_cast<Index>(n) * n)
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
+        if (lines_) {
             colsOf_ = Nonzero(n, [&](Index y, Index u) { return m(u, y); });
             marked_.assign(static_cast<std::size_t>(n), 0);
             intoA_.assign(static_cast<std::size_t>(n), 0.0);
@@ -91,20 +97,28 @@ public:
         }
     }
 
-    // Summaries of the partition in cluster (-1: the unit is listed nowhere).
+    // Summaries of the partition in cluster (-1: the unit is listed nowhere),
+    // in time linear in the cells summed: the nonzero ones where they are
+    // indexed. The sums are exact (see BlockSums), so they are the same in
+    // any order, and a zero cell changes none (each starts at +0).
     void rebuild(const int* cluster) {
         std::fill(rowSums_.begin(), rowSums_.end(), 0.0);
         std::fill(colSums_.begin(), colSums_.end(), 0.0);
+        const auto add = [&](Index x, Index y, int cx, int cy, double v) {
+            rowSums_[x * k_ + cy] += v;
+            colSums_[y * k_ + cx] += v;
+        };
         for (Index y = 0; y < n_; ++y) {
             const int cy = cluster[y];
             if (cy < 0) continue;
-            for (Index x = 0; x < n_; ++x) {
-                const int cx = cluster[x];
-                if (cx < 0) continue;
-                const double v = m(x, y);
-                rowSums_[x * k_ + cy] += v;
-                colSums_[y * k_ + cx] += v;
+            if (rowsOf_.indexed()) {
+                for (const Nonzero::Entry& cell : rowsOf_.of(y))
+                    if (cluster[cell.unit] >= 0)
+                        add(cell.unit, y, cluster[cell.unit], cy, cell.value);
+                continue;
             }
+            for (Index x = 0; x < n_; ++x)
+                if (cluster[x] >= 0) add(x, y, cluster[x], cy, m(x, y));
         }
         std::fill(totals_.begin(), totals_.end(), 0.0);
         std::fill(diagonals_.begin(), diagonals_.end(), 0.0);
