@@ -1,7 +1,6 @@
 // First-improvement local search: the neighbours of the current partition
 // are tried in random order and the first strictly better one is taken.
 #include <algorithm>
-#include <type_traits>
 
 #include "optimisation.h"
 #include "optimisation/search.h"
@@ -10,31 +9,41 @@
 using namespace quorvane;
 using namespace quorvane::search;
 
+namespace {
+
+template <class Evaluation>
+void firstImprovementWith(const Problem& problem, Evaluation& evaluation,
+                          const Evaluated& current, const int* colCluSize,
+                          const int* colParArr, int* nBest, int* nPasses) {
+    Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
+                                     colParArr);
+    const Evaluated working = search.working();
+    double* crit = current.crit;
+
+    // An accepted trial stays in the working copy, which becomes the
+    // current partition of the next pass.
+    const auto better = [&](double t) {
+        if (*crit > t) return true;
+        if (t == *crit) ++*nBest;
+        return false;
+    };
+    for (int pass = 1;; ++pass) {
+        *nPasses = pass;
+        copyEvaluated(search.shape(), asConst(working), current);
+        *nBest = 1;
+        if (!search.template pass<RandomOrder>(better)) break;
+    }
+}
+
+}  // namespace
+
 namespace quorvane::search {
 
-void firstImprovement(SearchProblem& searchProblem, const Evaluated& current,
+void firstImprovement(SearchProblem& problem, const Evaluated& current,
                       const int* colCluSize, const int* colParArr, int* nBest,
                       int* nPasses) {
-    searchProblem.run([&](const Problem& problem, auto& evaluation) {
-        using Evaluation = std::decay_t<decltype(evaluation)>;
-        Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
-                                         colParArr);
-        const Evaluated working = search.working();
-        double* crit = current.crit;
-
-        // An accepted trial stays in the working copy, which becomes the
-        // current partition of the next pass.
-        const auto better = [&](double t) {
-            if (*crit > t) return true;
-            if (t == *crit) ++*nBest;
-            return false;
-        };
-        for (int pass = 1;; ++pass) {
-            *nPasses = pass;
-            copyEvaluated(search.shape(), asConst(working), current);
-            *nBest = 1;
-            if (!search.template pass<RandomOrder>(better)) break;
-        }
+    problem.run([&](const Problem& p, auto& evaluation) {
+        firstImprovementWith(p, evaluation, current, colCluSize, colParArr, nBest, nPasses);
     });
 }
 

@@ -3,7 +3,6 @@
 // the partitions that share the best value.
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <vector>
 
 #include "optimisation.h"
@@ -13,13 +12,13 @@
 using namespace quorvane;
 using namespace quorvane::search;
 
-namespace quorvane::search {
+namespace {
 
-void bestNeighbour(SearchProblem& searchProblem, const Evaluated& start,
-                   const int* colCluSize, const int* colParArr, int* parVec,
-                   int* nBest, int* nPasses, int maxBest, int* bestParVecs) {
-  searchProblem.run([&](const Problem& problem, auto& evaluation) {
-    using Evaluation = std::decay_t<decltype(evaluation)>;
+template <class Evaluation>
+void bestNeighbourWith(const Problem& problem, Evaluation& evaluation,
+                       const Evaluated& start, const int* colCluSize,
+                       const int* colParArr, int* parVec, int* nBest, int* nPasses,
+                       int maxBest, int* bestParVecs) {
     // The caller's arrays hold the start of each pass.
     Neighbourhood<Evaluation> search(problem, evaluation, start, colCluSize,
                                      colParArr);
@@ -76,7 +75,19 @@ void bestNeighbour(SearchProblem& searchProblem, const Evaluated& start,
         if (!improved) break;
     }
     std::copy(bestVec.begin(), bestVec.end(), parVec);
-  });
+}
+
+}  // namespace
+
+namespace quorvane::search {
+
+void bestNeighbour(SearchProblem& problem, const Evaluated& start,
+                   const int* colCluSize, const int* colParArr, int* parVec,
+                   int* nBest, int* nPasses, int maxBest, int* bestParVecs) {
+    problem.run([&](const Problem& p, auto& evaluation) {
+        bestNeighbourWith(p, evaluation, start, colCluSize, colParArr, parVec, nBest, nPasses,
+               maxBest, bestParVecs);
+    });
 }
 
 }  // namespace quorvane::search

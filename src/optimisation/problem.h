@@ -1,7 +1,7 @@
-// What a search holds fixed from its start to its end (the network, the
-// candidate table, the restrictions on the neighbourhood, the switches and
-// the starting partition), built once by each optimiser entry point from
-// its arguments; and a partition with its evaluation.
+// What a search holds fixed from its start to its end: what the searches
+// of a problem share (the network, the candidate table, the restrictions on
+// the neighbourhood, the switches; fixedProblem) and the start of each
+// (startSearch); and a partition with its evaluation.
 #pragma once
 
 #include <algorithm>
