@@ -197,15 +197,39 @@ search_args <- function(codes, problem) {
 # socket worker), where the pointer holds nothing.
 native_held <- function(problem) {
   held <- problem$held
-  if (is.null(held$pointer) ||
-      !.Call("quorvaneProblemHeld", held$pointer, PACKAGE = "quorvaneOld")) {
-    args <- search_args(integer(0), problem)
-    args <- args[intersect(names(native_held_signatures$problem), names(args))]
-    held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
-                          PACKAGE = "quorvaneOld")
+  if (is_held(held$pointer)) return(held$pointer)
+  # A process keeps the latest problem it made by its id, for the copies
+  # that every round of starts brings to a worker of some backends.
+  if (!is.null(held$id) && identical(held_latest$id, held$id) && is_held(held_latest$pointer)) {
+    held$pointer <- held_latest$pointer
+    return(held$pointer)
   }
+  args <- search_args(integer(0), problem)
+  args <- args[intersect(names(native_held_signatures$problem), names(args))]
+  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
+                        PACKAGE = "quorvaneOld")
+  if (is.null(held$id)) held$id <- new_held_id()
+  held_latest$id <- held$id
+  held_latest$pointer <- held$pointer
   held$pointer
 }
+
+held_latest <- new.env(parent = emptyenv())
+
+is_held <- function(pointer) {
+  !is.null(pointer) && .Call("quorvaneProblemHeld", pointer, PACKAGE = "quorvaneOld")
+}
+
+# An id no other problem of any process has, drawn without R's random
+# numbers, which the searches own.
+new_held_id <- local({
+  count <- 0
+  function() {
+    count <<- count + 1
+    sprintf("%s-%d-%.0f-%.0f", Sys.info()[["nodename"]], Sys.getpid(),
+            as.numeric(Sys.time()) * 1e6, count)
+  }
+})
 
 # Releases the held problems of a search problem and of the problem on its
 # original values: their memory (copies of the network) is the library's,

@@ -11,6 +11,8 @@
 #
 #   QUORVANE_OLD_LIB=<library with the earlier version> \
 #   R_LIBS=<library with this version> Rscript bench/setup.R [n [reps]]
+#
+# SETUP_CASES, a regular expression, keeps the cases whose label matches.
 
 suppressPackageStartupMessages(library(quorvane))
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
@@ -89,7 +91,12 @@ best_of <- function(f) {
 cases <- list(
   list(label = "bin nul/com", blocks = c("nul", "com"), approach = "bin", valued = FALSE),
   list(label = "bin nul/reg", blocks = c("nul", "reg"), approach = "bin", valued = FALSE),
-  list(label = "hom nul/com", blocks = c("nul", "com"), approach = "hom", valued = TRUE))
+  list(label = "hom nul/com", blocks = c("nul", "com"), approach = "hom", valued = TRUE),
+  # Line maxima counted per level.
+  list(label = "val nul/reg", blocks = c("nul", "reg"), approach = "val", valued = TRUE),
+  list(label = "hom nul/rfn", blocks = c("nul", "rfn"), approach = "hom", valued = TRUE))
+keep <- Sys.getenv("SETUP_CASES")
+if (nzchar(keep)) cases <- Filter(function(case) grepl(keep, case$label), cases)
 
 rows <- lapply(cases, function(case) {
   M <- planted(n, case$valued)

@@ -151,4 +151,11 @@ test_that("the package makes the held problem again where a copy of the fit's pr
   set.seed(1)
   expect_identical(ns$native_search(codes, copy), here)
   expect_true(.Call("quorvaneProblemHeld", copy$held$pointer, PACKAGE = "quorvaneOld"))
+  # Another copy of the same problem (the next round of starts on a
+  # worker) finds the problem made for the first.
+  again <- unserialize(serialize(problem, NULL))
+  expect_identical(ns$native_held(again), copy$held$pointer)
+  # A fit releases its problems when it ends.
+  ns$native_release(problem)
+  expect_false(.Call("quorvaneProblemHeld", problem$held$pointer, PACKAGE = "quorvaneOld"))
 })
