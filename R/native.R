@@ -254,8 +254,10 @@ native_held_search <- function(problem, routine, args) {
 # trials of each relation from maintained summaries (TRUE) or cell by cell.
 # Runs no search; for tests and benchmarks.
 search_from_summaries <- function(codes, problem) {
-  args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
-  native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
+  start <- partition_arrays(codes, problem$k)
+  args <- list(rowCluSize = start$size, rowParArr = start$arr,
+               fromSummaries = integer(problem$arrays$nRel))
+  native_held_search(problem, "fromSummaries", args)$fromSummaries == 1L
 }
 
 # A regular-equivalence routine on M (n x n x nRel values, or the two

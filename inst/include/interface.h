@@ -111,9 +111,15 @@
     QUORVANE_HELD_START(X) X(parVec, int, out) X(maxBest, int, in)           \
     X(bestParVecs, int, out)
 
+// Whether the searches from a start evaluate each relation from summaries,
+// as evaluatedFromSummaries.
+#define QUORVANE_HELD_FROM_SUMMARIES(X)                                      \
+    X(rowCluSize, int, in) X(rowParArr, int, in) X(fromSummaries, int, out)
+
 #define QUORVANE_HELD_ROUTINES(E)                                            \
     E(problem, QUORVANE_HELD_PROBLEM) E(firstImprovement, QUORVANE_HELD_FIRST) \
-    E(bestNeighbour, QUORVANE_HELD_SEVERAL)
+    E(bestNeighbour, QUORVANE_HELD_SEVERAL)                                  \
+    E(fromSummaries, QUORVANE_HELD_FROM_SUMMARIES)
 
 // The parameter list of a table, for declarations and definitions:
 // void optPar(QUORVANE_PARAMETERS(QUORVANE_OPTPAR)).

@@ -19,7 +19,8 @@ struct Routine {
 };
 
 // The entry points through .C, and the routines of a held problem:
-// problem (what it holds), firstImprovement and bestNeighbour (a search).
+// problem (what it holds), firstImprovement and bestNeighbour (a search),
+// fromSummaries (the evaluation a search would use).
 extern const Routine entryPoints[];
 extern const int entryPointCount;
 extern const Routine heldRoutines[];
@@ -36,7 +37,7 @@ namespace quorvane::held {
 void* create(void* const* args, const char** failure) noexcept;
 void destroy(void* problem) noexcept;
 
-// The search `routine` (firstImprovement or bestNeighbour) on a problem,
+// The search `routine` (or fromSummaries) on a problem,
 // from the arguments of its table; refusals and failures are raised as R
 // errors, and as optPar does, after every C++ object of the search is gone.
 void search(const interface::Routine& routine, void* problem, void* const* args);

@@ -88,6 +88,7 @@ using namespace quorvane::search;
 QUORVANE_ARGUMENTS(ProblemArguments, QUORVANE_HELD_PROBLEM)
 QUORVANE_ARGUMENTS(FirstArguments, QUORVANE_HELD_FIRST)
 QUORVANE_ARGUMENTS(SeveralArguments, QUORVANE_HELD_SEVERAL)
+QUORVANE_ARGUMENTS(FromSummariesArguments, QUORVANE_HELD_FROM_SUMMARIES)
 
 // What a held problem keeps: its arguments and the problem built from them.
 struct Held {
@@ -108,20 +109,22 @@ struct Held {
                  TrialEvaluation::fastestExact) {}
 };
 
-// A search from the start `start` (its partition in array form, read as
-// rows and columns), in the optimisers' frame: the arguments checked as
+const char* const firstRefusal = "Optimization of two-mode networks is not yet supported\n";
+
+// A search from the start (size, parArr), its partition in array form read
+// as rows and columns, in the optimisers' frame: the arguments checked as
 // optPar and optParMulti check theirs, then body(search) with the start
 // set.
-template <class Start, class Body>
-void searchFrom(const char* entry, const char* refusal, Held& h, const Start& s,
-                const int* maxBest, Body&& body) {
+template <class Body>
+void searchFrom(const char* entry, const char* refusal, Held& h, const int* size,
+                const int* parArr, int* trialClu, const int* maxBest, Body&& body) {
     const ProblemArguments& a = h.args;
-    arguments::checkSearch(entry, {{a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, s.rowCluSize,
-                                    s.rowCluSize, s.rowParArr, s.rowParArr, h.candidates},
+    arguments::checkSearch(entry, {{a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, size, size,
+                                    parArr, parArr, h.candidates},
                                    a.isTwoMode, maxBest});
     runSearch(entry, a.isTwoMode, refusal, [&] {
-        startSearch(h.search.problem(), s.rowCluSize, s.rowParArr, s.rowCluSize,
-                    s.rowParArr, s.trialClu, maxBest != nullptr);
+        startSearch(h.search.problem(), size, parArr, size, parArr, trialClu,
+                    maxBest != nullptr);
         body(h.search);
     });
 }
@@ -159,11 +162,17 @@ void destroy(void* problem) noexcept { delete static_cast<Held*>(problem); }
 
 void search(const interface::Routine& routine, void* problem, void* const* args) {
     Held& h = *static_cast<Held*>(problem);
-    if (std::strcmp(routine.name, "firstImprovement") == 0) {
-        const FirstArguments s = FirstArguments::of(args);
-        searchFrom("firstImprovement",
-                   "Optimization of two-mode networks is not yet supported\n", h, s,
+    if (std::strcmp(routine.name, "fromSummaries") == 0) {
+        const FromSummariesArguments s = FromSummariesArguments::of(args);
+        searchFrom("fromSummaries", firstRefusal, h, s.rowCluSize, s.rowParArr, nullptr,
                    nullptr, [&](SearchProblem& p) {
+                       const int used = p.summaries() != nullptr ? 1 : 0;
+                       std::fill_n(s.fromSummaries, std::max(*h.args.nRel, 0), used);
+                   });
+    } else if (std::strcmp(routine.name, "firstImprovement") == 0) {
+        const FirstArguments s = FirstArguments::of(args);
+        searchFrom("firstImprovement", firstRefusal, h, s.rowCluSize, s.rowParArr,
+                   s.trialClu, nullptr, [&](SearchProblem& p) {
                        firstImprovement(p,
                                         {s.rowCluSize, s.rowParArr, s.bestType, s.bestErr,
                                          s.candErr, s.crit},
@@ -174,7 +183,8 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
         searchFrom("bestNeighbour",
                    "Optimization of two-mode networks is corrently supported "
                    "through one-mode networks.\n",
-                   h, s, s.maxBest, [&](SearchProblem& p) {
+                   h, s.rowCluSize, s.rowParArr, s.trialClu, s.maxBest,
+                   [&](SearchProblem& p) {
                        bestNeighbour(p,
                                      {s.rowCluSize, s.rowParArr, s.bestType, s.bestErr,
                                       s.candErr, s.crit},

@@ -159,3 +159,21 @@ test_that("the package makes the held problem again where a copy of the fit's pr
   ns$native_release(problem)
   expect_false(.Call("quorvaneProblemHeld", problem$held$pointer, PACKAGE = "quorvaneOld"))
 })
+
+test_that("a held problem says which evaluation its searches use, as evaluatedFromSummaries", {
+  settings <- list(incremental = 1L, minUnits = 1L, maxUnits = 14L, moveAllowed = rep(1L, 9))
+  for (label in names(held_cases)) {
+    case <- held_cases[[label]]
+    p <- do.call(native_problem, c(list(case$M, rep_len(1:3, 14)),
+                                   case[setdiff(names(case), "M")]))
+    want <- native_call("evaluatedFromSummaries", do.call(native_optPar_args, c(
+      list(p), settings, list(fromSummaries = integer(1)))))$fromSummaries
+    held <- held_problem(p, settings)
+    got <- .Call("quorvaneProblemSearch", held, "fromSummaries", native_args(
+      "fromSummaries", list(rowCluSize = p$rowCluSize, rowParArr = p$rowParArr,
+                            fromSummaries = integer(1)), held_signatures),
+      PACKAGE = "quorvaneOld")$fromSummaries
+    expect_identical(got, want, info = label)
+    expect_identical(got == 1L, label != "cell by cell", info = label)
+  }
+})
