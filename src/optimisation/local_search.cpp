@@ -49,12 +49,10 @@ void firstImprovement(SearchProblem& problem, const Evaluated& current,
 
 }  // namespace quorvane::search
 
-#define TWO_MODE_REFUSAL "Optimization of two-mode networks is not yet supported\n"
-
 // The problem of optPar's arguments, checked, with its start set, given to
 // body(searchProblem) in the optimisers' frame.
 #define FIRST_IMPROVEMENT_FRAME(name, choice, body)                            \
-    QUORVANE_RUN_OPTIMISER(name, TWO_MODE_REFUSAL, choice, nullptr, body)
+    QUORVANE_RUN_OPTIMISER(name, firstImprovementRefusal, choice, nullptr, body)
 
 // optPar, and optParCellwise which evaluates every trial cell by cell.
 #define FIRST_IMPROVEMENT_ENTRY(name, choice)                                 \

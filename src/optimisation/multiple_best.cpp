@@ -93,15 +93,12 @@ void bestNeighbour(SearchProblem& problem, const Evaluated& start,
 }  // namespace quorvane::search
 
 // optParMulti, and optParMultiCellwise which evaluates every trial cell by
-// cell. The refusal of a two-mode network is printed word for word as
-// callers know it, "corrently" included: do not correct it.
+// cell.
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
     void name(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI)) {                    \
         QUORVANE_RUN_OPTIMISER(                                               \
-            name,                                                             \
-            "Optimization of two-mode networks is corrently supported "       \
-            "through one-mode networks.\n",                                   \
-            choice, maxBest, ([&](SearchProblem& problem) {                   \
+            name, bestNeighbourRefusal, choice, maxBest,                      \
+            ([&](SearchProblem& problem) {                                    \
                 bestNeighbour(problem,                                        \
                               {rowCluSize, rowParArr, bestType, bestErr,      \
                                candErr, crit},                                \

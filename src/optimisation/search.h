@@ -205,6 +205,14 @@ private:
     IndexList clusters_, others_, sources_, targets_;
 };
 
+// What the two searches print when asked for a two-mode network, word for
+// word as callers know it ("corrently" included: do not correct it).
+inline constexpr const char* firstImprovementRefusal =
+    "Optimization of two-mode networks is not yet supported\n";
+inline constexpr const char* bestNeighbourRefusal =
+    "Optimization of two-mode networks is corrently supported through one-mode "
+    "networks.\n";
+
 // The frame of an optimiser entry point: fetches R's random-number state,
 // refuses two-mode networks with the given message, runs body() with one
 // scratch scope for all its evaluations, stores the random-number state on

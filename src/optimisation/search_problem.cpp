@@ -109,8 +109,6 @@ struct Held {
                  TrialEvaluation::fastestExact) {}
 };
 
-const char* const firstRefusal = "Optimization of two-mode networks is not yet supported\n";
-
 // A search from the start (size, parArr), its partition in array form read
 // as rows and columns, in the optimisers' frame: the arguments checked as
 // optPar and optParMulti check theirs, then body(search) with the start
@@ -164,14 +162,14 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
     Held& h = *static_cast<Held*>(problem);
     if (std::strcmp(routine.name, "fromSummaries") == 0) {
         const FromSummariesArguments s = FromSummariesArguments::of(args);
-        searchFrom("fromSummaries", firstRefusal, h, s.rowCluSize, s.rowParArr, nullptr,
-                   nullptr, [&](SearchProblem& p) {
+        searchFrom("fromSummaries", firstImprovementRefusal, h, s.rowCluSize, s.rowParArr,
+                   nullptr, nullptr, [&](SearchProblem& p) {
                        const int used = p.summaries() != nullptr ? 1 : 0;
                        std::fill_n(s.fromSummaries, std::max(*h.args.nRel, 0), used);
                    });
     } else if (std::strcmp(routine.name, "firstImprovement") == 0) {
         const FirstArguments s = FirstArguments::of(args);
-        searchFrom("firstImprovement", firstRefusal, h, s.rowCluSize, s.rowParArr,
+        searchFrom("firstImprovement", firstImprovementRefusal, h, s.rowCluSize, s.rowParArr,
                    s.trialClu, nullptr, [&](SearchProblem& p) {
                        firstImprovement(p,
                                         {s.rowCluSize, s.rowParArr, s.bestType, s.bestErr,
@@ -180,11 +178,8 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
                    });
     } else {
         const SeveralArguments s = SeveralArguments::of(args);
-        searchFrom("bestNeighbour",
-                   "Optimization of two-mode networks is corrently supported "
-                   "through one-mode networks.\n",
-                   h, s.rowCluSize, s.rowParArr, s.trialClu, s.maxBest,
-                   [&](SearchProblem& p) {
+        searchFrom("bestNeighbour", bestNeighbourRefusal, h, s.rowCluSize, s.rowParArr,
+                   s.trialClu, s.maxBest, [&](SearchProblem& p) {
                        bestNeighbour(p,
                                      {s.rowCluSize, s.rowParArr, s.bestType, s.bestErr,
                                       s.candErr, s.crit},
