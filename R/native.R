@@ -1,34 +1,24 @@
-# Every call into the native library: the parameters of its entry points,
-# the argument lists built from the package's own structures, and the
-# partition forms they use. Arguments are always given by name; only
-# native_args knows their positions. The tests build their calls from the
-# same table and check it against the installed headers.
+# Every call into the native library (through .C, and through .Call for the
+# search problems it holds): the parameters of its entry points, the argument
+# lists built from the package's own structures, and the partition forms they
+# use. Arguments are always given by name; only native_args knows their
+# positions. The tests build their calls from the same tables and check them
+# against the installed headers.
 
-# The parameters of every entry point and of the routines of a held search
-# problem, in order, with their types ("integer" or "double") and uses
-# ("in", "out", "unread"): the library's own tables (include/interface.h),
-# read from it when the package is loaded (.onLoad).
-native_interface <- NULL
-# The types of the parameters of every entry point through .C, by name.
+# The types ("integer" or "double") of the parameters of every entry point
+# through .C, and of every routine of a held search problem (native_held),
+# by name and in order: the library's own tables (include/interface.h),
+# read from it when the package is loaded.
 native_signatures <- NULL
-
-native_tables <- function() {
-  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
-  typed <- function(routines) {
-    lapply(routines, function(r) stats::setNames(r$types, r$names))
-  }
-  list(interface = interface, signatures = typed(interface$entries),
-       held = typed(interface$held))
-}
+native_held_signatures <- NULL
 
 .onLoad <- function(libname, pkgname) {
-  tables <- native_tables()
+  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
+  typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
   ns <- topenv()
-  assign("native_interface", tables$interface, envir = ns)
-  assign("native_signatures", tables$signatures, envir = ns)
-  assign("native_held_signatures", tables$held, envir = ns)
+  assign("native_signatures", typed(interface$entries), envir = ns)
+  assign("native_held_signatures", typed(interface$held), envir = ns)
 }
-native_held_signatures <- NULL
 
 # The arguments of entry point `entry` from the named list `args`, in any
 # order: in the entry point's order and coerced to its types. Parameters
