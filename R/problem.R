@@ -1,9 +1,11 @@
 # The search problem of a fit: the network, model and limits as the native
-# search sees them. The search runs on one-mode networks, so a two-mode
-# network of nr row and nc column units is embedded as one network of
-# nr + nc units (rows first) with kr + kc clusters (row clusters first),
-# where units move only among the clusters of their own kind. Everything
-# that knows this embedding lives here.
+# search sees them. The partition of a two-mode network of nr row and nc
+# column units is that of nr + nc units (rows first) in kr + kc clusters
+# (row clusters first), where units move only among the clusters of their
+# own kind. The two-mode search runs on the nr x nc values where it
+# evaluates every trial from sums (native_problem); otherwise the network
+# is embedded in a one-mode network of nr + nc units. Everything that knows
+# these codes and the embedding lives here.
 
 # k: c(rows =, cols =) clusters (the same count twice for one-mode);
 # values: the network as the criterion sees it (model_network).
@@ -29,16 +31,23 @@ search_problem <- function(net, k, model, values, opts) {
 }
 
 # The network, candidate arrays and allowed moves the native search sees.
+# A two-mode problem whose trials the two-mode search evaluates from sums
+# is searched on its own values (two_mode_native); any other is embedded.
 native_problem <- function(problem, values, model) {
   if (!problem$two_mode) {
     return(list(M = values, arrays = blockmodel_arrays(model),
                 move_allowed = rep(1L, problem$k^2)))
   }
+  kind <- cluster_kinds(problem)
+  move_allowed <- as.integer(outer(kind, kind, "=="))
+  arrays <- blockmodel_arrays(model)
+  if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
+    return(list(M = values, arrays = arrays, move_allowed = move_allowed,
+                two_mode_native = TRUE))
+  }
   M <- array(0, c(problem$n, problem$n, model$nRel))
   M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
-  kind <- cluster_kinds(problem)
-  list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
-       move_allowed = as.integer(outer(kind, kind, "==")))
+  list(M = M, arrays = blockmodel_arrays(embedded_model(model)), move_allowed = move_allowed)
 }
 
 # The one-mode model of a two-mode model embedded in a network of row units
@@ -111,4 +120,15 @@ canonical_crit <- function(codes, problem) {
   p <- split_codes(codes, problem)
   k <- cluster_counts(problem)
   native_crit(e$M, e$arrays, p$rows, k$rows, p$cols, k$cols)$crit
+}
+
+# The criterion of every partition a start found (canonical codes, see
+# fit_one_start): the two-mode search's own for its final partition where
+# that kept its cluster numbers, since the search forms it from exact sums
+# as evaluate_blockmodel does cell by cell; otherwise canonical_crit.
+found_crits <- function(found, out, problem) {
+  vapply(found, function(codes) {
+    if (isTRUE(problem$two_mode_native) && identical(codes, out$found[[1]])) return(out$crit)
+    canonical_crit(codes, problem)
+  }, double(1))
 }
