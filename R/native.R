@@ -221,35 +221,36 @@ two_mode_args <- function(codes, problem) {
     list(nRowClu = problem$kr, nColClu = problem$k - problem$kr, cluSize = start$size,
          parArr = start$arr, moveAllowed = problem$move_allowed,
          minUnits = problem$min_units, maxUnits = problem$max_units,
-         several = as.integer(problem$method == "several"), maxBest = problem$max_best,
-         parVec = integer(0), bestParVecs = integer(0)))
+         several = as.integer(problem$method == "several")))
 }
 
-# The values and candidate arrays as the .Call entries of the two-mode
-# search take them: one named list, integers and doubles as declared.
+# The values and candidate arrays as the two-mode search takes them.
 two_mode_problem_args <- function(M, arrays) {
   d <- dim(M)
-  args <- c(list(M = M, nr = d[1], nc = d[2]), arrays)
-  args$nRel <- d[3]
+  c(list(M = M, nr = d[1], nc = d[2]), arrays[names(arrays) != "nRel"], list(nRel = d[3]))
+}
+
+# Calls .Call entry `entry` of the two-mode search with the named list
+# `args`, integers and doubles as it reads them.
+two_mode_call <- function(entry, args) {
   reals <- c("M", "candPreSpecVal", "candWeight")
   for (a in names(args)) storage.mode(args[[a]]) <- if (a %in% reals) "double" else "integer"
-  args
+  .Call(entry, args, PACKAGE = "quorvaneOld")
 }
 
 # Whether the two-mode search evaluates every trial on the values M
 # (nr x nc x nRel) with the candidate arrays of a two-mode model of kr x kc
 # blocks from sums.
 native_two_mode_summarised <- function(M, arrays, kr, kc) {
-  args <- c(two_mode_problem_args(M, arrays), list(nRowClu = as.integer(kr),
-                                                   nColClu = as.integer(kc)))
-  .Call("twoModeSummarised", args, PACKAGE = "quorvaneOld")
+  two_mode_call("twoModeSummarised",
+                c(two_mode_problem_args(M, arrays), list(nRowClu = kr, nColClu = kc)))
 }
 
 # The two-mode search (twoModeSearch) on the list `args` (two_mode_args,
 # with parVec, maxBest and bestParVecs for "several"); its results under
 # the names of optPar's and optParMulti's.
 native_two_mode_search <- function(args) {
-  res <- .Call("twoModeSearch", args, PACKAGE = "quorvaneOld")
+  res <- two_mode_call("twoModeSearch", args)
   names(res)[match(c("cluSize", "parArr"), names(res))] <- c("rowCluSize", "rowParArr")
   res
 }

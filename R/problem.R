@@ -38,16 +38,29 @@ native_problem <- function(problem, values, model) {
     return(list(M = values, arrays = blockmodel_arrays(model),
                 move_allowed = rep(1L, problem$k^2)))
   }
-  kind <- cluster_kinds(problem)
-  move_allowed <- as.integer(outer(kind, kind, "=="))
   arrays <- blockmodel_arrays(model)
   if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
-    return(list(M = values, arrays = arrays, move_allowed = move_allowed,
-                two_mode_native = TRUE))
+    # Off a grid the search runs on other values than the criterion's.
+    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays)
+    return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
+                two_mode_native = TRUE, own_crit = own_crit))
   }
+  embedded_problem(problem, values, model)
+}
+
+# The embedded network, candidate arrays and allowed moves of a two-mode
+# problem, which the one-mode search searches.
+embedded_problem <- function(problem, values, model) {
   M <- array(0, c(problem$n, problem$n, model$nRel))
   M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
-  list(M = M, arrays = blockmodel_arrays(embedded_model(model)), move_allowed = move_allowed)
+  list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
+       move_allowed = side_moves(problem))
+}
+
+# The moves a two-mode search allows: between clusters of one kind.
+side_moves <- function(problem) {
+  kind <- cluster_kinds(problem)
+  as.integer(outer(kind, kind, "=="))
 }
 
 # The one-mode model of a two-mode model embedded in a network of row units
@@ -124,11 +137,12 @@ canonical_crit <- function(codes, problem) {
 
 # The criterion of every partition a start found (canonical codes, see
 # fit_one_start): the two-mode search's own for its final partition where
-# that kept its cluster numbers, since the search forms it from exact sums
-# as evaluate_blockmodel does cell by cell; otherwise canonical_crit.
+# that kept its cluster numbers and the search ran on the criterion's
+# values, since it forms the criterion from exact sums as
+# evaluate_blockmodel does cell by cell; otherwise canonical_crit.
 found_crits <- function(found, out, problem) {
   vapply(found, function(codes) {
-    if (isTRUE(problem$two_mode_native) && identical(codes, out$found[[1]])) return(out$crit)
+    if (isTRUE(problem$own_crit) && identical(codes, out$found[[1]])) return(out$crit)
     canonical_crit(codes, problem)
   }, double(1))
 }

@@ -151,8 +151,8 @@ extern "C" SEXP twoModeSummarised(SEXP args) {
 }
 
 // The two-mode search from the partition of args: a list of the final
-// cluSize and parArr, parVec and bestParVecs (method "several"), crit,
-// nBest and nPasses.
+// cluSize and parArr, parVec and bestParVecs (only for several, which
+// takes them as arguments too), crit, nBest and nPasses.
 extern "C" SEXP twoModeSearch(SEXP args) {
     const TwoModeProblem p = twoModeProblem(args);
     const double n = static_cast<double>(p.nr) + p.nc, K = static_cast<double>(p.kr) + p.kc;
@@ -163,8 +163,10 @@ extern "C" SEXP twoModeSearch(SEXP args) {
                                 count(args, "maxUnits"), several != 0, maxBest};
     ints(args, "cluSize", K);
     ints(args, "parArr", n * K);
-    ints(args, "parVec", several != 0 ? n : 0);
-    ints(args, "bestParVecs", several != 0 ? n * maxBest : 0);
+    if (several != 0) {
+        ints(args, "parVec", n);
+        ints(args, "bestParVecs", n * maxBest);
+    }
     const char* names[] = {"cluSize", "parArr", "parVec", "bestParVecs", "crit", "nBest",
                            "nPasses"};
     SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
@@ -173,8 +175,10 @@ extern "C" SEXP twoModeSearch(SEXP args) {
     Rf_setAttrib(out, R_NamesSymbol, outNames);
     s.cluSize = INTEGER(output(args, out, 0, "cluSize"));
     s.parArr = INTEGER(output(args, out, 1, "parArr"));
-    s.parVec = INTEGER(output(args, out, 2, "parVec"));
-    s.bestParVecs = INTEGER(output(args, out, 3, "bestParVecs"));
+    if (several != 0) {
+        s.parVec = INTEGER(output(args, out, 2, "parVec"));
+        s.bestParVecs = INTEGER(output(args, out, 3, "bestParVecs"));
+    }
     SEXP crit = Rf_allocVector(REALSXP, 1);
     SET_VECTOR_ELT(out, 4, crit);
     SEXP nBest = Rf_allocVector(INTSXP, 1);
