@@ -134,13 +134,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     that then runs out of memory stops with R's error.}
 }
 \details{
-  The native optimisers work on one-mode networks. A two-mode network of
-  \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is embedded in a one-mode
-  network of \eqn{n_r + n_c}{nr + nc} units with row clusters and column
-  clusters, moves and exchanges are allowed only between clusters of the
-  same kind, and all blocks other than those of a row cluster and a column
-  cluster are do-not-care blocks. The embedding gives exactly the criterion
-  of the two-mode partition.
+  A two-mode network of \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is
+  searched as a partition of its \eqn{n_r + n_c}{nr + nc} units into row
+  clusters and column clusters: moves and exchanges are allowed only
+  between clusters of the same kind. Where every block type is null,
+  complete, average or do-not-care (sums of squares under homogeneity) and
+  the tie values lie on a grid the search's sums hold exactly, the search
+  evaluates its trials on the \eqn{n_r \times n_c}{nr x nc} values alone,
+  and a start's criterion is the search's own where the partition keeps its
+  cluster numbers. Otherwise the network is
+  embedded in a one-mode network of \eqn{n_r + n_c}{nr + nc} units whose
+  blocks between two row or two column clusters are do-not-care blocks,
+  which the one-mode search searches. Both searches try the same
+  neighbours in the same order and give the same result for a seed; the
+  embedding gives exactly the criterion of the two-mode partition.
 
   Criterion values are compared after evaluating every final partition as
   \code{\link{evaluate_blockmodel}} does (units of a cluster in ascending
