@@ -5,10 +5,11 @@
 #     both methods, size limits, weights): whether every result is
 #     identical (partitions, criteria, block types and errors, best
 #     partitions and every start's criterion, passes, ties and partition);
-#  2. a fit of a planted binary network of nr x nc units (default
-#     1000 x 3000, null and complete blocks, one start of each origin):
-#     seconds and peak memory above the input, in dense nr x nc copies, with
-#     the ratios of old to new.
+#  2. fits of a planted binary network of nr x nc units (default
+#     1000 x 3000, null and complete blocks): one start of each origin, and
+#     one from a given start without structured starts, whose memory is the
+#     search's: seconds and peak memory above the input, in dense nr x nc
+#     copies, with the speed-up of new over old.
 #
 #   QUORVANE_OLD_LIB=/tmp/old R_LIBS=/tmp/new Rscript bench/two_mode.R [nr,nc] [fits]
 args <- commandArgs(trailingOnly = TRUE)
@@ -94,19 +95,28 @@ kb <- function(field) {
   l <- readLines("/proc/self/status")
   as.numeric(gsub("[^0-9]", "", grep(field, l, value = TRUE)))
 }
-invisible(gc()); writeLines("5", "/proc/self/clear_refs"); before <- kb("^VmRSS")
-t <- system.time(f <- suppressMessages(fit_blockmodel(x, c(3, 4), n_starts = 1, seed = 1,
-                                                      progress = FALSE)))[["elapsed"]]
-result <- list(seconds = t, copies = (kb("^VmHWM") - before) * 1024 / (8 * nr * nc),
-               crit = f$crit, partition = f$partition, n_starts = f$n_starts)', dims[1], dims[2])
+measure <- function(...) {
+  invisible(gc()); writeLines("5", "/proc/self/clear_refs"); before <- kb("^VmRSS")
+  t <- system.time(f <- suppressMessages(fit_blockmodel(x, c(3, 4), seed = 1,
+                                                        progress = FALSE, ...)))[["elapsed"]]
+  list(seconds = t, copies = (kb("^VmHWM") - before) * 1024 / (8 * nr * nc),
+       crit = f$crit, partition = f$partition, n_starts = f$n_starts)
+}
+# The planted partition with a tenth of the units of each side moved.
+moved <- function(p, k) { at <- sample(length(p), length(p) %%/%% 10); p[at] <- sample(k, length(at), TRUE); p }
+result <- list(structured = measure(n_starts = 1),
+               given = measure(starts = list(list(rows = moved(rows, 3), cols = moved(cols, 4)))))', dims[1], dims[2])
 old <- in_child(old_lib, large_code)
 new <- in_child(new_lib, large_code)
-cat(sprintf("\nA fit of %d x %d units (binary, null and complete blocks, k = 3 x 4):\n",
-            dims[1], dims[2]))
-print(data.frame(version = c("old", "new", "old / new"),
-                 seconds = round(c(old$seconds, new$seconds, old$seconds / new$seconds), 2),
-                 peak_copies = round(c(old$copies, new$copies, old$copies / new$copies), 2)),
-      row.names = FALSE)
-cat(sprintf("identical result: %s (criterion %s, %d starts)\n",
-            identical(old[c("crit", "partition", "n_starts")], new[c("crit", "partition", "n_starts")]),
-            format(new$crit), new$n_starts))
+cat(sprintf(paste0("\nFits of %d x %d units (binary, null and complete blocks, k = 3 x 4): one start ",
+                   "of each origin, and from a given start without structured starts. ",
+                   "Peak memory above the input, in dense nr x nc copies:\n"), dims[1], dims[2]))
+rows <- lapply(c("structured", "given"), function(kind) {
+  o <- old[[kind]]; n <- new[[kind]]
+  data.frame(fit = kind, old_seconds = round(o$seconds, 2), new_seconds = round(n$seconds, 2),
+             speed_up = round(o$seconds / n$seconds, 2), old_copies = round(o$copies, 2),
+             new_copies = round(n$copies, 2),
+             identical = identical(o[c("crit", "partition", "n_starts")],
+                                   n[c("crit", "partition", "n_starts")]))
+})
+print(do.call(rbind, rows), row.names = FALSE)

@@ -138,8 +138,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   searched as a partition of its \eqn{n_r + n_c}{nr + nc} units into row
   clusters and column clusters: moves and exchanges are allowed only
   between clusters of the same kind. Where every block type is null,
-  complete, average or do-not-care (sums of squares under homogeneity) and
-  the tie values lie on a grid the search's sums hold exactly, the search
+  complete, average or do-not-care (sums of squares under homogeneity), or
+  of any type under the binary approach, and the tie values lie on a grid
+  the search's sums hold exactly, the search
   evaluates its trials on the \eqn{n_r \times n_c}{nr x nc} values alone,
   and a start's criterion is the search's own where the partition keeps its
   cluster numbers. Otherwise the network is

@@ -83,7 +83,7 @@ SEXP element(SEXP list, const char* name) {
 
 SEXP checked(SEXP list, const char* name, SEXPTYPE type, double length) {
     SEXP x = element(list, name);
-    if (TYPEOF(x) != type || static_cast<double>(Rf_xlength(x)) != length)
+    if (static_cast<SEXPTYPE>(TYPEOF(x)) != type || static_cast<double>(Rf_xlength(x)) != length)
         Rf_error("%s must be %s of length %.0f", name,
                  type == INTSXP ? "an integer vector" : "a double vector", length);
     return x;
@@ -160,7 +160,9 @@ extern "C" SEXP twoModeSearch(SEXP args) {
     const int maxBest = several != 0 ? count(args, "maxBest") : 0;
     quorvane::twomode::Search s{p.M, p.nr, p.nc, p.nRel, p.kr, p.kc, p.candidates,
                                 ints(args, "moveAllowed", K * K), count(args, "minUnits"),
-                                count(args, "maxUnits"), several != 0, maxBest};
+                                count(args, "maxUnits"), several != 0, maxBest,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr};
     ints(args, "cluSize", K);
     ints(args, "parArr", n * K);
     if (several != 0) {

@@ -6,9 +6,9 @@
 // nr + nc units (rows first) into kr + kc clusters (row clusters first),
 // with moves allowed only within a side: its neighbours are tried in the
 // same order and with the same random draws. Every trial is evaluated from
-// maintained sums of the nr x nc values, where those give the bits of the
-// cell-by-cell criterion (twoModeSummarised); blocks between two row or two
-// column clusters do not exist and add nothing.
+// maintained sums and counts of non-null lines of the nr x nc values, where
+// those give the bits of the cell-by-cell criterion (summarised); blocks
+// between two row or two column clusters do not exist and add nothing.
 #pragma once
 
 #include "optimisation/criterion.h"
@@ -43,9 +43,10 @@ struct Search {
 // evaluated from the sums exactly as the one-mode search of the embedded
 // network (nr + nc units, values between row and column units, do-not-care
 // blocks elsewhere) evaluates it from its summaries: null, complete,
-// average and do-not-care blocks, sums of squares under homogeneity, the
-// plain diagonal mode, and the bounds of those summaries on the embedded
-// network. A code out of range gives false.
+// average and do-not-care blocks (sums of squares under homogeneity), the
+// functional, regular, row- and column-regular types of the binary
+// approach, the plain diagonal mode, and the bounds of those summaries on
+// the embedded network. A code out of range gives false.
 bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
                 const Candidates& candidates);
 

@@ -1,6 +1,7 @@
 // The two-mode search: the one-mode neighbourhood over the partition of row
-// and column units (see two_mode.h), its trials evaluated from the sums of
-// the nr x nc values of the blocks between row and column clusters.
+// and column units (see two_mode.h), its trials evaluated from the sums and
+// line counts of the nr x nc values of the blocks between row and column
+// clusters.
 #include "optimisation/two_mode.h"
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include "block_errors/valued_rules.h"
 #include "host.h"
 #include "optimisation.h"
+#include "optimisation/families/binary_lines.h"
 #include "optimisation/families/sums.h"
 #include "optimisation/search.h"
+#include "optimisation/two_mode_lines.h"
 #include "optimisation/two_mode_sums.h"
 
 namespace quorvane::twomode {
@@ -45,19 +48,35 @@ std::vector<Needs> needsOf(int nRel, int kr, int kc, const Candidates& cand) {
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
         for (Index s = q * cand.maxCand, end = s + cand.nCand[q]; s < end; ++s) {
-            const BlockType type = static_cast<BlockType>(cand.candType[s]);
-            if (type == BlockType::dnc) continue;
-            Sums::need(needs[r], {static_cast<Approach>(cand.relApproach[r]),
-                                  static_cast<DiagMode>(cand.relDiag[r]), type,
-                                  static_cast<Summary>(cand.candRegFun[s]),
-                                  static_cast<Centre>(cand.candUsePreSpecVal[s]),
-                                  cand.candPreSpecVal[s]});
+            const Candidate c{static_cast<Approach>(cand.relApproach[r]),
+                              static_cast<DiagMode>(cand.relDiag[r]),
+                              static_cast<BlockType>(cand.candType[s]),
+                              static_cast<Summary>(cand.candRegFun[s]),
+                              static_cast<Centre>(cand.candUsePreSpecVal[s]),
+                              cand.candPreSpecVal[s]};
+            switch (c.type) {
+            case BlockType::nul:
+            case BlockType::com:
+            case BlockType::avg:
+                Sums::need(needs[r], c);
+                break;
+            case BlockType::cfn:
+            case BlockType::rfn:
+            case BlockType::reg:
+            case BlockType::cre:
+            case BlockType::rre:
+                search::families::BinaryLines::need(needs[r], c);  // binary only
+                break;
+            case BlockType::dnc:
+                break;
+            }
         }
     }
     return needs;
 }
 
-// Whether every code is in range and every block type one of the sums.
+// Whether every code is in range and every block type one of the sums or,
+// under the binary approach, of the non-null lines.
 bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
     for (int r = 0; r < nRel; ++r) {
         if (!isCode<Approach>(cand.relApproach[r]) || !isCode<Deviation>(cand.relHomFun[r]) ||
@@ -73,6 +92,7 @@ bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
         // A joint choice reads the type of every position.
         const Index first = q * cand.maxCand;
         const Index typed = first + (cand.joint ? cand.maxCand : cand.nCand[q]);
+        const bool binary = cand.relApproach[q % nRel] == static_cast<int>(Approach::bin);
         for (Index s = first; s < typed; ++s) {
             if (!isCode<BlockType>(cand.candType[s]) || !isCode<Summary>(cand.candRegFun[s]) ||
                 !isCode<Centre>(cand.candUsePreSpecVal[s]))
@@ -88,7 +108,8 @@ bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
             case BlockType::reg:
             case BlockType::cre:
             case BlockType::rre:
-                return false;
+                if (!binary) return false;
+                break;
             }
         }
     }
@@ -101,6 +122,7 @@ bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
 struct Relation {
     using Sums = search::TwoModeSums<Value>;
     using Derived = search::TwoModeSums<CellOf>;
+    using Lines = search::TwoModeLines<Sums>;
 
     Relation(const double* M, int nr, int nc, int kr, int kc, Approach approach,
              const Needs& needs)
@@ -109,6 +131,21 @@ struct Relation {
             shortfalls.emplace_back(M, nr, nc, kr, kc, CellOf{CellOf::shortfall, p});
         if (needs.deviations)
             squares = std::make_unique<Derived>(M, nr, nc, kr, kc, CellOf{CellOf::square});
+        if (needs.lines) lines = std::make_unique<Lines>(M, nr, nc, kr, kc);
+    }
+
+    void rebuild(const int* rowCluster, const int* colCluster) {
+        forEachSums([&](auto& sums) { sums.rebuild(rowCluster, colCluster); });
+        if (lines) lines->rebuild(values, rowCluster, colCluster);
+    }
+    // The lines are counted from the current sums, before the trial.
+    void trial(const SideTrial& t, const int* rowCluster, const int* colCluster) {
+        if (lines) lines->trial(t, values, rowCluster, colCluster);
+        forEachSums([&](auto& sums) { sums.trial(t); });
+    }
+    void accept() {
+        forEachSums([](auto& sums) { sums.accept(); });
+        if (lines) lines->accept();
     }
 
     template <class Visit>
@@ -127,6 +164,7 @@ struct Relation {
     std::vector<double> shortfallP;
     std::vector<Derived> shortfalls;
     std::unique_ptr<Derived> squares;
+    std::unique_ptr<Lines> lines;  // binary line types
 };
 
 // The candidates of a block of row cluster j and column cluster i measured
@@ -148,7 +186,25 @@ public:
 
     double operator()(int, Index s, DiagMode) const {
         const BlockType type = static_cast<BlockType>(cand_.candType[s]);
-        if (type == BlockType::dnc) return 0.0;
+        switch (type) {
+        case BlockType::nul:
+        case BlockType::com:
+        case BlockType::avg:
+            return sumsError(type, s);
+        case BlockType::cfn:
+        case BlockType::rfn:
+        case BlockType::reg:
+        case BlockType::cre:
+        case BlockType::rre:
+            return linesError(type);
+        case BlockType::dnc:
+            return 0.0;
+        }
+        notACode();
+    }
+
+private:
+    double sumsError(BlockType type, Index s) const {
         const double p = cand_.candPreSpecVal[s];
         const double S = rel_->values.total(j_, i_);
         switch (rel_->approach) {
@@ -169,7 +225,31 @@ public:
         notACode();
     }
 
-private:
+    // Binary functional, regular, row- and column-regular blocks, as
+    // BinaryLines measures them.
+    double linesError(BlockType type) const {
+        const auto& lines = *rel_->lines;
+        const int rows = lines.nonNullRows(j_, i_), cols = lines.nonNullCols(j_, i_);
+        switch (type) {
+        case BlockType::cfn:
+            return binary::lineFunctional(H_, W_, cols, rel_->values.total(j_, i_));
+        case BlockType::rfn:
+            return binary::lineFunctional(W_, H_, rows, rel_->values.total(j_, i_));
+        case BlockType::reg:
+            return binary::regular(H_, W_, rows, cols);
+        case BlockType::cre:
+            return binary::lineRegular(H_, W_, cols);
+        case BlockType::rre:
+            return binary::lineRegular(W_, H_, rows);
+        case BlockType::nul:
+        case BlockType::com:
+        case BlockType::avg:
+        case BlockType::dnc:
+            break;
+        }
+        notACode();
+    }
+
     const Candidates& cand_;
     const std::vector<Relation>& relations_;
     const int* rowSize_;
@@ -229,8 +309,7 @@ public:
         if (same) return;
         for (int x = 0; x < s_.nr; ++x) rowCluster_[x] = listed_[x];
         for (int y = 0; y < s_.nc; ++y) colCluster_[y] = listed_[s_.nr + y] - s_.kr;
-        for (Relation& rel : relations_)
-            rel.forEachSums([&](auto& sums) { sums.rebuild(rowCluster_.data(), colCluster_.data()); });
+        for (Relation& rel : relations_) rel.rebuild(rowCluster_.data(), colCluster_.data());
         measure(working, Selection{}, current_);
         trial_ = current_;
         built_ = true;
@@ -240,8 +319,7 @@ public:
         // The blocks of the last trial that was not kept.
         if (tried_) restoreTrial();
         last_ = sideOf(t);
-        for (Relation& rel : relations_)
-            rel.forEachSums([&](auto& sums) { sums.trial(last_); });
+        for (Relation& rel : relations_) rel.trial(last_, rowCluster_.data(), colCluster_.data());
         const int changed[2] = {last_.a, last_.b};
         const int none[2] = {-1, -1};
         const bool rows = last_.side == Side::rows;
@@ -251,7 +329,7 @@ public:
     }
 
     void accept(const Trial& t) {
-        for (Relation& rel : relations_) rel.forEachSums([](auto& sums) { sums.accept(); });
+        for (Relation& rel : relations_) rel.accept();
         for (int p = 0; p < t.count; ++p) {
             const int u = t.unit[p];
             if (u < s_.nr) rowCluster_[u] = t.to[p];
@@ -401,11 +479,12 @@ void bestNeighbour(search::Neighbourhood<TwoModeEvaluation>& neighbourhood,
 
 // The one-mode summaries of the embedded network are exact where its
 // values lie on one grid within the bounds of the measures (see
-// SummaryEvaluation::exact). The embedded network holds these values and
-// zeros, (nr + nc)^2 cells in all: the same grid, sums of absolute values
-// and of squares, a largest value of at least 0, and for the shortfalls
-// from p those of the zeros added in the embedding's order. The sums here
-// are over fewer cells of the same values, so exact where those are.
+// SummaryEvaluation::exact; the binary line types need nothing more). The
+// embedded network holds these values and zeros, (nr + nc)^2 cells in all:
+// the same grid, sums of absolute values and of squares, a largest value
+// of at least 0, and for the shortfalls from p those of the zeros added in
+// the embedding's order. The sums here are over fewer cells of the same
+// values, so exact where those are.
 bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
                 const Candidates& cand) {
     if (nr < 1 || nc < 1 || kr < 1 || kc < 1 || nRel < 0 || cand.maxCand < 0 ||

@@ -4,7 +4,7 @@
 // of every block, maintained through moves and exchanges within one side.
 // A trial of row units changes only the blocks of its two row clusters, a
 // trial of column units only those of its two column clusters. Exact as
-// long as every sum of cells is (see twoModeSummarised), so the order of
+// long as every sum of cells is (see twomode::summarised), so the order of
 // the additions does not matter.
 #pragma once
 
@@ -103,6 +103,11 @@ public:
         }
         trial_.count = 0;
     }
+
+    // The current sums of row x into column cluster i and of column y from
+    // row cluster j.
+    double rowSum(Index x, int i) const { return rowSums_[x * kc_ + i]; }
+    double colSum(Index y, int j) const { return colSums_[y * kr_ + j]; }
 
     // The total of block (j, i) with the last trial applied.
     double total(int j, int i) const {

@@ -40,7 +40,7 @@ two_mode_values <- function(nr, nc, seed, levels = 0:1) {
   quorvane:::with_seed(seed, matrix(sample(levels, nr * nc, TRUE), nr, nc))
 }
 
-test_that("two-mode searches of null, complete and average blocks run natively, as embedded", {
+test_that("two-mode searches of structural and binary line types run natively, as embedded", {
   counts <- function(seed) two_mode_values(9 + seed, 14 - seed, seed, c(0, 0, 1, 2, 4))
   cases <- list(
     list(two_mode_values(10, 13, 1), c(2, 3), c("nul", "com"), "bin"),
@@ -59,7 +59,14 @@ test_that("two-mode searches of null, complete and average blocks run natively, 
     list(array(c(counts(1), two_mode_values(10, 13, 6)), c(10, 13, 2)), c(2, 3),
          c("nul", "com"), c("val", "bin"), prespec = 2),
     list(array(c(two_mode_values(10, 13, 7), two_mode_values(10, 13, 8)), c(10, 13, 2)),
-         c(2, 2), c("nul", "com"), "bin", joint = TRUE))
+         c(2, 2), c("nul", "com"), "bin", joint = TRUE),
+    list(two_mode_values(12, 15, 9), c(2, 3), c("nul", "reg"), "bin"),
+    list(two_mode_values(14, 9, 10), c(3, 2), c("nul", "cfn", "rfn"), "bin"),
+    list(two_mode_values(11, 13, 11), c(3, 3), c("com", "cre", "rre"), "bin",
+         weights = c(com = 1, cre = 0.5, rre = 1.5)),
+    list(counts(3) - 1, c(2, 3), c("nul", "reg", "com"), "bin", threshold = -0.5),
+    list(array(c(counts(1), two_mode_values(10, 13, 12)), c(10, 13, 2)), c(3, 2),
+         c("nul", "reg"), "bin"))
   for (method in c("first", "several")) {
     for (i in seq_along(cases)) {
       args <- cases[[i]]
@@ -75,7 +82,7 @@ test_that("two-mode searches of null, complete and average blocks run natively, 
 
 test_that("two-mode searches of other block types or measures stay embedded", {
   counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
-  for (args in list(list(c("nul", "reg"), "bin"), list(c("nul", "com", "cre"), "val"),
+  for (args in list(list(c("nul", "com", "cre"), "val"), list(c("nul", "reg"), "hom"),
                     list(c("nul", "com"), "hom", deviation = "ad"))) {
     problems <- do.call(two_mode_problems, c(list(counts, c(2, 3)), args))
     expect_null(problems$native$two_mode_native, info = args[[2]])
@@ -119,6 +126,6 @@ test_that("the two-mode search refuses a partition across its sides", {
   short$cluSize <- short$cluSize[-1]
   expect_error(quorvane:::native_two_mode_search(short), "cluSize must be")
   wrong <- args
-  wrong$candType[1] <- 4L  # regular blocks are not summed
+  wrong$relDiag <- 1L  # two-mode blocks have no diagonal
   expect_error(quorvane:::native_two_mode_search(wrong), "not searched from sums")
 })
