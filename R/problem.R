@@ -42,8 +42,13 @@ native_problem <- function(problem, values, model) {
   if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
     # Off a grid the search runs on other values than the criterion's.
     own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays)
+    # Binary errors of whole weights are whole numbers, whose sum is the
+    # same in any order of the blocks.
+    whole <- all(arrays$relApproach == approach_codes[["bin"]]) &&
+      !any(arrays$candType == block_types[["avg"]]) &&
+      all(arrays$candWeight == round(arrays$candWeight))
     return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
-                two_mode_native = TRUE, own_crit = own_crit))
+                two_mode_native = TRUE, own_crit = own_crit, whole_crit = own_crit && whole))
   }
   embedded_problem(problem, values, model)
 }
@@ -139,10 +144,13 @@ canonical_crit <- function(codes, problem) {
 # fit_one_start): the two-mode search's own for its final partition where
 # that kept its cluster numbers and the search ran on the criterion's
 # values, since it forms the criterion from exact sums as
-# evaluate_blockmodel does cell by cell; otherwise canonical_crit.
+# evaluate_blockmodel does cell by cell, in the same order of the blocks;
+# in any order where the errors are whole numbers (whole_crit), and then
+# also for the partitions tied with it. Otherwise canonical_crit.
 found_crits <- function(found, out, problem) {
   vapply(found, function(codes) {
-    if (isTRUE(problem$own_crit) && identical(codes, out$found[[1]])) return(out$crit)
+    if (isTRUE(problem$whole_crit) ||
+        (isTRUE(problem$own_crit) && identical(codes, out$found[[1]]))) return(out$crit)
     canonical_crit(codes, problem)
   }, double(1))
 }

@@ -96,21 +96,25 @@ test_that("two-mode searches of other block types or measures stay embedded", {
   expect_null(problems$native$exact$two_mode_native)
 })
 
-test_that("a two-mode fit gives the criterion that evaluate_blockmodel gives, on any workers", {
+test_that("a two-mode fit gives the criteria that evaluate_blockmodel gives, on any workers", {
   M <- two_mode_values(24, 30, 11, c(0, 0, 1, 3))
-  fits <- lapply(c(1, 2), function(cores) {
-    fit_blockmodel(M, c(3, 2), approach = "val", prespec = 2, seed = 4, n_starts = 6,
-                   cores = cores, progress = FALSE, keep_starts = TRUE)
-  })
-  expect_identical(fits[[1]][names(fits[[1]]) != "settings"],
-                   fits[[2]][names(fits[[2]]) != "settings"])
-  fit <- fits[[1]]
-  again <- evaluate_blockmodel(M, fit$partition, approach = "val", prespec = 2)
-  expect_identical(fit$crit, again$crit)
-  for (s in seq_len(nrow(fit$starts))) {
-    expect_identical(fit$starts$crit[s],
-                     evaluate_blockmodel(M, fit$starts$partition[[s]], approach = "val",
-                                         prespec = 2)$crit, info = s)
+  models <- list(list(approach = "val", prespec = 2),
+                 list(blocks = c("nul", "reg", "com"), method = "several"))
+  for (model in models) {
+    fits <- lapply(c(1, 2), function(cores) {
+      do.call(fit_blockmodel, c(list(M, c(3, 2), seed = 4, n_starts = 6, cores = cores,
+                                     progress = FALSE, keep_starts = TRUE), model))
+    })
+    same <- function(fit) fit[!names(fit) %in% c("settings", "call")]
+    expect_identical(same(fits[[1]]), same(fits[[2]]))
+    fit <- fits[[1]]
+    settings <- model[names(model) != "method"]
+    evaluate <- function(p) do.call(evaluate_blockmodel, c(list(M, p), settings))$crit
+    expect_identical(fit$crit, evaluate(fit$partition))
+    for (s in seq_len(nrow(fit$starts))) {
+      expect_identical(fit$starts$crit[s], evaluate(fit$starts$partition[[s]]), info = s)
+    }
+    for (p in fit$best_partitions) expect_identical(evaluate(p), fit$crit)
   }
 })
 
