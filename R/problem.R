@@ -13,7 +13,8 @@ search_problem <- function(net, k, model, values, opts) {
   two_mode <- net$two_mode
   n <- if (two_mode) net$nr + net$nc else net$nr
   K <- if (two_mode) k[["rows"]] + k[["cols"]] else k[["rows"]]
-  if (as.double(n) * K > native_limit || as.double(n) * n * net$nRel > native_limit) {
+  # The embedding of a two-mode network is checked where it is made.
+  if (as.double(n) * K > native_limit || as.double(net$nr) * net$nc * net$nRel > native_limit) {
     stop_arg("network", "is too large")
   }
   # "several" stores its best partitions in one vector of n x max_best.
@@ -56,6 +57,9 @@ native_problem <- function(problem, values, model) {
 # The embedded network, candidate arrays and allowed moves of a two-mode
 # problem, which the one-mode search searches.
 embedded_problem <- function(problem, values, model) {
+  if (as.double(problem$n) * problem$n * model$nRel > native_limit) {
+    stop_arg("network", "is too large")
+  }
   M <- array(0, c(problem$n, problem$n, model$nRel))
   M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
   list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
