@@ -231,10 +231,14 @@ two_mode_problem_args <- function(M, arrays) {
 }
 
 # Calls .Call entry `entry` of the two-mode search with the named list
-# `args`, integers and doubles as it reads them.
+# `args`, integers and doubles as it reads them; .Call copies nothing, and
+# arguments of their type are not copied either.
 two_mode_call <- function(entry, args) {
   reals <- c("M", "candPreSpecVal", "candWeight")
-  for (a in names(args)) storage.mode(args[[a]]) <- if (a %in% reals) "double" else "integer"
+  for (a in names(args)) {
+    type <- if (a %in% reals) "double" else "integer"
+    if (typeof(args[[a]]) != type) storage.mode(args[[a]]) <- type
+  }
   .Call(entry, args, PACKAGE = "quorvaneOld")
 }
 
