@@ -125,7 +125,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     network its embedding of \eqn{n_r + n_c}{nr + nc} units): 17 with
     structured starts, 19 when they include regular equivalence, 8 without
     them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
-    and without them; a partition for every start (under a time limit
+    and without them; a two-mode network searched on its own values (see
+    Details) counts 10 copies of them, and with structured starts 3 copies
+    of \eqn{n_r^2 + n_c^2}{nr^2 + nc^2} cells; a partition for every start (under a time limit
     only for the first round of starts); and for \code{"several"} three
     vectors of \code{max_best} partitions for every local worker. The
     refusal names the argument behind the largest part (the network,

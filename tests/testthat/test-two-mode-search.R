@@ -133,3 +133,20 @@ test_that("the two-mode search refuses a partition across its sides", {
   wrong$relDiag <- 1L  # two-mode blocks have no diagonal
   expect_error(quorvane:::native_two_mode_search(wrong), "not searched from sums")
 })
+
+test_that("the memory check counts a two-mode fit on its own values", {
+  skip_on_os(c("windows", "mac"))
+  # Under a limit of about 1.5 GB, the embedding of 50 + 10,000 units would
+  # be refused (2.5 copies of 10,050^2 cells, 2 GB); the fit of the 50 x
+  # 10,000 values needs a few megabytes. Its structured starts would need
+  # the distances of the 10,000 columns.
+  out <- native_in_child(c(
+    "try_call <- function(expr) cat(tryCatch({ expr; 'done' }, error = conditionMessage), '\\n')",
+    "set.seed(1); m <- matrix(rbinom(5e5, 1, 0.1), 50)",
+    "try_call(suppressWarnings(fit_blockmodel(m, c(2, 1), n_starts = 1, structured = FALSE,",
+    "                                         seed = 1)))",
+    "try_call(fit_blockmodel(m, c(2, 1), n_starts = 1, seed = 1))"),
+    limit_kb = 1500000)
+  expect_identical(out[1], "done ")
+  expect_match(out[2], "`network` asks for a fit of 50 x 10000 units, which needs 2.2[0-9] GB")
+})
