@@ -21,10 +21,11 @@ start_tasks <- function(net, problem, model, limits, opts) {
 
 # The memory a fit needs, before anything of it is allocated: the measured
 # peak of its kind (memory_copies) in dense copies of the network it
-# searches (network_bytes); a partition for every start it keeps (under a time limit only
-# for the first round: how many more run is not known); and, while a start
-# of "several" runs, three copies of its vector of best partitions on every
-# local worker (the argument, the copy .C makes, the matrix read from it).
+# searches (network_bytes); a partition for every start it keeps (under a
+# time limit only for the first round: how many more run is not known);
+# and, while a start of "several" runs, three copies of its vector of best
+# partitions on every local worker (the argument, the copy .C makes, the
+# matrix read from it).
 # A refusal names the argument behind the largest of the three.
 check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
   n <- problem$n

@@ -127,8 +127,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
     and without them; a two-mode network searched on its own values (see
     Details) counts 10 copies of them, and with structured starts 3 copies
-    of \eqn{n_r^2 + n_c^2}{nr^2 + nc^2} cells; a partition for every start (under a time limit
-    only for the first round of starts); and for \code{"several"} three
+    of \eqn{n_r^2 + n_c^2}{nr^2 + nc^2} cells; a partition for every start
+    (under a time limit only for the first round of starts); and for \code{"several"} three
     vectors of \code{max_best} partitions for every local worker. The
     refusal names the argument behind the largest part (the network,
     \code{n_starts} or \code{max_best}). \code{FALSE} (or
@@ -142,15 +142,14 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   between clusters of the same kind. Where every block type is null,
   complete, average or do-not-care (sums of squares under homogeneity), or
   of any type under the binary approach, and the tie values lie on a grid
-  the search's sums hold exactly, the search
-  evaluates its trials on the \eqn{n_r \times n_c}{nr x nc} values alone,
-  and a start's criterion is the search's own where the partition keeps its
-  cluster numbers. Otherwise the network is
-  embedded in a one-mode network of \eqn{n_r + n_c}{nr + nc} units whose
-  blocks between two row or two column clusters are do-not-care blocks,
-  which the one-mode search searches. Both searches try the same
-  neighbours in the same order and give the same result for a seed; the
-  embedding gives exactly the criterion of the two-mode partition.
+  that the search's sums hold exactly, the search evaluates its trials on
+  the \eqn{n_r \times n_c}{nr x nc} values alone, and a start's criterion
+  is the search's own. Otherwise the network is embedded in a one-mode
+  network of \eqn{n_r + n_c}{nr + nc} units whose blocks between two row or
+  two column clusters are do-not-care blocks, which the one-mode search
+  searches. Both searches try the same neighbours in the same order and
+  give the same result for a seed; the embedding gives exactly the
+  criterion of the two-mode partition.
 
   Criterion values are compared after evaluating every final partition as
   \code{\link{evaluate_blockmodel}} does (units of a cluster in ascending
