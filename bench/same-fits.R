@@ -27,7 +27,10 @@ fits <- list(
                                    "blocks = c('nul', 'com', 'reg'), seed = 4, n_starts = 6)")),
   list(net = "valued", fit = "fit_blockmodel(net, 3, approach = 'hom', seed = 5)"),
   list(net = "real", fit = "fit_blockmodel(net, 3, approach = 'hom', seed = 6, n_starts = 6)"),
-  list(net = "two_mode", fit = "fit_blockmodel(net, c(2, 3), seed = 9, n_starts = 6)"))
+  list(net = "two_mode", fit = "fit_blockmodel(net, c(2, 3), seed = 9, n_starts = 6)"),
+  # Embedded in a one-mode network.
+  list(net = "two_mode", fit = paste("fit_blockmodel(net * 2, c(2, 3), approach = 'val',",
+                                     "blocks = c('nul', 'reg'), seed = 10, n_starts = 4)")))
 
 rows <- lapply(fits, function(f) {
   net <- eval(parse(text = make[[f$net]]))
