@@ -81,7 +81,10 @@ struct VectorData {
     }
     template <class T>
     operator T*() const {
-        return static_cast<T*>(DATAPTR(x));
+        if constexpr (std::is_same_v<std::remove_const_t<T>, double>)
+            return REAL(x);
+        else
+            return INTEGER(x);
     }
 };
 

@@ -6,8 +6,9 @@
 // slack(T) = (4 n^2 + 16 n + 128) u T of the exact sum of the same terms
 // (u = 2^-53, T the sum of the absolute terms over the relation): twice
 // the error bounds of an ordered sum of at most n^2 terms (2 n^2 u T) and
-// of the rebuilt and trial sums (at most 4n + 12 rounded steps on partial
-// sums each below T). Each error below is its cell-by-cell formula applied
+// of the rebuilt and trial sums (at most 6n + 12 rounded steps on partial
+// sums each below T); an absolute 2^-1000 more covers roundings near the
+// underflow, where errors are not relative. Each error below is its cell-by-cell formula applied
 // to such sums, less its error bound; the line maxima are exact, so errors
 // formed only from them, and from diagonals read in order, are the
 // cell-by-cell bits.
@@ -111,9 +112,9 @@ std::vector<double> derived(const double* M, Index cells, Term&& term) {
     return out;
 }
 
-double absoluteSum(const std::vector<double>& cells) {
+double absoluteSum(const double* cells, Index count) {
     double sum = 0.0;
-    for (const double v : cells) sum += std::fabs(v);
+    for (Index c = 0; c < count; ++c) sum += std::fabs(cells[c]);
     return sum;
 }
 
@@ -129,16 +130,16 @@ public:
         const Index cells = static_cast<Index>(n) * n;
         largest = -infinity;
         for (Index c = 0; c < cells; ++c) largest = std::max(largest, M[c]);
-        valueSlack = slack(absoluteSum(std::vector<double>(M, M + cells)));
+        valueSlack = slack(absoluteSum(M, cells));
         if (approach == Approach::hom && homFun == Deviation::ss) {
             squareCells_ = derived(M, cells, [](double v) { return v * v; });
             squares = std::make_unique<BlockSums>(squareCells_.data(), n, k, false);
-            squareSlack = slack(absoluteSum(squareCells_));
+            squareSlack = slack(absoluteSum(squareCells_.data(), cells));
         }
         gapCells_.reserve(gapP.size());
         for (const double p : gapP) {
             gapCells_.push_back(derived(M, cells, [p](double v) { return valued::pos(p - v); }));
-            gaps_.push_back({p, slack(absoluteSum(gapCells_.back())),
+            gaps_.push_back({p, slack(absoluteSum(gapCells_.back().data(), cells)),
                              std::make_unique<BlockSums>(gapCells_.back().data(), n, k, false)});
         }
         if (maxima) lineMaxima = std::make_unique<LineMaxima>(M, n, k);
@@ -249,8 +250,8 @@ private:
     // estimate less its error bound, itself rounded down.
     double lower(double estimate, double margin) {
         bounded_.push_back(slot_);
-        const double bound =
-            estimate - (margin * (1.0 + 0x1p-40) + 8.0 * unitRoundoff * std::fabs(estimate));
+        const double bound = estimate - (margin * (1.0 + 0x1p-40) +
+                                         8.0 * unitRoundoff * std::fabs(estimate) + 0x1p-1000);
         return bound >= -infinity ? bound : -infinity;
     }
 

@@ -244,7 +244,8 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
             }
         }
         std::unique_ptr<ScreenedEvaluation> screened;
-        if (choice == TrialEvaluation::screened && ScreenedEvaluation::covers(problem)) {
+        if (!summaries && choice == TrialEvaluation::screened &&
+            ScreenedEvaluation::covers(problem)) {
             try {
                 screened = std::make_unique<ScreenedEvaluation>(problem);
             } catch (const std::bad_alloc&) {
