@@ -45,8 +45,15 @@ native_args <- function(entry, args, table = native_signatures) {
 # Calls entry point `entry` with the named list `args` (see native_args);
 # returns what .C returns, the list of all arguments with outputs filled in.
 native_call <- function(entry, args, NAOK = FALSE) {
+  if (entry %in% native_through_call) {
+    return(.Call(paste0(entry, "Call"), native_args(entry, args), PACKAGE = "quorvaneOld"))
+  }
   do.call(.C, c(list(entry), native_args(entry, args), NAOK = NAOK, PACKAGE = "quorvaneOld"))
 }
+
+# Entry points reached through .Call, which passes their arguments as .C
+# would and returns them the same way.
+native_through_call <- c("optParScreened", "optParMultiScreened")
 
 # Array form of a partition given as cluster numbers 1..k: one column of n
 # entries per cluster listing its units (0-based) in ascending order.
@@ -174,9 +181,11 @@ native_search <- function(codes, problem) {
 held_start_args <- function(codes, problem) {
   start <- partition_arrays(codes, problem$k)
   Q <- problem$k^2 * problem$arrays$nRel
+  # Screened: trials that bounds do not decide are evaluated cell by cell.
   list(rowCluSize = start$size, rowParArr = start$arr, bestType = integer(Q),
        bestErr = double(Q), candErr = double(Q * problem$arrays$maxCand),
-       crit = double(1), trialClu = c(0L, 0L), nBest = 0L, nPasses = 0L)
+       crit = double(1), trialClu = c(0L, 0L), nBest = 0L, nPasses = 0L,
+       screened = as.integer(isTRUE(problem$screened)))
 }
 
 # The arguments that both optimisers take, from cluster numbers `codes`.

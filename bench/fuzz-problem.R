@@ -45,13 +45,13 @@ by_held <- function(case, held, start) {
     args <- c(list(rowCluSize = start$size, rowParArr = start$arr,
                    bestType = integer(native_blocks(p)), bestErr = double(native_blocks(p)),
                    candErr = double(native_slots(p)), crit = 0, trialClu = c(-1L, -1L),
-                   nBest = 0L, nPasses = 0L), extra)
+                   nBest = 0L, nPasses = 0L, screened = 0L), extra)
     set.seed(case$rng)
     result <- tryCatch({
       out <- .Call("quorvaneProblemSearch", held, routine,
                    native_args(routine, args, ns$native_held_signatures),
                    PACKAGE = "quorvaneOld")
-      out[names(out) != "maxBest"]
+      out[!names(out) %in% c("maxBest", "screened")]
     }, error = function(e) conditionMessage(e))
     list(result = result, seed = .Random.seed)
   }

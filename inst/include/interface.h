@@ -86,6 +86,8 @@
     E(evaluatedFromSummaries, QUORVANE_EVALUATED_FROM_SUMMARIES)             \
     E(optParMulti, QUORVANE_OPTPARMULTI)                                     \
     E(optParMultiCellwise, QUORVANE_OPTPARMULTI)                             \
+    E(optParScreened, QUORVANE_OPTPAR)                                       \
+    E(optParMultiScreened, QUORVANE_OPTPARMULTI)                             \
     E(updateResults, QUORVANE_UPDATERESULTS)                                 \
     E(randomCall, QUORVANE_RANDOMCALL)                                       \
     E(rege_, QUORVANE_REGULAR) E(regeow_, QUORVANE_REGULAR)                  \
@@ -103,9 +105,11 @@
     QUORVANE_NETWORK(X) QUORVANE_CANDIDATES(X) X(incremental, int, in)       \
     QUORVANE_PARAMETERS_OF_CANDIDATES(X) X(minUnits, int, in)                \
     X(maxUnits, int, in) X(candWeight, double, in) X(moveAllowed, int, in)
+// screened: nonzero for the trial evaluation of optParScreened.
 #define QUORVANE_HELD_START(X)                                               \
     X(rowCluSize, int, out) X(rowParArr, int, out) QUORVANE_EVALUATION(X)    \
-    X(trialClu, int, out) X(nBest, int, out) X(nPasses, int, out)
+    X(trialClu, int, out) X(nBest, int, out) X(nPasses, int, out)            \
+    X(screened, int, in)
 #define QUORVANE_HELD_FIRST(X) QUORVANE_HELD_START(X)
 #define QUORVANE_HELD_SEVERAL(X)                                             \
     QUORVANE_HELD_START(X) X(parVec, int, out) X(maxBest, int, in)           \

@@ -33,6 +33,12 @@ void optParMulti(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI));
 void optParCellwise(QUORVANE_PARAMETERS(QUORVANE_OPTPAR));
 void optParMultiCellwise(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI));
 
+// optPar and optParMulti on any values with the results of the cell-by-cell
+// search: trials that bounds from floating summaries cannot decide are
+// evaluated cell by cell. Called through .Call (see host.cpp).
+void optParScreened(QUORVANE_PARAMETERS(QUORVANE_OPTPAR));
+void optParMultiScreened(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI));
+
 // The evaluation that optPar and optParMulti choose for optPar's arguments,
 // without searching: fromSummaries[r] (nRel elements) becomes 1 where the
 // trials of relation r are evaluated from maintained summaries and 0 where

@@ -54,7 +54,8 @@ void firstImprovement(SearchProblem& problem, const Evaluated& current,
 #define FIRST_IMPROVEMENT_FRAME(name, choice, body)                            \
     QUORVANE_RUN_OPTIMISER(name, firstImprovementRefusal, choice, nullptr, body)
 
-// optPar, and optParCellwise which evaluates every trial cell by cell.
+// optPar, optParCellwise which evaluates every trial cell by cell, and
+// optParScreened with the same bits on any values (see ScreenedEvaluation).
 #define FIRST_IMPROVEMENT_ENTRY(name, choice)                                 \
     void name(QUORVANE_PARAMETERS(QUORVANE_OPTPAR)) {                         \
         FIRST_IMPROVEMENT_FRAME(name, choice, ([&](SearchProblem& problem) {  \
@@ -77,6 +78,7 @@ void randomCall(const int* m, int* result) {
 
 FIRST_IMPROVEMENT_ENTRY(optPar, TrialEvaluation::fastestExact)
 FIRST_IMPROVEMENT_ENTRY(optParCellwise, TrialEvaluation::cellwise)
+FIRST_IMPROVEMENT_ENTRY(optParScreened, TrialEvaluation::screened)
 
 // The evaluation that optPar and optParMulti choose for these arguments,
 // through the same frame, without searching.

@@ -92,8 +92,8 @@ void bestNeighbour(SearchProblem& problem, const Evaluated& start,
 
 }  // namespace quorvane::search
 
-// optParMulti, and optParMultiCellwise which evaluates every trial cell by
-// cell.
+// optParMulti, optParMultiCellwise which evaluates every trial cell by
+// cell, and optParMultiScreened (see ScreenedEvaluation).
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
     void name(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI)) {                    \
         QUORVANE_RUN_OPTIMISER(                                               \
@@ -125,5 +125,6 @@ void updateResults(const int* n, const int* nRel, const int* nColClu,
 
 BEST_NEIGHBOUR_ENTRY(optParMulti, TrialEvaluation::fastestExact)
 BEST_NEIGHBOUR_ENTRY(optParMultiCellwise, TrialEvaluation::cellwise)
+BEST_NEIGHBOUR_ENTRY(optParMultiScreened, TrialEvaluation::screened)
 
 }  // extern "C"

@@ -15,6 +15,7 @@
 #include "optimisation/cellwise_evaluation.h"
 #include "optimisation/problem.h"
 #include "optimisation/search_problem.h"
+#include "optimisation/screened_evaluation.h"
 #include "optimisation/summary_evaluation.h"
 #include "scratch.h"
 

@@ -18,7 +18,7 @@
 namespace quorvane::search {
 
 SummaryEvaluation* SearchProblem::summaries() {
-    if (choice_ != TrialEvaluation::fastestExact ||
+    if (choice_ == TrialEvaluation::cellwise ||
         !SummaryEvaluation::startExact(problem_))
         return nullptr;
     prepare();
@@ -27,14 +27,30 @@ SummaryEvaluation* SearchProblem::summaries() {
 
 void SearchProblem::prepare() {
     if (decision_ != Decision::open) return;
-    decision_ = Decision::cellwise;
-    if (choice_ != TrialEvaluation::fastestExact || !SummaryEvaluation::valuesExact(problem_))
+    decision_ = Decision::none;
+    if (choice_ == TrialEvaluation::cellwise || !SummaryEvaluation::valuesExact(problem_))
         return;
     try {
         summaries_ = std::make_unique<SummaryEvaluation>(problem_);
-        decision_ = Decision::summaries;
+        decision_ = Decision::made;
     } catch (const std::bad_alloc&) {
     }
+}
+
+ScreenedEvaluation* SearchProblem::screened() {
+    if (choice_ != TrialEvaluation::screened) return nullptr;
+    // The start's part of covers holds for every checked start.
+    if (screening_ == Decision::open) {
+        screening_ = Decision::none;
+        if (ScreenedEvaluation::covers(problem_)) {
+            try {
+                screened_ = std::make_unique<ScreenedEvaluation>(problem_);
+                screening_ = Decision::made;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    return screened_.get();
 }
 
 }  // namespace quorvane::search
@@ -127,6 +143,10 @@ void searchFrom(const char* entry, const char* refusal, Held& h, const int* size
     });
 }
 
+TrialEvaluation choiceOf(const int* screened) {
+    return *screened != 0 ? TrialEvaluation::screened : TrialEvaluation::fastestExact;
+}
+
 }  // namespace
 
 void* create(void* const* args, const char** failure) noexcept {
@@ -162,6 +182,7 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
     Held& h = *static_cast<Held*>(problem);
     if (std::strcmp(routine.name, "fromSummaries") == 0) {
         const FromSummariesArguments s = FromSummariesArguments::of(args);
+        h.search.choose(TrialEvaluation::fastestExact);
         searchFrom("fromSummaries", firstImprovementRefusal, h, s.rowCluSize, s.rowParArr,
                    nullptr, nullptr, [&](SearchProblem& p) {
                        const int used = p.summaries() != nullptr ? 1 : 0;
@@ -169,6 +190,7 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
                    });
     } else if (std::strcmp(routine.name, "firstImprovement") == 0) {
         const FirstArguments s = FirstArguments::of(args);
+        h.search.choose(choiceOf(s.screened));
         searchFrom("firstImprovement", firstImprovementRefusal, h, s.rowCluSize, s.rowParArr,
                    s.trialClu, nullptr, [&](SearchProblem& p) {
                        firstImprovement(p,
@@ -178,6 +200,7 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
                    });
     } else {
         const SeveralArguments s = SeveralArguments::of(args);
+        h.search.choose(choiceOf(s.screened));
         searchFrom("bestNeighbour", bestNeighbourRefusal, h, s.rowCluSize, s.rowParArr,
                    s.trialClu, s.maxBest, [&](SearchProblem& p) {
                        bestNeighbour(p,

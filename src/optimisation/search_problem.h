@@ -10,14 +10,17 @@
 #include <memory>
 
 #include "optimisation/problem.h"
+#include "optimisation/screened_evaluation.h"
 #include "optimisation/summary_evaluation.h"
 
 namespace quorvane::search {
 
 // How trials are evaluated: from maintained summaries where that is exact
 // (see SummaryEvaluation::exact), otherwise cell by cell; or always cell
-// by cell, as the reference for tests and benchmarks.
-enum class TrialEvaluation { fastestExact, cellwise };
+// by cell, as the reference for tests and benchmarks; or, where the
+// summaries are not exact, cell by cell where bounds from floating
+// summaries do not decide them (see ScreenedEvaluation): the same bits.
+enum class TrialEvaluation { fastestExact, cellwise, screened };
 
 class SearchProblem {
 public:
@@ -28,6 +31,9 @@ public:
     SearchProblem& operator=(const SearchProblem&) = delete;
 
     Problem& problem() { return problem_; }
+    // The evaluation of the next searches (not cellwise for a problem
+    // made for another).
+    void choose(TrialEvaluation choice) { choice_ = choice; }
 
     // The summaries for the search from the start that problem() holds,
     // built at the first search that can use them; null where trials are
@@ -38,18 +44,22 @@ public:
     // Decides whether the searches can use summaries and builds them if so,
     // ahead of the first search. The arguments must have been checked.
     void prepare();
+    // Where the summaries are not exact, the screening of a screened
+    // search, decided and built at its first search; null otherwise.
+    ScreenedEvaluation* screened();
 
     // search(problem, evaluation) with the evaluation chosen for the start.
     template <class Search>
     void run(Search&& search);
 
 private:
-    enum class Decision { open, summaries, cellwise };
+    enum class Decision { open, made, none };
 
     Problem problem_;
     TrialEvaluation choice_;
-    Decision decision_ = Decision::open;
+    Decision decision_ = Decision::open, screening_ = Decision::open;
     std::unique_ptr<SummaryEvaluation> summaries_;
+    std::unique_ptr<ScreenedEvaluation> screened_;
 };
 
 }  // namespace quorvane::search
@@ -61,6 +71,10 @@ namespace quorvane::search {
 template <class Search>
 void SearchProblem::run(Search&& search) {
     if (SummaryEvaluation* s = summaries()) {
+        search(static_cast<const Problem&>(problem_), *s);
+        return;
+    }
+    if (ScreenedEvaluation* s = screened()) {
         search(static_cast<const Problem&>(problem_), *s);
         return;
     }

@@ -16,11 +16,11 @@ held_problem <- function(p, settings) {
 
 # The search `routine` on a held problem from the start (size, arr); the
 # outputs as .C names them.
-held_search <- function(held, routine, p, start, extra = list()) {
+held_search <- function(held, routine, p, start, extra = list(), screened = 0L) {
   args <- c(list(rowCluSize = start$size, rowParArr = start$arr,
                  bestType = integer(native_blocks(p)), bestErr = double(native_blocks(p)),
                  candErr = double(native_slots(p)), crit = 0, trialClu = c(-1L, -1L),
-                 nBest = 0L, nPasses = 0L), extra)
+                 nBest = 0L, nPasses = 0L, screened = screened), extra)
   .Call("quorvaneProblemSearch", held, routine,
         native_args(routine, args, held_signatures), PACKAGE = "quorvaneOld")
 }
@@ -65,7 +65,7 @@ test_that("every search on a held problem is that of optPar and optParMulti from
       set.seed(i)
       got <- held_search(held, "firstImprovement", p, start)
       expect_identical(.Random.seed, want_seed, info = label)
-      for (name in names(got)) {
+      for (name in setdiff(names(got), "screened")) {
         expect_identical(got[[name]], want[[name]], info = paste(label, i, name))
       }
       set.seed(i)
@@ -74,9 +74,30 @@ test_that("every search on a held problem is that of optPar and optParMulti from
       got <- held_search(held, "bestNeighbour", p, start, list(
         parVec = native_par_vec(p$rowCluSize, p$rowParArr, n), maxBest = 3L,
         bestParVecs = rep(-1L, n * 3L)))
-      for (name in setdiff(names(got), "maxBest")) {
+      for (name in setdiff(names(got), c("maxBest", "screened"))) {
         expect_identical(got[[name]], want[[name]], info = paste(label, i, name, "several"))
       }
+    }
+  }
+})
+
+test_that("a screened search on a held problem is that of optParScreened", {
+  set.seed(27)
+  n <- 14
+  M <- matrix(rexp(n * n) * (runif(n * n) < 0.5), n)
+  settings <- list(incremental = 1L, minUnits = 1L, maxUnits = n, moveAllowed = rep(1L, 9))
+  held <- NULL
+  for (s in 1:3) {
+    set.seed(s)
+    p <- native_problem(M, sample(rep_len(1:3, n)), approach = "hom", types = c("nul", "com"))
+    if (is.null(held)) held <- held_problem(p, settings)
+    set.seed(s)
+    want <- native_call("optParScreened", do.call(native_optPar_args, c(list(p), settings)))
+    set.seed(s)
+    got <- held_search(held, "firstImprovement", p, list(size = p$rowCluSize, arr = p$rowParArr),
+                       screened = 1L)
+    for (name in setdiff(names(got), "screened")) {
+      expect_identical(got[[name]], want[[name]], info = paste(s, name))
     }
   }
 })
