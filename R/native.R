@@ -9,7 +9,7 @@
 # for the names in native_doubles, int for all others.
 native_doubles <- c("M", "E", "bestErr", "candErr", "crit", "candPreSpecVal", "candWeight",
                     "srcBestErr", "srcCandErr", "srcCrit", "dstBestErr", "dstCandErr",
-                    "dstCrit")
+                    "dstCrit", "dist")
 
 native_parameters <- local({
   problem <- "M nr nc nRel isTwoMode unused6 relDiag nColClu nRowClu rowCluSize colCluSize"
@@ -34,7 +34,8 @@ native_parameters <- local({
     updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
                           "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
                           "dstBestErr dstCandErr dstCrit"),
-    randomCall = "m result"),
+    randomCall = "m result",
+    binaryStructuralDistances = "M n nRel dist"),
     sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
              "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
              "regd_", "regdow_", "regdne_", "regdowne_"),
@@ -206,6 +207,14 @@ search_args <- function(codes, problem) {
 search_from_summaries <- function(codes, problem) {
   args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
   native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
+}
+
+# Squared structural-equivalence distances between the units of a network
+# M of 0/1 values (n x n x nRel), in the order of a "dist" object.
+native_binary_distances <- function(M) {
+  d <- dim(M)
+  native_call("binaryStructuralDistances",
+              list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
 }
 
 # A regular-equivalence routine on M (n x n x nRel values, or the two

@@ -62,19 +62,38 @@ test_that("the default fit of the Florentine families is as good as 10000 random
                                   structured = FALSE)$crit, 56)
 })
 
-test_that("structural-equivalence distances compare the pair's own cells with each other", {
-  set.seed(3)
-  M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
-  ref <- matrix(0, 6, 6)
-  for (i in 1:6) for (j in 1:6) {
-    for (r in 1:2) {
+# Squared structural-equivalence distances of M (n x n x nRel), pair by pair.
+se_reference <- function(M) {
+  n <- dim(M)[1]
+  ref <- matrix(0, n, n)
+  for (i in seq_len(n)) for (j in seq_len(n)) {
+    for (r in seq_len(dim(M)[3])) {
       x <- M[, , r]
-      others <- setdiff(1:6, c(i, j))
+      others <- setdiff(seq_len(n), c(i, j))
       ref[i, j] <- ref[i, j] + sum((x[i, others] - x[j, others])^2) +
         sum((x[others, i] - x[others, j])^2) + (x[i, i] - x[j, j])^2 + (x[i, j] - x[j, i])^2
     }
   }
-  expect_equal(as.matrix(quorvane:::se_distances(M)), sqrt(ref), ignore_attr = TRUE)
+  ref
+}
+
+test_that("structural-equivalence distances compare the pair's own cells with each other", {
+  set.seed(3)
+  M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
+  expect_equal(as.matrix(quorvane:::se_distances(M)), sqrt(se_reference(M)), ignore_attr = TRUE)
+})
+
+test_that("distances of 0/1 ties are exact, with loops, across words of bits", {
+  set.seed(4)
+  # Sizes around the 64 bits of a word; dense and sparse, one or two relations.
+  for (case in list(c(2, 1, 0.5), c(3, 2, 0.9), c(63, 1, 0.3), c(64, 2, 0.05), c(65, 1, 0.6),
+                    c(130, 2, 0.2))) {
+    n <- case[1]
+    M <- array(as.double(runif(n * n * case[2]) < case[3]), c(n, n, case[2]))
+    d <- quorvane:::se_distances(M)
+    expect_identical(as.vector(d), sqrt(se_reference(M)[lower.tri(diag(n))]), info = n)
+    expect_identical(attr(d, "Size"), as.integer(n))
+  }
 })
 
 test_that("cuts are brought within the size limits, or left out when they cannot be", {
