@@ -15,7 +15,7 @@ start_tasks <- function(net, problem, model, limits, opts) {
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
   if (opts$check_memory) check_fit_memory(net, problem, model, opts, n_asked, !is.null(given))
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
-  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model, opts$backend))
   tasks
 }
 
@@ -274,22 +274,25 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 # size limits; NULL for a cut that cannot be repaired. Ward's method squares
 # the dissimilarities and its updates multiply them by cluster sizes, so
 # large ones are first scaled (power_scaled); dissimilarities that are not
-# finite give no cuts.
-linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages) {
+# finite give no cuts. Each linkage of 1000 units or more takes a tenth of a
+# second and up: on forked workers of `backend` they are clustered at once.
+linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages,
+                         backend = list(kind = "serial", workers = 1L)) {
   if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
   d <- power_scaled(d)
-  cuts <- lapply(linkages, function(method) {
-    cut <- stats::cutree(stats::hclust(d, method), k)
-    fit_sizes(as.integer(cut), k, min_units, max_units)
-  })
-  stats::setNames(cuts, linkages)
+  cut <- function(method, d) as.integer(stats::cutree(stats::hclust(d, method), k))
+  cuts <- if (backend$kind == "forked" && attr(d, "Size") >= 1000) {
+    forked_apply(as.list(linkages), function(method, problem) cut(method, problem), d,
+                 backend$workers, length(linkages), function(...) NULL)
+  } else lapply(linkages, cut, d = d)
+  stats::setNames(lapply(cuts, fit_sizes, k, min_units, max_units), linkages)
 }
 
 # Structured starts of a problem as cluster numbers of the embedded units,
 # each with its origin ("SE average", "RE ward.D2", ...); duplicates are
 # left out, keeping the first origin. Distances are those of the values
 # the criterion sees (binary ties above the threshold, say).
-structured_starts <- function(net, problem, model) {
+structured_starts <- function(net, problem, model, backend) {
   M <- problem$eval$M
   lim_min <- problem$min_units
   lim_max <- problem$max_units
@@ -304,7 +307,7 @@ structured_starts <- function(net, problem, model) {
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next
-      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages)
+      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages, backend)
       names(cut) <- paste(what, names(cut))
       cuts <- c(cuts, cut)
     }

@@ -215,6 +215,22 @@ test_that("structured and perturbed starts give the same fit for any number of w
   }
 })
 
+test_that("linkages of 1000 units and more are cut on forked workers as serially", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  net <- planted_network(1000, 4, p = 0.05, seed = 1)
+  d <- quorvane:::se_distances(array(as.double(net), c(1000, 1000, 1)))
+  forked <- list(kind = "forked", workers = 2L)
+  # The planted cuts as they are, repaired to at most 240 units, and left
+  # out for at least 300.
+  for (limits in list(c(1, 1000), c(1, 240), c(300, 1000))) {
+    serial <- quorvane:::linkage_cuts(d, 4, limits[1], limits[2])
+    expect_identical(quorvane:::linkage_cuts(d, 4, limits[1], limits[2], backend = forked),
+                     serial)
+  }
+  expect_true(all(vapply(serial, is.null, logical(1))))
+})
+
 test_that("print and summary tell how the starts spread", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
   fit <- fit_blockmodel(net, 3, n_starts = 40, seed = 4, keep_starts = TRUE)
