@@ -281,10 +281,7 @@ linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linka
   if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
   d <- power_scaled(d)
   cut <- function(method, d) as.integer(stats::cutree(stats::hclust(d, method), k))
-  cuts <- if (backend$kind == "forked" && attr(d, "Size") >= 1000) {
-    forked_apply(as.list(linkages), function(method, problem) cut(method, problem), d,
-                 backend$workers, length(linkages), function(...) NULL)
-  } else lapply(linkages, cut, d = d)
+  cuts <- backend_lapply(as.list(linkages), cut, d, backend, attr(d, "Size") >= 1000)
   stats::setNames(lapply(cuts, fit_sizes, k, min_units, max_units), linkages)
 }
 

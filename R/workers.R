@@ -101,6 +101,15 @@ forked_apply <- function(tasks, fun, problem, cores, size, report) {
   results
 }
 
+# fun(x, data) for every element x of X: at once on the forked workers of
+# `backend` if `parallel` (work of a fit that its starts wait for, large
+# enough to pay for the forks), serially otherwise.
+backend_lapply <- function(X, fun, data, backend, parallel) {
+  if (backend$kind != "forked" || !parallel) return(lapply(X, fun, data))
+  forked_apply(X, function(x, problem) fun(x, problem), data, backend$workers, length(X),
+               function(...) NULL)
+}
+
 # ---- future plans -----------------------------------------------------------
 
 # future.apply hands the tasks out in one chunk per worker of the current
