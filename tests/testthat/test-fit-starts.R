@@ -231,6 +231,18 @@ test_that("linkages of 1000 units and more are cut on forked workers as serially
   expect_true(all(vapply(serial, is.null, logical(1))))
 })
 
+test_that("starts of 500 units go to the next free forked worker, with the same fit", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  net <- planted_network(500, 4, p = 0.05, seed = 1)
+  args <- list(net, 4, n_starts = 6, seed = 3, keep_starts = TRUE)
+  serial <- do.call(fit_blockmodel, args)
+  # Copies of rounds run ahead: more tasks at once than workers.
+  expect_gt(sum(serial$starts$origin == "perturbed"), 2)
+  expect_identical(without_call(do.call(fit_blockmodel, c(args, cores = 2))),
+                   without_call(serial))
+})
+
 test_that("print and summary tell how the starts spread", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
   fit <- fit_blockmodel(net, 3, n_starts = 40, seed = 4, keep_starts = TRUE)
