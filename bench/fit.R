@@ -37,47 +37,56 @@ if (1 %in% tables) {
   # The planted networks of bench/recovery.R: binary nul/com with p = 0.05,
   # and homogeneity groups of density 0.5 inside, 0.05 outside. Each fit
   # runs in this process and, with QUORVANE_OLD_LIB set, by the earlier
-  # version in a child process (old_fit); a PSOCK cluster of 8 workers
-  # checks that a cluster gives the same result too.
+  # version in a child process (old_fit); a PSOCK cluster of 8 workers and
+  # a future plan of 8 (with future.apply) check that they give the same
+  # result too.
   source(file.path(bench_dir, "common.R"))
   cases <- list(
-    list(name = "bin p = 0.05", approach = "bin", make = "planted_network(%d, 4, p = 0.05, seed = 1)"),
+    list(name = "bin p = 0.05", approach = "bin",
+         make = "planted_network(%d, 4, p = 0.05, seed = 1)"),
     list(name = "hom 0.5/0.05", approach = "hom",
          make = paste("planted_network(%d, 4, local({img <- matrix('nul', 4, 4); diag(img) <-",
                       "'avg'; img}), p = 0.05, density = 0.5, seed = 1)")))
-  fit_call <- "fit_blockmodel(net, 4, approach = '%s', seed = 1, cores = %d, cluster = %s, progress = FALSE)"
+  fit_call <- paste("fit_blockmodel(net, 4, approach = '%s', seed = 1, cores = %d,",
+                    "cluster = %s, progress = FALSE)")
   kept <- c("crit", "partition", "n_starts", "n_reached")
   cl <- parallel::makePSOCKcluster(8)
+  ways <- c(1, 2, 4, 8, "PSOCK 8")
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    future::plan(future::multisession, workers = 8)
+    ways <- c(ways, "future 8")
+  }
   rows <- list()
   for (case in cases) for (n in c(1000, 2000)) {
     make <- sprintf(case$make, n)
     net <- eval(parse(text = make))
     serial <- NULL
-    for (cores in c(1, 2, 4, 8, "PSOCK 8")) {
-      psock <- cores == "PSOCK 8"
-      call <- sprintf(fit_call, case$approach, if (psock) 1L else as.integer(cores),
-                      if (psock) "cl" else "NULL")
+    for (cores in ways) {
+      cluster <- switch(cores, `PSOCK 8` = "cl", `future 8` = "'future'", "NULL")
+      forked <- cluster == "NULL"
+      call <- sprintf(fit_call, case$approach, if (forked) as.integer(cores) else 1L, cluster)
       new <- seconds(eval(parse(text = call)))
       if (is.null(serial)) serial <- new$value
-      old <- if (nzchar(old_lib) && !psock) old_fit(make, call)
+      old <- if (nzchar(old_lib) && forked) old_fit(make, call)
       rows[[length(rows) + 1]] <- data.frame(
         network = case$name, units = n, cores = cores, starts = new$value$n_starts,
         old_seconds = if (is.null(old)) NA else round(old$seconds, 2),
         seconds = round(new$seconds, 2),
         identical = identical(new$value[kept], serial[kept]),
-        same_as_old = if (is.null(old)) NA else identical(old[c("crit", "partition", "n_starts")],
-                                                          new$value[c("crit", "partition", "n_starts")]))
+        same_as_old = if (is.null(old)) NA
+                      else identical(old[kept[1:3]], new$value[kept[1:3]]))
     }
   }
   parallel::stopCluster(cl)
+  if ("future 8" %in% ways) future::plan(future::sequential)
   table <- do.call(rbind, rows)
   first <- function(x) ave(x, table$network, table$units, FUN = function(v) v[1])
   table$old_speed_up <- round(first(table$old_seconds) / table$old_seconds, 2)
   table$speed_up <- round(first(table$seconds) / table$seconds, 2)
   table$over_old_one_core <- round(first(table$old_seconds) / table$seconds, 2)
-  cat("Default fits (seed 1) on forked cores and a PSOCK cluster: seconds of the earlier",
-      "version (old) and of this one,\nspeed-ups over one core of the same version and over",
-      "the old one core, identical results\n\n")
+  cat("Default fits (seed 1) on forked cores, a PSOCK cluster and a future plan: seconds",
+      "of the earlier version (old)\nand of this one, speed-ups over one core of the same",
+      "version and over the old one core, identical results\n\n")
   print(table, row.names = FALSE)
   cat("\n")
 }
