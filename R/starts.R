@@ -166,8 +166,8 @@ structured_linkages <- c("average", "complete", "ward.D2")
 # Euclidean distances between the rows and columns of two units over all
 # relations, where the cells of the pair itself are compared with each
 # other (own loops, the two ties between them) instead of with a third unit.
-# Ties of 0 and 1 are counted natively, about 20 times faster than the
-# products below; both are exact there, so the distances are the same.
+# Ties of 0 and 1 are counted natively, 7 times faster than the products
+# below at 2000 units; both are exact there, so the distances are the same.
 se_distances <- function(M) {
   n <- dim(M)[1]
   if (n > 2000) return(grouped_se_distances(M))
