@@ -35,7 +35,8 @@ native_parameters <- local({
                           "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
                           "dstBestErr dstCandErr dstCrit"),
     randomCall = "m result",
-    binaryStructuralDistances = "M n nRel dist"),
+    binaryStructuralDistances = "M n nRel dist",
+    regeSweepRows = "M E n nRel from to"),
     sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
              "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
              "regd_", "regdow_", "regdne_", "regdowne_"),
@@ -215,6 +216,16 @@ native_binary_distances <- function(M) {
   d <- dim(M)
   native_call("binaryStructuralDistances",
               list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
+}
+
+# The values that one sweep of rege_ from E gives the pairs i < j of the
+# rows `rows` (consecutive), row by row.
+native_rege_rows <- function(M, E, rows) {
+  d <- dim(M)
+  out <- native_call("regeSweepRows", list(M = M, E = E, n = d[1], nRel = d[3],
+                                           from = rows[1] - 1L, to = rows[length(rows)]))$E
+  i <- rep(rows, d[1] - rows)
+  out[cbind(i, sequence(d[1] - rows, rows + 1L))]
 }
 
 # A regular-equivalence routine on M (n x n x nRel values, or the two

@@ -233,11 +233,15 @@ profile_distances <- function(M) {
 # without regular blocks). A start needs only a rough clustering,
 # which the search refines, and the cost of the similarities grows with
 # their iterations: beyond 1000 units one iteration instead of three (10 s
-# instead of 33 s at 2000 dense units, with the same cuts there).
-re_distances <- function(M) {
+# instead of 33 s at 2000 dense units, with the same cuts there). From 1000
+# units the sweeps run in pieces on the forked workers of `backend`.
+re_distances <- function(M, backend = list(kind = "serial", workers = 1L)) {
   if (any(M < 0)) return(NULL)
-  iter <- if (dim(M)[1] > 1000) 1 else 3
-  sim <- tryCatch(suppressMessages(regular_similarity(M, iter = iter)),
+  n <- dim(M)[1]
+  iter <- if (n > 1000) 1 else 3
+  pieces <- backend$kind == "forked" && n >= 1000
+  sim <- tryCatch(suppressMessages(if (pieces) rege_in_pieces(M, iter, backend)
+                                   else regular_similarity(M, iter = iter)),
                   quorvane_single_range = function(e) {
                     message("quorvane: no regular-equivalence starts, since ", conditionMessage(e),
                             "; the fit goes on from the other starts")
@@ -245,6 +249,28 @@ re_distances <- function(M) {
                   })
   if (is.null(sim) || anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
+}
+
+# regular_similarity(M, iter = iter) of a network without negative values,
+# each sweep in pieces of rows on the forked workers of `backend`: a sweep
+# reads only the values of the sweep before, so the pairs of its rows are
+# those of the whole sweep, bit for bit. The pieces have about equally many
+# pairs, narrow first.
+rege_in_pieces <- function(M, iter, backend) {
+  n <- dim(M)[1]
+  E <- matrix(1, n, n)
+  M <- within_single_range(M, value_limit(FALSE, n, dim(M)[3], E), FALSE)
+  rows <- seq_len(n - 1)
+  ends <- unique(c(round((n - 1) * (1 - sqrt(1 - seq_len(15) / 16))), n - 1))
+  pieces <- split(rows, findInterval(rows - 1, ends))
+  upper <- cbind(rep(rows, n - rows), sequence(n - rows, rows + 1L))
+  for (s in seq_len(iter)) {
+    parts <- backend_lapply(pieces, function(rows, x) native_rege_rows(x$M, x$E, rows),
+                            list(M = M, E = E), backend, TRUE)
+    E[upper] <- unlist(parts, use.names = FALSE)
+    E[upper[, 2:1]] <- E[upper]
+  }
+  E
 }
 
 # Regular equivalence pays for models with regular or functional blocks;
@@ -299,7 +325,7 @@ structured_starts <- function(net, problem, model, backend) {
     regular <- any(unlist(model$blocks) %in% regular_types)
     signed <- identical(model$starts, "signed")
     sources <- if (signed) list(signed = signed_distances(M, k))
-               else list(SE = se_distances(M), RE = if (regular) re_distances(M))
+               else list(SE = se_distances(M), RE = if (regular) re_distances(M, backend))
     linkages <- if (signed) signed_linkages(net$nr) else structured_linkages
     cuts <- list()
     for (what in names(sources)) {

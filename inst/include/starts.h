@@ -17,6 +17,15 @@ extern "C" {
 void binaryStructuralDistances(const double* M, const int* n, const int* nRel,
                                double* dist);
 
+// One sweep of rege_ (regular_equivalence.h) for the pairs i < j whose
+// first unit i is one of from, ..., to - 1 (counted from 0): their new
+// values go to E(i, j), read from the lower triangle and the diagonal of E
+// as rege_ reads them; nothing else of E changes. The sweeps of rege_ are
+// these sweeps over all rows, each followed by the copy of the upper
+// triangle onto the lower one.
+void regeSweepRows(const double* M, double* E, const int* n, const int* nRel,
+                   const int* from, const int* to);
+
 #ifdef __cplusplus
 }
 #endif

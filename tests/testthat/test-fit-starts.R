@@ -231,6 +231,22 @@ test_that("linkages of 1000 units and more are cut on forked workers as serially
   expect_true(all(vapply(serial, is.null, logical(1))))
 })
 
+test_that("regular-equivalence sweeps in pieces of rows give the similarities of one call", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  set.seed(7)
+  forked <- list(kind = "forked", workers = 2L)
+  # Binary, valued, and values that single precision holds only scaled.
+  for (case in list(list(20, 1, 3, 1), list(57, 2, 2, 10), list(40, 1, 3, 1e37))) {
+    n <- case[[1]]
+    size <- n * n * case[[2]]
+    M <- array(round(runif(size) * 3) * case[[4]] * (runif(size) < 0.3), c(n, n, case[[2]]))
+    expect_identical(suppressMessages(quorvane:::rege_in_pieces(M, case[[3]], forked)),
+                     unname(suppressMessages(regular_similarity(M, iter = case[[3]]))),
+                     info = n)
+  }
+})
+
 test_that("starts of 500 units go to the next free forked worker, with the same fit", {
   skip_on_cran()  # two workers
   skip_on_os("windows")
