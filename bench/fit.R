@@ -41,14 +41,18 @@ if (1 %in% tables) {
   # a future plan of 8 (with future.apply) check that they give the same
   # result too.
   source(file.path(bench_dir, "common.R"))
+  # A regular model (nul/reg) of the binary network adds starts from
+  # regular equivalence, at 1000 units.
+  binary <- "planted_network(%d, 4, p = 0.05, seed = 1)"
   cases <- list(
-    list(name = "bin p = 0.05", approach = "bin",
-         make = "planted_network(%d, 4, p = 0.05, seed = 1)"),
-    list(name = "hom 0.5/0.05", approach = "hom",
+    list(name = "bin p = 0.05", approach = "bin", blocks = "nul', 'com", make = binary),
+    list(name = "hom 0.5/0.05", approach = "hom", blocks = "nul', 'com",
          make = paste("planted_network(%d, 4, local({img <- matrix('nul', 4, 4); diag(img) <-",
-                      "'avg'; img}), p = 0.05, density = 0.5, seed = 1)")))
-  fit_call <- paste("fit_blockmodel(net, 4, approach = '%s', seed = 1, cores = %d,",
-                    "cluster = %s, progress = FALSE)")
+                      "'avg'; img}), p = 0.05, density = 0.5, seed = 1)")),
+    list(name = "nul/reg p = 0.05", approach = "bin", blocks = "nul', 'reg", make = binary,
+         units = 1000))
+  fit_call <- paste("fit_blockmodel(net, 4, blocks = c('%s'), approach = '%s', seed = 1,",
+                    "cores = %d, cluster = %s, progress = FALSE)")
   kept <- c("crit", "partition", "n_starts", "n_reached")
   cl <- parallel::makePSOCKcluster(8)
   ways <- c(1, 2, 4, 8, "PSOCK 8")
@@ -57,14 +61,15 @@ if (1 %in% tables) {
     ways <- c(ways, "future 8")
   }
   rows <- list()
-  for (case in cases) for (n in c(1000, 2000)) {
+  for (case in cases) for (n in if (is.null(case$units)) c(1000, 2000) else case$units) {
     make <- sprintf(case$make, n)
     net <- eval(parse(text = make))
     serial <- NULL
     for (cores in ways) {
       cluster <- switch(cores, `PSOCK 8` = "cl", `future 8` = "'future'", "NULL")
       forked <- cluster == "NULL"
-      call <- sprintf(fit_call, case$approach, if (forked) as.integer(cores) else 1L, cluster)
+      call <- sprintf(fit_call, case$blocks, case$approach, if (forked) as.integer(cores) else 1L,
+                      cluster)
       new <- seconds(eval(parse(text = call)))
       if (is.null(serial)) serial <- new$value
       old <- if (nzchar(old_lib) && forked) old_fit(make, call)
