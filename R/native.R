@@ -270,6 +270,24 @@ search_from_summaries <- function(codes, problem) {
   native_held_search(problem, "fromSummaries", args)$fromSummaries == 1L
 }
 
+# Squared structural-equivalence distances between the units of a network
+# M of 0/1 values (n x n x nRel), in the order of a "dist" object.
+native_binary_distances <- function(M) {
+  d <- dim(M)
+  native_call("binaryStructuralDistances",
+              list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
+}
+
+# The values that one sweep of rege_ from E gives the pairs i < j of the
+# rows `rows` (consecutive), row by row.
+native_rege_rows <- function(M, E, rows) {
+  d <- dim(M)
+  out <- native_call("regeSweepRows", list(M = M, E = E, n = d[1], nRel = d[3],
+                                           from = rows[1] - 1L, to = rows[length(rows)]))$E
+  i <- rep(rows, d[1] - rows)
+  out[cbind(i, sequence(d[1] - rows, rows + 1L))]
+}
+
 # The arguments of the two-mode search (twoModeSearch) from cluster numbers
 # `codes` of a two-mode problem searched natively (problem.R): its values,
 # the candidate arrays of its kr x kc blocks and the partition of all its

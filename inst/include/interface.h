@@ -78,6 +78,13 @@
     X(M, double, in) X(E, double, out) X(n, int, in) X(nRel, int, in)        \
     X(iter, int, in)
 
+// Helpers of the structured starts (starts.h).
+#define QUORVANE_BINARY_STRUCTURAL_DISTANCES(X)                              \
+    X(M, double, in) X(n, int, in) X(nRel, int, in) X(dist, double, out)
+#define QUORVANE_REGE_SWEEP_ROWS(X)                                          \
+    X(M, double, in) X(E, double, out) X(n, int, in) X(nRel, int, in)        \
+    X(from, int, in) X(to, int, in)
+
 // The entry points through .C, as E(name, table).
 #define QUORVANE_ENTRY_POINTS(E)                                             \
     E(parArr2Vec, QUORVANE_PARARR2VEC) E(parVec2Arr, QUORVANE_PARVEC2ARR)    \
@@ -90,6 +97,8 @@
     E(optParMultiScreened, QUORVANE_OPTPARMULTI)                             \
     E(updateResults, QUORVANE_UPDATERESULTS)                                 \
     E(randomCall, QUORVANE_RANDOMCALL)                                       \
+    E(binaryStructuralDistances, QUORVANE_BINARY_STRUCTURAL_DISTANCES)       \
+    E(regeSweepRows, QUORVANE_REGE_SWEEP_ROWS)                               \
     E(rege_, QUORVANE_REGULAR) E(regeow_, QUORVANE_REGULAR)                  \
     E(regene_, QUORVANE_REGULAR) E(regeowne_, QUORVANE_REGULAR)              \
     E(regenm_, QUORVANE_REGULAR) E(regeownm_, QUORVANE_REGULAR)              \
