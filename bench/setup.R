@@ -72,7 +72,7 @@ old_search <- function(codes, problem) {
   args <- ns$native_args("optPar", ns$search_args(codes, problem))
   res <- do.call(.C, c(list("optPar"), args, PACKAGE = "quorvaneEarlier"))
   list(found = list(ns$codes_from_arrays(res$rowCluSize, res$rowParArr, problem$n)),
-       passes = res$nPasses, ties = res$nBest)
+       passes = res$nPasses, ties = res$nBest, crit = res$crit)
 }
 
 # The best of reps timings of f(), each from the same random state, and
