@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "optimisation/changing_lines.h"
-#include "optimisation/problem.h"
+#include "optimisation/overlay.h"
+#include "optimisation/trial.h"
 
 namespace quorvane::search {
 
@@ -65,8 +66,7 @@ public:
 
     BlockSums(const double* M, int n, int k, bool lines)
         : M_(M), n_(n), k_(k), lines_(lines), rowSums_(cells()), colSums_(cells()),
-          totals_(blocks()), trialTotals_(blocks()), diagonals_(k), trialDiagonals_(k),
-          rowGain_(k), colGain_(k), diagonalCells_(static_cast<std::size_t>(n)) {
+          totals_(k, 1, 1), rowGain_(k), colGain_(k), diagonalCells_(static_cast<std::size_t>(n)) {
         for (Index u = 0; u < n; ++u) diagonalCells_[u] = m(u, u);
         if (lines_) {
             rowsOf_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
@@ -77,10 +77,8 @@ public:
             transposed_.resize(static_cast<std::size_t>(n) * n);
             for (Index y = 0; y < n; ++y)
                 for (Index x = 0; x < n; ++x) transposed_[x * n + y] = M_[y * n + x];
-            nonNullRows_.resize(blocks());
-            nonNullCols_.resize(blocks());
-            trialNonNullRows_.resize(blocks());
-            trialNonNullCols_.resize(blocks());
+            nonNullRows_ = TrialOverlay<int>(k, 1);
+            nonNullCols_ = TrialOverlay<int>(k, 1);
             nonnegative_ = std::all_of(M, M + static_cast<Index>(n) * n,
                                        [](double v) { return v >= 0; });
         }
@@ -106,30 +104,25 @@ public:
                 colSums_[y * k_ + cx] += v;
             }
         }
-        std::fill(totals_.begin(), totals_.end(), 0.0);
-        std::fill(diagonals_.begin(), diagonals_.end(), 0.0);
+        totals_.clear();
         for (Index x = 0; x < n_; ++x) {
             const int c = cluster[x];
             if (c < 0) continue;
-            for (int i = 0; i < k_; ++i) totals_[at(c, i)] += rowSums_[x * k_ + i];
-            diagonals_[c] += m(x, x);
+            for (int i = 0; i < k_; ++i) *totals_.currentBlock(c, i) += rowSums_[x * k_ + i];
+            *totals_.currentDiagonal(c) += m(x, x);
         }
         if (lines_) {
-            std::fill(nonNullRows_.begin(), nonNullRows_.end(), 0);
-            std::fill(nonNullCols_.begin(), nonNullCols_.end(), 0);
+            nonNullRows_.clear();
+            nonNullCols_.clear();
             for (Index z = 0; z < n_; ++z) {
                 const int c = cluster[z];
                 if (c < 0) continue;
                 for (int i = 0; i < k_; ++i) {
-                    nonNullRows_[at(c, i)] += rowSums_[z * k_ + i] > 0;
-                    nonNullCols_[at(i, c)] += colSums_[z * k_ + i] > 0;
+                    *nonNullRows_.currentBlock(c, i) += rowSums_[z * k_ + i] > 0;
+                    *nonNullCols_.currentBlock(i, c) += colSums_[z * k_ + i] > 0;
                 }
             }
         }
-        trialTotals_ = totals_;
-        trialDiagonals_ = diagonals_;
-        trialNonNullRows_ = nonNullRows_;
-        trialNonNullCols_ = nonNullCols_;
         if (nonnegative_) {
             std::fill(rowNonzero_.begin(), rowNonzero_.end(), 0);
             std::fill(colNonzero_.begin(), colNonzero_.end(), 0);
@@ -155,14 +148,10 @@ public:
     // clusters, with the trial applied; trialCluster holds its clusters and
     // cells the cells between its units (cellsOf).
     void trial(const Trial& t, const int* trialCluster, const TrialCells& cells) {
-        // A trial of the same two clusters overwrites all the last one
-        // changed.
-        const bool samePair = (t.from[0] == a_ && t.to[0] == b_) ||
-                              (t.from[0] == b_ && t.to[0] == a_);
-        if (!samePair) restore();
         t_ = t;
         a_ = t.from[0];
         b_ = t.to[0];
+        totals_.open(a_, b_);
         if (t.count == 1)
             trialTotals<1>(t, cells);
         else
@@ -183,15 +172,9 @@ public:
                 colSums_[z * k_ + to] += fromU;
             }
         }
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            totals_[at(j, i)] = trialTotals_[at(j, i)];
-            if (lines_) {
-                nonNullRows_[at(j, i)] = trialNonNullRows_[at(j, i)];
-                nonNullCols_[at(j, i)] = trialNonNullCols_[at(j, i)];
-            }
-        });
-        diagonals_[a_] = trialDiagonals_[a_];
-        diagonals_[b_] = trialDiagonals_[b_];
+        totals_.accept();
+        nonNullRows_.accept();
+        nonNullCols_.accept();
         if (nonnegative_) {
             for (int p = 0; p < t.count; ++p) {
                 countNonzero(t.unit[p], t.from[p], -1);
@@ -203,10 +186,10 @@ public:
     }
 
     // Of a block with the last trial applied.
-    double total(int j, int i) const { return trialTotals_[at(j, i)]; }
-    double diagonal(int c) const { return trialDiagonals_[c]; }
-    int nonNullRows(int j, int i) const { return trialNonNullRows_[at(j, i)]; }
-    int nonNullCols(int j, int i) const { return trialNonNullCols_[at(j, i)]; }
+    double total(int j, int i) const { return *totals_.block(j, i); }
+    double diagonal(int c) const { return *totals_.diagonal(c); }
+    int nonNullRows(int j, int i) const { return *nonNullRows_.block(j, i); }
+    int nonNullCols(int j, int i) const { return *nonNullCols_.block(j, i); }
     // Row z into cluster i and column y from cluster j.
     double rowSum(Index z, int i) const {
         double s = rowSums_[z * k_ + i];
@@ -225,31 +208,10 @@ public:
 
 private:
     std::size_t cells() const { return static_cast<std::size_t>(n_) * k_; }
-    std::size_t blocks() const { return static_cast<std::size_t>(k_) * k_; }
-    Index at(int j, int i) const { return static_cast<Index>(j) * k_ + i; }
     // No trial applied: the trial's summaries are the current ones.
     void forget() {
         t_.count = 0;
         a_ = b_ = -1;
-    }
-    // The blocks and clusters the last trial changed back to the current
-    // partition's: the rows and columns of blocks of its two clusters.
-    void restore() {
-        if (a_ < 0) return;
-        for (const int c : {a_, b_}) {
-            for (int o = 0; o < k_; ++o) {
-                trialTotals_[at(c, o)] = totals_[at(c, o)];
-                trialTotals_[at(o, c)] = totals_[at(o, c)];
-            }
-            trialDiagonals_[c] = diagonals_[c];
-            if (!lines_) continue;
-            for (int o = 0; o < k_; ++o) {
-                trialNonNullRows_[at(c, o)] = nonNullRows_[at(c, o)];
-                trialNonNullRows_[at(o, c)] = nonNullRows_[at(o, c)];
-                trialNonNullCols_[at(c, o)] = nonNullCols_[at(c, o)];
-                trialNonNullCols_[at(o, c)] = nonNullCols_[at(o, c)];
-            }
-        }
     }
     // What the trial's unit p adds to cluster c: 1, -1 or 0.
     double coefficient(int p, int c) const {
@@ -294,23 +256,33 @@ private:
         rowGain[b] += cell[0][1] - cell[1][1];
         colGain[a] += cell[0][0] - cell[0][1];
         colGain[b] += cell[1][0] - cell[1][1];
-        double* rowA = &trialTotals_[at(a, 0)];
-        double* rowB = &trialTotals_[at(b, 0)];
-        const double* currentA = &totals_[at(a, 0)];
-        const double* currentB = &totals_[at(b, 0)];
+        // Blocks (j, i) lie at j * k + i: the row of a's blocks is
+        // contiguous, its column strided by k.
+        double* rowA = totals_.trialBlock(a, 0);
+        double* rowB = totals_.trialBlock(b, 0);
+        double* colA = totals_.trialBlock(0, a);
+        double* colB = totals_.trialBlock(0, b);
+        const double* currentRowA = totals_.currentBlock(a, 0);
+        const double* currentRowB = totals_.currentBlock(b, 0);
+        const double* currentColA = totals_.currentBlock(0, a);
+        const double* currentColB = totals_.currentBlock(0, b);
         for (int o = 0; o < k; ++o) {
-            rowA[o] = currentA[o] + rowGain[o];
-            rowB[o] = currentB[o] - rowGain[o];
-            trialTotals_[at(o, a)] = totals_[at(o, a)] + colGain[o];
-            trialTotals_[at(o, b)] = totals_[at(o, b)] - colGain[o];
+            const Index col = static_cast<Index>(o) * k;
+            rowA[o] = currentRowA[o] + rowGain[o];
+            rowB[o] = currentRowB[o] - rowGain[o];
+            colA[col] = currentColA[col] + colGain[o];
+            colB[col] = currentColB[col] - colGain[o];
         }
         const double uu = cell[0][0], uv = cell[0][1], vu = cell[1][0], vv = cell[1][1];
-        trialTotals_[at(a, a)] = totals_[at(a, a)] + rowGain[a] + colGain[a] + (vv - uu);
-        trialTotals_[at(a, b)] = totals_[at(a, b)] + rowGain[b] - colGain[a] + (vu - uv);
-        trialTotals_[at(b, a)] = totals_[at(b, a)] - rowGain[a] + colGain[b] + (uv - vu);
-        trialTotals_[at(b, b)] = totals_[at(b, b)] - rowGain[b] - colGain[b] + (uu - vv);
-        trialDiagonals_[a] = diagonals_[a] + (vv - uu);
-        trialDiagonals_[b] = diagonals_[b] + (uu - vv);
+        const auto set = [&](int j, int i, double change) {
+            *totals_.trialBlock(j, i) = *totals_.currentBlock(j, i) + change;
+        };
+        set(a, a, rowGain[a] + colGain[a] + (vv - uu));
+        set(a, b, rowGain[b] - colGain[a] + (vu - uv));
+        set(b, a, -rowGain[a] + colGain[b] + (uv - vu));
+        set(b, b, -rowGain[b] - colGain[b] + (uu - vv));
+        *totals_.trialDiagonal(a) = *totals_.currentDiagonal(a) + (vv - uu);
+        *totals_.trialDiagonal(b) = *totals_.currentDiagonal(b) + (uu - vv);
     }
 
 public:
@@ -330,6 +302,8 @@ private:
     // have many nonzero cells.
     void trialLines(const Trial& t, const int* trialCluster) {
         const int a = a_, b = b_;
+        nonNullRows_.open(a, b);
+        nonNullCols_.open(a, b);
         std::size_t nonzero = 0;
         for (int p = 0; p < t.count; ++p)
             nonzero += rowsOf_.of(t.unit[p]).size() + colsOf_.of(t.unit[p]).size();
@@ -340,7 +314,7 @@ private:
         for (int o = 0; o < k_; ++o) {
             if (o == a || o == b) continue;
             for (const int c : {a, b}) {
-                int rows = nonNullRows_[at(c, o)], cols = nonNullCols_[at(o, c)];
+                int rows = *nonNullRows_.currentBlock(c, o), cols = *nonNullCols_.currentBlock(o, c);
                 for (int p = 0; p < t.count; ++p) {
                     const Index u = t.unit[p];
                     const int rowNonNull = rowSums_[u * k_ + o] > 0;
@@ -350,8 +324,8 @@ private:
                     cols += (t.to[p] == c ? colNonNull : 0) -
                             (t.from[p] == c ? colNonNull : 0);
                 }
-                trialNonNullRows_[at(c, o)] = rows;
-                trialNonNullCols_[at(o, c)] = cols;
+                *nonNullRows_.trialBlock(c, o) = rows;
+                *nonNullCols_.trialBlock(o, c) = cols;
             }
         }
     }
@@ -360,8 +334,8 @@ private:
     void countAfresh(const Trial& t, const int* trialCluster) {
         const int a = a_, b = b_;
         for (int c = 0; c < k_; ++c) {
-            trialNonNullRows_[at(c, a)] = trialNonNullRows_[at(c, b)] = 0;
-            trialNonNullCols_[at(a, c)] = trialNonNullCols_[at(b, c)] = 0;
+            *nonNullRows_.trialBlock(c, a) = *nonNullRows_.trialBlock(c, b) = 0;
+            *nonNullCols_.trialBlock(a, c) = *nonNullCols_.trialBlock(b, c) = 0;
         }
         // What a trial unit's column (row) adds to a and to b.
         double intoA[2], intoB[2];
@@ -384,10 +358,10 @@ private:
                 ca += intoA[p] * row[p][z];
                 cb += intoB[p] * row[p][z];
             }
-            trialNonNullRows_[at(c, a)] += ra > 0;
-            trialNonNullRows_[at(c, b)] += rb > 0;
-            trialNonNullCols_[at(a, c)] += ca > 0;
-            trialNonNullCols_[at(b, c)] += cb > 0;
+            *nonNullRows_.trialBlock(c, a) += ra > 0;
+            *nonNullRows_.trialBlock(c, b) += rb > 0;
+            *nonNullCols_.trialBlock(a, c) += ca > 0;
+            *nonNullCols_.trialBlock(b, c) += cb > 0;
         }
     }
 
@@ -397,33 +371,33 @@ private:
         const int a = a_, b = b_;
         for (int c = 0; c < k_; ++c) {
             for (const int i : {a, b}) {
-                trialNonNullRows_[at(c, i)] = nonNullRows_[at(c, i)];
-                trialNonNullCols_[at(i, c)] = nonNullCols_[at(i, c)];
+                *nonNullRows_.trialBlock(c, i) = *nonNullRows_.currentBlock(c, i);
+                *nonNullCols_.trialBlock(i, c) = *nonNullCols_.currentBlock(i, c);
             }
         }
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             for (const int i : {a, b}) {
-                trialNonNullRows_[at(t.from[p], i)] -= rowSums_[u * k_ + i] > 0;
-                trialNonNullRows_[at(t.to[p], i)] += rowSum(u, i) > 0;
-                trialNonNullCols_[at(i, t.from[p])] -= colSums_[u * k_ + i] > 0;
-                trialNonNullCols_[at(i, t.to[p])] += colSum(u, i) > 0;
+                *nonNullRows_.trialBlock(t.from[p], i) -= rowSums_[u * k_ + i] > 0;
+                *nonNullRows_.trialBlock(t.to[p], i) += rowSum(u, i) > 0;
+                *nonNullCols_.trialBlock(i, t.from[p]) -= colSums_[u * k_ + i] > 0;
+                *nonNullCols_.trialBlock(i, t.to[p]) += colSum(u, i) > 0;
             }
         }
         if (nonnegative_) {
             changedLines(t, trialCluster,
                          {rowsOf_, changing_.carriedRows, changing_.openRows, rowNonzero_, M_},
-                         [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
+                         [&](int c, int i) -> int& { return *nonNullRows_.trialBlock(c, i); });
             changedLines(t, trialCluster,
                          {colsOf_, changing_.carriedCols, changing_.openCols, colNonzero_,
                           transposed_.data()},
-                         [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
+                         [&](int c, int i) -> int& { return *nonNullCols_.trialBlock(i, c); });
             return;
         }
         countOtherLines(t, trialCluster, rowsOf_, rowSums_,
-                        [&](int c, int i) -> int& { return trialNonNullRows_[at(c, i)]; });
+                        [&](int c, int i) -> int& { return *nonNullRows_.trialBlock(c, i); });
         countOtherLines(t, trialCluster, colsOf_, colSums_,
-                        [&](int c, int i) -> int& { return trialNonNullCols_[at(i, c)]; });
+                        [&](int c, int i) -> int& { return *nonNullCols_.trialBlock(i, c); });
     }
 
     // Of nonnegative cells: the nonzero cells of unit u's column and row
@@ -586,13 +560,11 @@ private:
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;
-    // Of the current partition and with the last trial applied (the same
-    // outside the blocks and clusters it changes): block totals at(j, i),
-    // diagonal sums of the clusters, non-null rows and columns of the
-    // blocks.
-    std::vector<double> totals_, trialTotals_;
-    std::vector<double> diagonals_, trialDiagonals_;
-    std::vector<int> nonNullRows_, nonNullCols_, trialNonNullRows_, trialNonNullCols_;
+    // Of the current partition and with the last trial applied: the
+    // totals of the blocks with the diagonal sums of the clusters, and the
+    // non-null rows and columns of the blocks.
+    TrialOverlay<double> totals_;
+    TrialOverlay<int> nonNullRows_, nonNullCols_;
     // What the trial adds to the lines of cluster a into (from) every
     // cluster (see trialTotals).
     std::vector<double> rowGain_, colGain_;

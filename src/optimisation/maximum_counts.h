@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "optimisation/level_counts.h"
 #include "optimisation/changing_lines.h"
-#include "optimisation/problem.h"
+#include "optimisation/level_counts.h"
+#include "optimisation/overlay.h"
+#include "optimisation/trial.h"
 
 namespace quorvane::search {
 
@@ -24,8 +25,7 @@ public:
     MaximumCounts(const LevelCounts& levels, int n, int k)
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
-          colMax_(static_cast<std::size_t>(n) * k), rows_(perBlocks()),
-          cols_(perBlocks()), trialRows_(perBlocks()), trialCols_(perBlocks()),
+          colMax_(static_cast<std::size_t>(n) * k), rows_(k, slots_), cols_(k, slots_),
           above_(n), aboveInRow_(n), changing_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
@@ -48,7 +48,7 @@ public:
             for (int i = 0; i < k_; ++i) refresh(z, i);
         count(cluster);
         changing_.rebuild([&](int c) { listLines(c, cluster); });
-        forget();
+        ready_ = true;
     }
 
     // The counts of the blocks in the rows and columns of the trial's two
@@ -58,35 +58,39 @@ public:
     // the trial's clusters: the cells they lose or gain at the lowest level
     // change nothing while both clusters keep a unit.
     void trial(const Trial& t, const int* trialCluster) {
-        a_ = t.from[0];
-        b_ = t.to[0];
-        ready_ = t.count == 2 || (size_[a_] > 1 && size_[b_] > 0);
-        if (!ready_) return;
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            std::copy_n(&rows_[at(j, i)], slots_, &trialRows_[at(j, i)]);
-            std::copy_n(&cols_[at(j, i)], slots_, &trialCols_[at(j, i)]);
+        const int a = t.from[0], b = t.to[0];
+        ready_ = t.count == 2 || (size_[a] > 1 && size_[b] > 0);
+        if (!ready_) {
+            rows_.restore();
+            cols_.restore();
+            return;
+        }
+        rows_.open(a, b);
+        cols_.open(a, b);
+        forEachChangedBlock(a, b, k_, [&](int j, int i) {
+            std::copy_n(rows_.currentBlock(j, i), slots_, rows_.trialBlock(j, i));
+            std::copy_n(cols_.currentBlock(j, i), slots_, cols_.trialBlock(j, i));
         });
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             for (int i = 0; i < k_; ++i) {
-                const bool moved = i == a_ || i == b_;
+                const bool moved = i == a || i == b;
                 const int row = moved ? levels_.rowMaxLevel(u, i, t) : rowMax_[u * k_ + i];
                 const int col = moved ? levels_.colMaxLevel(u, i, t) : colMax_[u * k_ + i];
-                --trialRows_[at(t.from[p], i) + 1 + rowMax_[u * k_ + i]];
-                ++trialRows_[at(t.to[p], i) + 1 + row];
-                --trialCols_[at(i, t.from[p]) + 1 + colMax_[u * k_ + i]];
-                ++trialCols_[at(i, t.to[p]) + 1 + col];
+                --rows_.trialBlock(t.from[p], i)[1 + rowMax_[u * k_ + i]];
+                ++rows_.trialBlock(t.to[p], i)[1 + row];
+                --cols_.trialBlock(i, t.from[p])[1 + colMax_[u * k_ + i]];
+                ++cols_.trialBlock(i, t.to[p])[1 + col];
             }
         }
         // Rows z meet the trial's units in the cells (z, u) of their
         // columns, columns y in the cells (u, y) of their rows.
         otherLines(t, trialCluster,
-                   {above_, changing_.carriedRows, changing_.openRows, rowMax_, trialRows_, false},
+                   {above_, changing_.carriedRows, changing_.openRows, rowMax_, rows_, false},
                    [&](Index u) { return levels_.columnLevels(u); },
                    [&](Index z, int i) { return levels_.rowMaxLevel(z, i, t); });
         otherLines(t, trialCluster,
-                   {aboveInRow_, changing_.carriedCols, changing_.openCols, colMax_, trialCols_,
-                    true},
+                   {aboveInRow_, changing_.carriedCols, changing_.openCols, colMax_, cols_, true},
                    [&](Index u) { return levels_.rowLevels(u); },
                    [&](Index y, int j) { return levels_.colMaxLevel(y, j, t); });
     }
@@ -104,46 +108,32 @@ public:
         }
         count(cluster);
         changing_.update(t.from[0], t.to[0], cluster, [&](int c) { listLines(c, cluster); });
-        forget();
+        ready_ = true;
     }
 
     // Whether the counts hold the last trial (or no trial is applied).
     bool ready() const { return ready_; }
     // Of block (j, i) with the last trial applied: the rows (columns)
     // whose maximum is at each level.
-    const int* rowCounts(int j, int i) const {
-        return &(changed(j, i) ? trialRows_ : rows_)[at(j, i) + 1];
-    }
-    const int* colCounts(int j, int i) const {
-        return &(changed(j, i) ? trialCols_ : cols_)[at(j, i) + 1];
-    }
+    const int* rowCounts(int j, int i) const { return rows_.block(j, i) + 1; }
+    const int* colCounts(int j, int i) const { return cols_.block(j, i) + 1; }
 
 private:
-    std::size_t perBlocks() const { return static_cast<std::size_t>(k_) * k_ * slots_; }
-    // The slots of a block: one per level, after one for the maximum of
-    // no cells (level -1).
-    Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * slots_; }
-    bool changed(int j, int i) const {
-        return j == a_ || j == b_ || i == a_ || i == b_;
-    }
-    void forget() {
-        a_ = b_ = -1;
-        ready_ = true;
-    }
     void refresh(Index z, int i) {
         const Trial none{0, {-1, -1}, {-1, -1}, {-1, -1}};
         rowMax_[z * k_ + i] = levels_.rowMaxLevel(z, i, none);
         colMax_[z * k_ + i] = levels_.colMaxLevel(z, i, none);
     }
+    // The current counts, without a trial.
     void count(const int* cluster) {
-        std::fill(rows_.begin(), rows_.end(), 0);
-        std::fill(cols_.begin(), cols_.end(), 0);
+        rows_.clear();
+        cols_.clear();
         for (Index z = 0; z < n_; ++z) {
             const int c = cluster[z];
             if (c < 0) continue;
             for (int i = 0; i < k_; ++i) {
-                ++rows_[at(c, i) + 1 + rowMax_[z * k_ + i]];
-                ++cols_[at(i, c) + 1 + colMax_[z * k_ + i]];
+                ++rows_.currentBlock(c, i)[1 + rowMax_[z * k_ + i]];
+                ++cols_.currentBlock(i, c)[1 + colMax_[z * k_ + i]];
             }
         }
     }
@@ -186,7 +176,7 @@ private:
         const std::vector<std::vector<int>>& carried;
         const std::vector<std::vector<int>>& belowTop;
         const std::vector<int>& maxima;
-        std::vector<int>& counts;
+        TrialOverlay<int>& counts;
         bool columns;
     };
 
@@ -208,11 +198,11 @@ private:
         const Index u = t.unit[0], v = t.count == 2 ? t.unit[1] : -1;
         const Index k = k_;
         const int* maxima = lines.maxima.data();
-        int* count = lines.counts.data();
         const auto other = [&](Index z) { return trialCluster[z] >= 0 && z != u && z != v; };
         const auto change = [&](Index z, int i, int before, int after) {
             const int c = trialCluster[z];
-            int* slot = count + (lines.columns ? at(i, c) : at(c, i)) + 1;
+            int* slot = (lines.columns ? lines.counts.trialBlock(i, c)
+                                       : lines.counts.trialBlock(c, i)) + 1;
             --slot[before];
             ++slot[after];
         };
@@ -237,7 +227,7 @@ private:
                 if ((of ? of[z] : -1) < before) change(z, i, before, trialMax(z, i));
             }
         };
-        ChangingLines::forEachChange(t, a_, b_, rise, fall);
+        ChangingLines::forEachChange(t, t.from[0], t.to[0], rise, fall);
     }
 
     const LevelCounts& levels_;
@@ -247,9 +237,9 @@ private:
     // rowMax_[z * k + i]: the level of the largest value of row z into
     // cluster i (-1: none); colMax_ of column z from cluster i.
     std::vector<int> rowMax_, colMax_;
-    // Of every block: its rows (columns) per level of their maximum,
-    // current and with the last trial applied.
-    std::vector<int> rows_, cols_, trialRows_, trialCols_;
+    // Of every block: its rows (columns) per level of their maximum, in
+    // one slot per level after one for the maximum of no cells (level -1).
+    TrialOverlay<int> rows_, cols_;
     // Of every unit u: the rows z whose cell (z, u) is above the lowest
     // level, and the columns y whose cell (u, y) is; the rows (columns)
     // whose maximum into (from) u's cluster is above the lowest level in
@@ -258,7 +248,6 @@ private:
     // of the latter.
     std::vector<std::vector<int>> above_, aboveInRow_;
     ChangingLines changing_;  // open: the lines below the top level there
-    int a_ = -1, b_ = -1;
     bool ready_ = true;
 };
 

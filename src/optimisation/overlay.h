@@ -1,0 +1,91 @@
+// Values kept for every block of a partition, and for the diagonal of every
+// cluster, of the current partition and with one trial applied.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace quorvane::search {
+
+// visit(j, i) for each block of k clusters whose row or column cluster is
+// a or b, the two clusters of a trial, once each.
+template <class Visit>
+void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
+    for (const int j : {a, b})
+        for (int i = 0; i < k; ++i) visit(j, i);
+    for (const int i : {a, b})
+        for (int j = 0; j < k; ++j)
+            if (j != a && j != b) visit(j, i);
+}
+
+// width values of every block (j, i) of k clusters and diagonalWidth of
+// every cluster's diagonal, for the current partition and with a trial
+// applied. A trial between clusters a and b changes only the blocks in the
+// rows and columns of a and b and the diagonals of a and b: once opened, it
+// writes all their values through trialBlock and trialDiagonal before they
+// are read, and every other block reads the current values.
+template <class T>
+class TrialOverlay {
+public:
+    using Index = std::ptrdiff_t;
+
+    TrialOverlay() = default;
+    TrialOverlay(int k, int width, int diagonalWidth = 0)
+        : k_(k), width_(width), diagonalWidth_(diagonalWidth),
+          diagonals_(static_cast<Index>(k) * k * width),
+          current_(static_cast<std::size_t>(diagonals_ + static_cast<Index>(k) * diagonalWidth)),
+          trial_(current_.size()) {}
+
+    // With the trial applied, if one is open.
+    const T* block(int j, int i) const {
+        return &(changed(j, i) ? trial_ : current_)[at(j, i)];
+    }
+    const T* diagonal(int c) const {
+        return &(c == a_ || c == b_ ? trial_ : current_)[diagonalAt(c)];
+    }
+    bool changed(int j, int i) const { return j == a_ || j == b_ || i == a_ || i == b_; }
+
+    // Of the current partition; changed in place only without a trial.
+    T* currentBlock(int j, int i) { return &current_[at(j, i)]; }
+    const T* currentBlock(int j, int i) const { return &current_[at(j, i)]; }
+    T* currentDiagonal(int c) { return &current_[diagonalAt(c)]; }
+    const T* currentDiagonal(int c) const { return &current_[diagonalAt(c)]; }
+    // Every current value 0, without a trial.
+    void clear() {
+        std::fill(current_.begin(), current_.end(), T{});
+        restore();
+    }
+
+    // A trial between clusters a and b, whose values are written next.
+    void open(int a, int b) {
+        a_ = a;
+        b_ = b;
+    }
+    T* trialBlock(int j, int i) { return &trial_[at(j, i)]; }
+    T* trialDiagonal(int c) { return &trial_[diagonalAt(c)]; }
+
+    // The trial's values become the current ones; no trial is applied.
+    void accept() {
+        if (a_ < 0) return;
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
+            std::copy_n(&trial_[at(j, i)], width_, &current_[at(j, i)]);
+        });
+        for (const int c : {a_, b_})
+            std::copy_n(&trial_[diagonalAt(c)], diagonalWidth_, &current_[diagonalAt(c)]);
+        restore();
+    }
+    // No trial is applied: every value is the current one.
+    void restore() { a_ = b_ = -1; }
+
+private:
+    Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * width_; }
+    Index diagonalAt(int c) const { return diagonals_ + static_cast<Index>(c) * diagonalWidth_; }
+
+    int k_ = 0, width_ = 0, diagonalWidth_ = 0;
+    Index diagonals_ = 0;  // where the diagonals' values begin
+    std::vector<T> current_, trial_;
+    int a_ = -1, b_ = -1;  // the trial's clusters, -1 without a trial
+};
+
+}  // namespace quorvane::search
