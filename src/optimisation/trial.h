@@ -14,4 +14,7 @@ struct Trial {
     int to[2];
 };
 
+// No trial: the partition as it is.
+inline constexpr Trial noTrial{0, {-1, -1}, {-1, -1}, {-1, -1}};
+
 }  // namespace quorvane::search
