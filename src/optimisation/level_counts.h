@@ -88,7 +88,7 @@ public:
     void trial(const Trial& t) {
         if (!blocks_) return;
         const int a = t.from[0], b = t.to[0];
-        counts_.open(a, b);
+        counts_.openFromCurrent(a, b);
         const Index line = static_cast<Index>(k_) * V_;
         // The trial units' lines, without the cells between them.
         for (int p = 0; p < t.count; ++p) {
@@ -102,7 +102,6 @@ public:
         }
         forEachChangedBlock(a, b, k_, [&](int j, int i) {
             int* count = counts_.trialBlock(j, i);
-            std::copy_n(counts_.currentBlock(j, i), V_, count);
             for (int p = 0; p < t.count; ++p) {
                 const int* row = &unitRows_[p * line + i * V_];
                 const int* col = &unitCols_[p * line + j * V_];
@@ -120,7 +119,6 @@ public:
         });
         for (const int c : {a, b}) {
             int* count = counts_.trialDiagonal(c);
-            std::copy_n(counts_.currentDiagonal(c), V_, count);
             for (int p = 0; p < t.count; ++p) {
                 const int l = level(t.unit[p], t.unit[p]);
                 count[l] += (t.to[p] == c) - (t.from[p] == c);

@@ -66,12 +66,8 @@ public:
             cols_.restore();
             return;
         }
-        rows_.open(a, b);
-        cols_.open(a, b);
-        forEachChangedBlock(a, b, k_, [&](int j, int i) {
-            std::copy_n(rows_.currentBlock(j, i), slots_, rows_.trialBlock(j, i));
-            std::copy_n(cols_.currentBlock(j, i), slots_, cols_.trialBlock(j, i));
-        });
+        rows_.openFromCurrent(a, b);
+        cols_.openFromCurrent(a, b);
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             for (int i = 0; i < k_; ++i) {

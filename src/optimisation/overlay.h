@@ -24,7 +24,8 @@ void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
 // applied. A trial between clusters a and b changes only the blocks in the
 // rows and columns of a and b and the diagonals of a and b: once opened, it
 // writes all their values through trialBlock and trialDiagonal before they
-// are read, and every other block reads the current values.
+// are read (or changes them from the current values, openFromCurrent), and
+// every other block reads the current values.
 template <class T>
 class TrialOverlay {
 public:
@@ -62,23 +63,37 @@ public:
         a_ = a;
         b_ = b;
     }
+    // The same, whose values start as the current ones, for a trial that
+    // changes them.
+    void openFromCurrent(int a, int b) {
+        open(a, b);
+        forEachChanged([&](Index first, Index width) {
+            std::copy_n(&current_[first], width, &trial_[first]);
+        });
+    }
     T* trialBlock(int j, int i) { return &trial_[at(j, i)]; }
     T* trialDiagonal(int c) { return &trial_[diagonalAt(c)]; }
 
     // The trial's values become the current ones; no trial is applied.
     void accept() {
         if (a_ < 0) return;
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            std::copy_n(&trial_[at(j, i)], width_, &current_[at(j, i)]);
+        forEachChanged([&](Index first, Index width) {
+            std::copy_n(&trial_[first], width, &current_[first]);
         });
-        for (const int c : {a_, b_})
-            std::copy_n(&trial_[diagonalAt(c)], diagonalWidth_, &current_[diagonalAt(c)]);
         restore();
     }
     // No trial is applied: every value is the current one.
     void restore() { a_ = b_ = -1; }
 
 private:
+    // visit(first, width) for the values of each changed block and
+    // diagonal, which begin at first.
+    template <class Visit>
+    void forEachChanged(Visit&& visit) const {
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) { visit(at(j, i), width_); });
+        if (diagonalWidth_ == 0) return;
+        for (const int c : {a_, b_}) visit(diagonalAt(c), diagonalWidth_);
+    }
     Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * width_; }
     Index diagonalAt(int c) const { return diagonals_ + static_cast<Index>(c) * diagonalWidth_; }
 
