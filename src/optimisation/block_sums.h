@@ -48,6 +48,7 @@ public:
             for (int i = 0; i < k_; ++i) *totals_.currentBlock(c, i) += row[i];
             *totals_.currentDiagonal(c) += m(x, x);
         }
+        totals_.built();
         if (lines_) lines_->rebuild(cluster, sums_);
     }
 

@@ -80,6 +80,7 @@ public:
             }
             ++counts_.currentDiagonal(c)[level(x, x)];
         }
+        counts_.built();
     }
 
     // The counts of the blocks in the rows and columns of the trial's two

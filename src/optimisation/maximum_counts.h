@@ -126,6 +126,8 @@ private:
                 ++cols_.currentBlock(i, c)[1 + colMax_[z * k_ + i]];
             }
         }
+        rows_.built();
+        cols_.built();
     }
 
     // The maxima of the rows (columns) as ChangingLines reads them: a line

@@ -64,6 +64,8 @@ public:
                 *cols_.currentBlock(i, c) += col[i] > 0;
             }
         }
+        rows_.built();
+        cols_.built();
         if (!nonnegative_) return;
         std::fill(rowNonzero_.begin(), rowNonzero_.end(), 0);
         std::fill(colNonzero_.begin(), colNonzero_.end(), 0);

@@ -23,9 +23,14 @@ void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
 // every cluster's diagonal, for the current partition and with a trial
 // applied. A trial between clusters a and b changes only the blocks in the
 // rows and columns of a and b and the diagonals of a and b: once opened, it
-// writes all their values through trialBlock and trialDiagonal before they
-// are read (or changes them from the current values, openFromCurrent), and
-// every other block reads the current values.
+// writes all their values through trialBlock and trialDiagonal (or changes
+// them from the current values, openFromCurrent) before they are read.
+//
+// The trial's values are kept beside a copy of the current ones everywhere
+// else, so that a read needs no test of the block: a trial of another pair
+// of clusters first restores the blocks the last one changed, and a trial
+// of the same pair overwrites them all. The search tries many trials of one
+// pair in a row (a move, then the exchanges of the same two clusters).
 template <class T>
 class TrialOverlay {
 public:
@@ -39,27 +44,26 @@ public:
           trial_(current_.size()) {}
 
     // With the trial applied, if one is open.
-    const T* block(int j, int i) const {
-        return &(changed(j, i) ? trial_ : current_)[at(j, i)];
-    }
-    const T* diagonal(int c) const {
-        return &(c == a_ || c == b_ ? trial_ : current_)[diagonalAt(c)];
-    }
-    bool changed(int j, int i) const { return j == a_ || j == b_ || i == a_ || i == b_; }
+    const T* block(int j, int i) const { return &trial_[at(j, i)]; }
+    const T* diagonal(int c) const { return &trial_[diagonalAt(c)]; }
 
-    // Of the current partition; changed in place only without a trial.
+    // Of the current partition; built from clear() to built(), without a
+    // trial, and only read otherwise.
     T* currentBlock(int j, int i) { return &current_[at(j, i)]; }
     const T* currentBlock(int j, int i) const { return &current_[at(j, i)]; }
     T* currentDiagonal(int c) { return &current_[diagonalAt(c)]; }
     const T* currentDiagonal(int c) const { return &current_[diagonalAt(c)]; }
-    // Every current value 0, without a trial.
+    // Every current value 0.
     void clear() {
         std::fill(current_.begin(), current_.end(), T{});
-        restore();
+        a_ = b_ = -1;
     }
+    // The current values are complete.
+    void built() { trial_ = current_; }
 
     // A trial between clusters a and b, whose values are written next.
     void open(int a, int b) {
+        if (!(a == a_ && b == b_) && !(a == b_ && b == a_)) restore();
         a_ = a;
         b_ = b;
     }
@@ -67,32 +71,33 @@ public:
     // changes them.
     void openFromCurrent(int a, int b) {
         open(a, b);
-        forEachChanged([&](Index first, Index width) {
-            std::copy_n(&current_[first], width, &trial_[first]);
-        });
+        copyChanged(current_, trial_);
     }
     T* trialBlock(int j, int i) { return &trial_[at(j, i)]; }
     T* trialDiagonal(int c) { return &trial_[diagonalAt(c)]; }
 
     // The trial's values become the current ones; no trial is applied.
     void accept() {
-        if (a_ < 0) return;
-        forEachChanged([&](Index first, Index width) {
-            std::copy_n(&trial_[first], width, &current_[first]);
-        });
-        restore();
+        copyChanged(trial_, current_);
+        a_ = b_ = -1;
     }
     // No trial is applied: every value is the current one.
-    void restore() { a_ = b_ = -1; }
+    void restore() {
+        copyChanged(current_, trial_);
+        a_ = b_ = -1;
+    }
 
 private:
-    // visit(first, width) for the values of each changed block and
-    // diagonal, which begin at first.
-    template <class Visit>
-    void forEachChanged(Visit&& visit) const {
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) { visit(at(j, i), width_); });
+    // The values of each block and diagonal the open trial changes, if
+    // any, from one copy to the other.
+    void copyChanged(const std::vector<T>& from, std::vector<T>& to) {
+        if (a_ < 0) return;
+        const auto copy = [&](Index first, Index width) {
+            std::copy_n(&from[first], width, &to[first]);
+        };
+        forEachChangedBlock(a_, b_, k_, [&](int j, int i) { copy(at(j, i), width_); });
         if (diagonalWidth_ == 0) return;
-        for (const int c : {a_, b_}) visit(diagonalAt(c), diagonalWidth_);
+        for (const int c : {a_, b_}) copy(diagonalAt(c), diagonalWidth_);
     }
     Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * width_; }
     Index diagonalAt(int c) const { return diagonals_ + static_cast<Index>(c) * diagonalWidth_; }
