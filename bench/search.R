@@ -1,6 +1,6 @@
 # One search per row: optPar from a random partition, every trial evaluated
 # cell by cell (optParCellwise, "old") and from maintained summaries
-# (optPar, "new"), in one run on one core. Prints seconds, the ratio
+# (optPar, "new"), in one run on one core. Prints CPU seconds, the ratio
 # new / old, passes, seconds per pass and whether every output and the
 # random-number state afterwards are identical.
 #
@@ -68,7 +68,10 @@ search <- function(entry, M, k, blocks, approach, prespec, regFun, homFun, plant
                       regFun = regFun, homFun = homFun, fill = 0L)
   args <- native_optPar_args(p, incremental = 1L, trialClu = c(0L, 0L),
                              changedColClu = c(0L, 0L), minUnits = 1L, maxUnits = n)
-  seconds <- system.time(r <- native_call(entry, args))[["elapsed"]]
+  # CPU seconds of the call: on a busy machine, less noisy than the time
+  # that passes.
+  time <- system.time(r <- native_call(entry, args))
+  seconds <- time[["user.self"]] + time[["sys.self"]]
   list(seconds = seconds, out = r[c("rowCluSize", "rowParArr", "bestType", "bestErr",
                                     "candErr", "crit", "trialClu", "nBest", "nPasses")],
        seed = .Random.seed)

@@ -30,7 +30,7 @@ public:
     using Index = std::ptrdiff_t;
 
     BlockSums(const double* M, int n, int k, bool lines)
-        : sums_(M, n, k), k_(k), totals_(k, 1, 1), rowGain_(k), colGain_(k),
+        : sums_(M, n, k), k_(k), totals_(k, true), rowGain_(k), colGain_(k),
           diagonalCells_(static_cast<std::size_t>(n)) {
         for (Index u = 0; u < n; ++u) diagonalCells_[u] = m(u, u);
         if (lines) lines_.emplace(M, n, k);
@@ -163,7 +163,7 @@ private:
     int k_;
     // Of the current partition and with the last trial applied: the totals
     // of the blocks with the diagonal sums of the clusters.
-    TrialOverlay<double> totals_;
+    TrialOverlay<double, 1> totals_;
     std::optional<NonNullLines> lines_;
     // What the trial adds to the lines of cluster a into (from) every
     // cluster (see trialTotals).

@@ -43,7 +43,7 @@ public:
           rows_(static_cast<std::size_t>(n) * k * V_),
           cols_(static_cast<std::size_t>(n) * k * V_), blocks_(blocks) {
         if (blocks_) {
-            counts_ = TrialOverlay<int>(k, V_, V_);
+            counts_ = TrialOverlay<int>(k, true, V_);
             unitRows_.resize(2 * static_cast<std::size_t>(k) * V_);
             unitCols_.resize(2 * static_cast<std::size_t>(k) * V_);
         }

@@ -25,7 +25,7 @@ public:
     MaximumCounts(const LevelCounts& levels, int n, int k)
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
-          colMax_(static_cast<std::size_t>(n) * k), rows_(k, slots_), cols_(k, slots_),
+          colMax_(static_cast<std::size_t>(n) * k), rows_(k, false, slots_), cols_(k, false, slots_),
           above_(n), aboveInRow_(n), changingRows_(n, k), changingCols_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.

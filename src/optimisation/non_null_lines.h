@@ -35,7 +35,7 @@ public:
     NonNullLines(const double* M, int n, int k)
         : M_(M), n_(n), k_(k), rowsOf_(n, [&](Index z, Index u) { return M[u * n + z]; }),
           colsOf_(n, [&](Index y, Index u) { return M[y * n + u]; }),
-          transposed_(static_cast<std::size_t>(n) * n), rows_(k, 1), cols_(k, 1),
+          transposed_(static_cast<std::size_t>(n) * n), rows_(k, false), cols_(k, false),
           marked_(static_cast<std::size_t>(n), 0), intoA_(static_cast<std::size_t>(n), 0.0),
           intoB_(static_cast<std::size_t>(n), 0.0),
           nonnegative_(std::all_of(M, M + static_cast<Index>(n) * n,
@@ -319,7 +319,7 @@ private:
     Nonzero rowsOf_, colsOf_;
     std::vector<double> transposed_;  // rows as contiguous vectors
     // Of every block, current and with the last trial applied.
-    TrialOverlay<int> rows_, cols_;
+    TrialOverlay<int, 1> rows_, cols_;
     // Scratch, clear between uses: marks on units (of the lines otherLines
     // meets, or of the nonzero cells of a gained unit), the lines met, and
     // what the trial adds to their sums into a and b.

@@ -19,9 +19,10 @@ void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
             if (j != a && j != b) visit(j, i);
 }
 
-// width values of every block (j, i) of k clusters and diagonalWidth of
+// width values of every block (j, i) of k clusters and, with diagonals, of
 // every cluster's diagonal, for the current partition and with a trial
-// applied. A trial between clusters a and b changes only the blocks in the
+// applied; fixedWidth, if not 0, is the width, known where the values are
+// read. A trial between clusters a and b changes only the blocks in the
 // rows and columns of a and b and the diagonals of a and b: once opened, it
 // writes all their values through trialBlock and trialDiagonal (or changes
 // them from the current values, openFromCurrent) before they are read.
@@ -31,16 +32,17 @@ void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
 // of clusters first restores the blocks the last one changed, and a trial
 // of the same pair overwrites them all. The search tries many trials of one
 // pair in a row (a move, then the exchanges of the same two clusters).
-template <class T>
+template <class T, int fixedWidth = 0>
 class TrialOverlay {
 public:
     using Index = std::ptrdiff_t;
 
     TrialOverlay() = default;
-    TrialOverlay(int k, int width, int diagonalWidth = 0)
-        : k_(k), width_(width), diagonalWidth_(diagonalWidth),
-          diagonals_(static_cast<Index>(k) * k * width),
-          current_(static_cast<std::size_t>(diagonals_ + static_cast<Index>(k) * diagonalWidth)),
+    TrialOverlay(int k, bool diagonals, int width = fixedWidth)
+        : k_(k), width_(width), diagonals_(diagonals),
+          diagonalsAt_(static_cast<Index>(k) * k * width),
+          current_(static_cast<std::size_t>(diagonalsAt_ +
+                                            (diagonals ? static_cast<Index>(k) * width : 0))),
           trial_(current_.size()) {}
 
     // With the trial applied, if one is open.
@@ -89,21 +91,32 @@ public:
 
 private:
     // The values of each block and diagonal the open trial changes, if
-    // any, from one copy to the other.
+    // any, from one copy to the other: the rows of blocks of a and b, each
+    // contiguous, and the blocks of a and b in the other rows.
     void copyChanged(const std::vector<T>& from, std::vector<T>& to) {
         if (a_ < 0) return;
-        const auto copy = [&](Index first, Index width) {
-            std::copy_n(&from[first], width, &to[first]);
-        };
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) { copy(at(j, i), width_); });
-        if (diagonalWidth_ == 0) return;
-        for (const int c : {a_, b_}) copy(diagonalAt(c), diagonalWidth_);
+        const Index width = this->width(), row = static_cast<Index>(k_) * width;
+        const T* source = from.data();
+        T* target = to.data();
+        for (const int j : {a_, b_}) std::copy_n(source + j * row, row, target + j * row);
+        const Index a = a_ * width, b = b_ * width;
+        for (int j = 0; j < k_; ++j) {
+            if (j == a_ || j == b_) continue;
+            const Index first = j * row;
+            std::copy_n(source + first + a, width, target + first + a);
+            std::copy_n(source + first + b, width, target + first + b);
+        }
+        if (!diagonals_) return;
+        for (const int c : {a_, b_})
+            std::copy_n(source + diagonalAt(c), width, target + diagonalAt(c));
     }
-    Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * width_; }
-    Index diagonalAt(int c) const { return diagonals_ + static_cast<Index>(c) * diagonalWidth_; }
+    Index width() const { return fixedWidth ? fixedWidth : width_; }
+    Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * width(); }
+    Index diagonalAt(int c) const { return diagonalsAt_ + c * width(); }
 
-    int k_ = 0, width_ = 0, diagonalWidth_ = 0;
-    Index diagonals_ = 0;  // where the diagonals' values begin
+    int k_ = 0, width_ = 0;
+    bool diagonals_ = false;
+    Index diagonalsAt_ = 0;  // where the diagonals' values begin
     std::vector<T> current_, trial_;
     int a_ = -1, b_ = -1;  // the trial's clusters, -1 without a trial
 };
