@@ -23,19 +23,21 @@ namespace quorvane::search {
 //   int carrier(Index z, int c, cluster)  the member of c whose cell alone
 //                                       carries z's state there, -1: none
 // and what a trial does to the lines it can change:
-//   std::size_t raisingCount(Index w)   the lines a cell of unit w can raise,
-//   forEachRaising(Index w, visit)      listed: visit(z) for each
-//   rising(int i, Index w)              the cells of unit w join cluster i:
-//                                       r.ifOpen(z) for a line z that w's
-//                                       cell can raise counts its change if
-//                                       it is open, r.ifRaised(z) for an
-//                                       open line if the cell raises it
-//   fall(int i, Index gained, std::size_t lines, visit)  calls visit(lower)
-//                                       once, and lower(z) for a carried
-//                                       line z into i counts its change
-//                                       where the cell of unit gained (-1:
-//                                       none) it gains there does not hold
-//                                       its state
+//   std::size_t raisingCount(Index w)   how many lines a cell of unit w can
+//   forEachRaising(Index w, visit)      raise, and visit(z) for each
+//   rising(int i, Index w)              the cells of unit w join cluster i;
+//                                       returns r: r.ifOpen(z) counts the
+//                                       change of a line that w's cell can
+//                                       raise if it is open, r.ifRaised(z)
+//                                       that of an open line if w's cell
+//                                       raises it
+//   fall(int i, Index gained, std::size_t lines, visit)
+//                                       the cells of a carrier leave i;
+//                                       calls visit(lower) once, and
+//                                       lower(z) counts the change of a
+//                                       carried line z where the cell of
+//                                       unit gained (-1: none) that it gains
+//                                       there does not hold its state
 class ChangingLines {
 public:
     using Index = std::ptrdiff_t;
