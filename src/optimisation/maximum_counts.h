@@ -25,8 +25,9 @@ public:
     MaximumCounts(const LevelCounts& levels, int n, int k)
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
-          colMax_(static_cast<std::size_t>(n) * k), rows_(k, false, slots_), cols_(k, false, slots_),
-          above_(n), aboveInRow_(n), changingRows_(n, k), changingCols_(n, k) {
+          colMax_(static_cast<std::size_t>(n) * k), rows_(k, false, slots_),
+          cols_(k, false, slots_), above_(n), aboveInRow_(n), changingRows_(n, k),
+          changingCols_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
         for (int u = 0; u < n; ++u) {
@@ -229,12 +230,9 @@ private:
     // one slot per level after one for the maximum of no cells (level -1).
     TrialOverlay<int> rows_, cols_;
     // Of every unit u: the rows z whose cell (z, u) is above the lowest
-    // level, and the columns y whose cell (u, y) is; the rows (columns)
-    // whose maximum into (from) u's cluster is above the lowest level in
-    // u's cell alone. Of every cluster: the rows (columns) whose maximum
-    // into (from) it is below the top level. Unlisted lines are in neither
-    // of the latter.
+    // level, and the columns y whose cell (u, y) is.
     std::vector<std::vector<int>> above_, aboveInRow_;
+    // The rows (columns) whose maximum a trial can change (see Maxima).
     ChangingLines changingRows_, changingCols_;
     bool ready_ = true;
 };
