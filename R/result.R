@@ -303,7 +303,8 @@ tie_density <- function(fit) {
   M <- model_network(as.array(fit$network), fit$settings)
   d <- dim(M)
   vapply(seq_len(d[3]), function(r) {
-    x <- matrix(M[, , r], d[1], d[2]) != 0
+    x <- (if (d[3] == 1) M else M[, , r, drop = FALSE]) != 0
+    dim(x) <- d[1:2]
     if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
   }, double(1))
 }
