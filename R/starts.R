@@ -295,14 +295,6 @@ rege_in_pieces <- function(M, iter, backend) {
   E
 }
 
-# Collects garbage after a step over `cells` values (a network, its
-# distances) that leaves copies of them behind, at sizes where those are
-# large (a copy of a million cells is 8 MB): without it R keeps them while
-# the next steps allocate theirs. Results do not depend on it.
-collect_large <- function(cells) {
-  if (cells > 2^20) invisible(gc(verbose = FALSE))
-}
-
 # Regular equivalence pays for models with regular or functional blocks;
 # structural models have their own distances.
 regular_types <- c("reg", "cre", "rre", "rfn", "cfn")
