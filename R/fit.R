@@ -42,6 +42,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     fit$arguments$k <- k_value(kk, net$two_mode)
     fit
   })
+  # Each fit keeps the network; the dense copy read from `network` can go.
+  ks$net <- net <- NULL
   call <- match.call()
   fits <- with_calls(fits, call)
   warn_notes(fits, ks$labels)
