@@ -6,11 +6,13 @@
 # against the installed headers.
 
 # The types ("integer" or "double") of the parameters of every entry point
-# through .C, and of every routine of a held search problem (native_held),
-# by name and in order: the library's own tables (include/interface.h),
-# read from it when the package is loaded.
+# through .C, of every routine of a held search problem (native_held) and
+# of every other routine through .Call (the two-mode search), by name and
+# in order: the library's own tables (include/interface.h), read from it
+# when the package is loaded.
 native_signatures <- NULL
 native_held_signatures <- NULL
+native_call_signatures <- NULL
 
 .onLoad <- function(libname, pkgname) {
   interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
@@ -18,6 +20,7 @@ native_held_signatures <- NULL
   ns <- topenv()
   assign("native_signatures", typed(interface$entries), envir = ns)
   assign("native_held_signatures", typed(interface$held), envir = ns)
+  assign("native_call_signatures", typed(interface$calls), envir = ns)
 }
 
 # The arguments of entry point `entry` from the named list `args`, in any
@@ -45,15 +48,20 @@ native_args <- function(entry, args, table = native_signatures) {
 # Calls entry point `entry` with the named list `args` (see native_args);
 # returns what .C returns, the list of all arguments with outputs filled in.
 native_call <- function(entry, args, NAOK = FALSE) {
-  if (entry %in% native_through_call) {
-    return(.Call(paste0(entry, "Call"), native_args(entry, args), PACKAGE = "quorvaneOld"))
-  }
+  if (entry %in% native_through_call) return(native_dot_call(entry, native_args(entry, args)))
   do.call(.C, c(list(entry), native_args(entry, args), NAOK = NAOK, PACKAGE = "quorvaneOld"))
 }
 
-# Entry points reached through .Call, which passes their arguments as .C
-# would and returns them the same way.
+# Entry points reached through .Call, which returns their arguments as .C
+# does.
 native_through_call <- c("optParScreened", "optParMultiScreened")
+
+# Entry point or .Call routine `routine` on the list `args` in its order
+# and types (native_args); returns them with the outputs filled in. .Call
+# copies only the outputs.
+native_dot_call <- function(routine, args) {
+  .Call("quorvaneCall", routine, args, PACKAGE = "quorvaneOld")
+}
 
 # Array form of a partition given as cluster numbers 1..k: one column of n
 # entries per cluster listing its units (0-based) in ascending order.
@@ -164,8 +172,8 @@ native_search <- function(codes, problem) {
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
-    several <- c(args, list(parVec = codes - 1L, maxBest = problem$max_best,
-                            bestParVecs = vecs))
+    several <- args
+    several[c("parVec", "maxBest", "bestParVecs")] <- list(codes - 1L, problem$max_best, vecs)
     res <- if (two_mode) native_two_mode_search(several) else
       native_held_search(problem, "bestNeighbour", several)
     stored <- min(res$nBest, problem$max_best)
@@ -298,7 +306,9 @@ two_mode_args <- function(codes, problem) {
     list(nRowClu = problem$kr, nColClu = problem$k - problem$kr, cluSize = start$size,
          parArr = start$arr, moveAllowed = problem$move_allowed,
          minUnits = problem$min_units, maxUnits = problem$max_units,
-         several = as.integer(problem$method == "several")))
+         several = as.integer(problem$method == "several"), maxBest = 0L,
+         parVec = integer(0), bestParVecs = integer(0), crit = double(1), nBest = 0L,
+         nPasses = 0L))
 }
 
 # The values and candidate arrays as the two-mode search takes them.
@@ -307,24 +317,18 @@ two_mode_problem_args <- function(M, arrays) {
   c(list(M = M, nr = d[1], nc = d[2]), arrays[names(arrays) != "nRel"], list(nRel = d[3]))
 }
 
-# Calls .Call entry `entry` of the two-mode search with the named list
-# `args`, integers and doubles as it reads them; .Call copies nothing, and
-# arguments of their type are not copied either.
+# Calls routine `entry` of the two-mode search with the named list `args`
+# (see native_args); arguments of their type are not copied.
 two_mode_call <- function(entry, args) {
-  reals <- c("M", "candPreSpecVal", "candWeight")
-  for (a in names(args)) {
-    type <- if (a %in% reals) "double" else "integer"
-    if (typeof(args[[a]]) != type) storage.mode(args[[a]]) <- type
-  }
-  .Call(entry, args, PACKAGE = "quorvaneOld")
+  native_dot_call(entry, native_args(entry, args, native_call_signatures))
 }
 
 # Whether the two-mode search evaluates every trial on the values M
 # (nr x nc x nRel) with the candidate arrays of a two-mode model of kr x kc
 # blocks from sums.
 native_two_mode_summarised <- function(M, arrays, kr, kc) {
-  two_mode_call("twoModeSummarised",
-                c(two_mode_problem_args(M, arrays), list(nRowClu = kr, nColClu = kc)))
+  args <- c(two_mode_problem_args(M, arrays), list(nRowClu = kr, nColClu = kc, summarised = 0L))
+  two_mode_call("twoModeSummarised", args)$summarised == 1L
 }
 
 # The two-mode search (twoModeSearch) on the list `args` (two_mode_args,

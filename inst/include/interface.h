@@ -134,6 +134,29 @@
     E(bestNeighbour, QUORVANE_HELD_SEVERAL)                                  \
     E(fromSummaries, QUORVANE_HELD_FROM_SUMMARIES)
 
+// Routines through .Call on their own arguments (quorvaneCall): the
+// two-mode search on the nr x nc values of a kr x kc blockmodel
+// (nRowClu x nColClu), and whether it evaluates every trial from sums.
+// several: nonzero for the best neighbours (parVec, maxBest and
+// bestParVecs are read only then), as optParMulti; else as optPar.
+#define QUORVANE_TWO_MODE_PROBLEM(X)                                         \
+    X(M, double, in) X(nr, int, in) X(nc, int, in) X(nRel, int, in)          \
+    X(nRowClu, int, in) X(nColClu, int, in) X(relDiag, int, in)              \
+    QUORVANE_CANDIDATES(X) QUORVANE_PARAMETERS_OF_CANDIDATES(X)              \
+    X(candWeight, double, in)
+#define QUORVANE_TWO_MODE_SUMMARISED(X)                                      \
+    QUORVANE_TWO_MODE_PROBLEM(X) X(summarised, int, out)
+#define QUORVANE_TWO_MODE_SEARCH(X)                                          \
+    QUORVANE_TWO_MODE_PROBLEM(X) X(moveAllowed, int, in)                     \
+    X(minUnits, int, in) X(maxUnits, int, in) X(several, int, in)            \
+    X(maxBest, int, in) X(cluSize, int, out) X(parArr, int, out)             \
+    X(parVec, int, out) X(bestParVecs, int, out) X(crit, double, out)        \
+    X(nBest, int, out) X(nPasses, int, out)
+
+#define QUORVANE_CALL_ROUTINES(E)                                            \
+    E(twoModeSummarised, QUORVANE_TWO_MODE_SUMMARISED)                       \
+    E(twoModeSearch, QUORVANE_TWO_MODE_SEARCH)
+
 // The parameter list of a table, for declarations and definitions:
 // void optPar(QUORVANE_PARAMETERS(QUORVANE_OPTPAR)).
 #ifdef __cplusplus

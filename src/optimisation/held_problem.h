@@ -25,7 +25,17 @@ extern const Routine entryPoints[];
 extern const int entryPointCount;
 extern const Routine heldRoutines[];
 extern const int heldRoutineCount;
+// The routines through .Call on their own arguments: the two-mode search
+// (twoModeSearch) and its check (twoModeSummarised).
+extern const Routine callRoutines[];
+extern const int callRoutineCount;
 constexpr int maxParameters = 64;
+
+// Calls an entry point or a routine of callRoutines with the arguments of
+// its table (pointers to their data, in its order, and their lengths);
+// refusals and failures are raised as R errors, after every C++ object of
+// the call is gone.
+void call(const Routine& routine, void* const* args, const double* lengths);
 
 }  // namespace quorvane::interface
 

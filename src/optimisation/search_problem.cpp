@@ -14,6 +14,7 @@
 #include "interface.h"
 #include "optimisation/held_problem.h"
 #include "optimisation/search.h"
+#include "optimisation/table_arguments.h"
 
 namespace quorvane::search {
 
@@ -68,6 +69,9 @@ QUORVANE_ENTRY_POINTS(QUORVANE_PARAMETER_ARRAY)
 namespace held {
 QUORVANE_HELD_ROUTINES(QUORVANE_PARAMETER_ARRAY)
 }
+namespace calls {
+QUORVANE_CALL_ROUTINES(QUORVANE_PARAMETER_ARRAY)
+}
 }  // namespace
 
 const Routine entryPoints[] = {QUORVANE_ENTRY_POINTS(QUORVANE_ROUTINE)};
@@ -75,6 +79,9 @@ const int entryPointCount = static_cast<int>(std::size(entryPoints));
 using namespace held;
 const Routine heldRoutines[] = {QUORVANE_HELD_ROUTINES(QUORVANE_ROUTINE)};
 const int heldRoutineCount = static_cast<int>(std::size(heldRoutines));
+using namespace calls;
+const Routine callRoutines[] = {QUORVANE_CALL_ROUTINES(QUORVANE_ROUTINE)};
+const int callRoutineCount = static_cast<int>(std::size(callRoutines));
 
 }  // namespace quorvane::interface
 
@@ -82,24 +89,6 @@ namespace quorvane::held {
 namespace {
 
 using namespace quorvane::search;
-
-// The arguments of a table as named pointers, taken in its order.
-#define QUORVANE_FIELD(name, type, use) QUORVANE_FIELD_##use(type, name)
-#define QUORVANE_FIELD_in(type, name) const type* name;
-#define QUORVANE_FIELD_out(type, name) type* name;
-#define QUORVANE_FIELD_unread(type, name) const type* name;
-#define QUORVANE_TAKE(name, type, use) \
-    a.name = static_cast<decltype(a.name)>(args[i++]);
-#define QUORVANE_ARGUMENTS(Struct, table)                 \
-    struct Struct {                                       \
-        table(QUORVANE_FIELD)                             \
-        static Struct of(void* const* args) {             \
-            Struct a;                                     \
-            int i = 0;                                    \
-            table(QUORVANE_TAKE)                          \
-            return a;                                     \
-        }                                                 \
-    };
 
 QUORVANE_ARGUMENTS(ProblemArguments, QUORVANE_HELD_PROBLEM)
 QUORVANE_ARGUMENTS(FirstArguments, QUORVANE_HELD_FIRST)
