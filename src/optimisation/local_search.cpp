@@ -4,38 +4,11 @@
 
 #include "optimisation.h"
 #include "optimisation/search.h"
+#include "optimisation/search_loops.h"
 #include "optimisation/search_problem.h"
 
 using namespace quorvane;
 using namespace quorvane::search;
-
-namespace {
-
-template <class Evaluation>
-void firstImprovementWith(const Problem& problem, Evaluation& evaluation,
-                          const Evaluated& current, const int* colCluSize,
-                          const int* colParArr, int* nBest, int* nPasses) {
-    Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
-                                     colParArr);
-    const Evaluated working = search.working();
-    double* crit = current.crit;
-
-    // An accepted trial stays in the working copy, which becomes the
-    // current partition of the next pass.
-    const auto better = [&](double t) {
-        if (*crit > t) return true;
-        if (t == *crit) ++*nBest;
-        return false;
-    };
-    for (int pass = 1;; ++pass) {
-        *nPasses = pass;
-        copyEvaluated(search.shape(), asConst(working), current);
-        *nBest = 1;
-        if (!search.template pass<RandomOrder>(better)) break;
-    }
-}
-
-}  // namespace
 
 namespace quorvane::search {
 

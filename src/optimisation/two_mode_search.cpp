@@ -18,6 +18,7 @@
 #include "optimisation/families/binary_lines.h"
 #include "optimisation/families/sums.h"
 #include "optimisation/search.h"
+#include "optimisation/search_loops.h"
 #include "optimisation/two_mode_lines.h"
 #include "optimisation/two_mode_sums.h"
 
@@ -288,14 +289,10 @@ public:
                                     needs[r]);
     }
 
-    // The neighbourhood's first evaluation: the criterion of no blocks, 0
-    // (value measures the start).
-    void evaluateStart(const Evaluated& start, const Clusters&) { *start.crit = 0.0; }
-
-    // The criterion of the partition the working copy holds.
-    double value(const Evaluated& working) {
-        startPass(working);
-        return current_.crit;
+    // The neighbourhood's first evaluation: the criterion of the start.
+    void evaluateStart(const Evaluated& start, const Clusters&) {
+        startPass(start);
+        *start.crit = current_.crit;
     }
 
     void startPass(const Evaluated& working) {
@@ -404,81 +401,6 @@ search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
             true};
 }
 
-// First improvement in random order, as optPar searches.
-void firstImprovement(search::Neighbourhood<TwoModeEvaluation>& neighbourhood,
-                      TwoModeEvaluation& evaluation, const Evaluated& current,
-                      int* nBest, int* nPasses) {
-    const Evaluated working = neighbourhood.working();
-    *working.crit = evaluation.value(working);
-    double* crit = current.crit;
-    const auto better = [&](double t) {
-        if (*crit > t) return true;
-        if (t == *crit) ++*nBest;
-        return false;
-    };
-    for (int pass = 1;; ++pass) {
-        *nPasses = pass;
-        copyEvaluated(neighbourhood.shape(), asConst(working), current);
-        *nBest = 1;
-        if (!neighbourhood.template pass<search::RandomOrder>(better)) break;
-    }
-}
-
-// Best neighbour keeping a uniform sample of ties, as optParMulti searches.
-void bestNeighbour(search::Neighbourhood<TwoModeEvaluation>& neighbourhood,
-                   TwoModeEvaluation& evaluation, const Evaluated& start, const Search& s) {
-    const search::Shape& shape = neighbourhood.shape();
-    const Evaluated working = neighbourhood.working();
-    *working.crit = evaluation.value(working);
-    *start.crit = *working.crit;
-    search::OwnedEvaluated bestStorage(shape);
-    const Evaluated best = bestStorage.ref();
-    const std::size_t n = shape.n;
-    std::vector<int> bestVec(s.parVec, s.parVec + n), tieVec(n);
-    copyEvaluated(shape, asConst(start), best);
-    *s.nBest = 1;
-
-    const auto toVector = [&](int* vec) {
-        parArr2Vec(&shape.n, &shape.k, working.cluSize, working.parArr, vec);
-    };
-    const auto store = [&](const int* vec, int column) {
-        if (column < s.maxBest) std::copy_n(vec, n, s.bestParVecs + column * n);
-    };
-    const auto becomeBest = [&] {
-        copyEvaluated(shape, asConst(working), best);
-        toVector(bestVec.data());
-    };
-    bool improved = false;
-    const auto judge = [&](double t) {
-        if (*best.crit > t) {
-            *s.nBest = 1;
-            becomeBest();
-            store(bestVec.data(), 0);
-            improved = true;
-        } else if (t == *best.crit) {
-            const int m = ++*s.nBest;
-            const int* tie = tieVec.data();
-            if (search::draw(m) == 0) {
-                becomeBest();
-                tie = bestVec.data();
-            } else {
-                toVector(tieVec.data());
-            }
-            store(tie, m > s.maxBest ? search::draw(m) : m - 1);
-        }
-        return false;
-    };
-    for (int pass = 1;; ++pass) {
-        *s.nPasses = pass;
-        copyEvaluated(shape, asConst(best), start);
-        copyEvaluated(shape, asConst(best), working);
-        improved = false;
-        neighbourhood.template pass<search::AscendingOrder>(judge);
-        if (!improved) break;
-    }
-    std::copy(bestVec.begin(), bestVec.end(), s.parVec);
-}
-
 }  // namespace
 
 // The one-mode summaries of the embedded network are exact where its
@@ -561,10 +483,13 @@ const char* run(const Search& s) {
         const search::Problem problem = neighbourhoodProblem(s, trialClu);
         TwoModeEvaluation evaluation(s);
         const Evaluated current{s.cluSize, s.parArr, nullptr, nullptr, nullptr, s.crit};
-        search::Neighbourhood<TwoModeEvaluation> search(problem, evaluation, current,
-                                                        s.cluSize, s.parArr);
-        if (s.several) bestNeighbour(search, evaluation, current, s);
-        else firstImprovement(search, evaluation, current, s.nBest, s.nPasses);
+        if (s.several)
+            search::bestNeighbourWith(problem, evaluation, current, s.cluSize, s.parArr,
+                                      s.parVec, s.nBest, s.nPasses, s.maxBest,
+                                      s.bestParVecs);
+        else
+            search::firstImprovementWith(problem, evaluation, current, s.cluSize, s.parArr,
+                                         s.nBest, s.nPasses);
     });
     host::putRngState();
     return failure;
