@@ -178,8 +178,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   these cuts only up to 200 units (option
   \code{quorvane.re_valued_units}): their matching seldom ends early, so
   the similarities of dense valued networks cost about \eqn{n^{3.6}}{n^3.6}
-  (an hour at 1000 units), while these cuts seldom give the best fit. Where the tie values are not all whole
-  and lie on no grid the summaries take (see \emph{Real-valued networks}),
+  (an hour at 1000 units), while these cuts seldom give the best fit.
+  Where the tie values are not all whole and lie on no grid the summaries take (see \emph{Real-valued networks}),
   those similarities are computed on each relation's values rounded to
   whole sixteenths of its largest absolute value (a tie at least one
   sixteenth): their matching of a tie stops at a perfect match, which
