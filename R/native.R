@@ -8,26 +8,29 @@
 # The types ("integer" or "double") of the parameters of every entry point
 # through .C, of every routine of a held search problem (native_held) and
 # of every other routine through .Call (the two-mode search), by name and
-# in order: the library's own tables (include/interface.h), read from it
-# when the package is loaded.
-native_signatures <- NULL
-native_held_signatures <- NULL
-native_call_signatures <- NULL
-
-.onLoad <- function(libname, pkgname) {
-  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
-  typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
-  ns <- topenv()
-  assign("native_signatures", typed(interface$entries), envir = ns)
-  assign("native_held_signatures", typed(interface$held), envir = ns)
-  assign("native_call_signatures", typed(interface$calls), envir = ns)
-}
+# in order: the library's own tables (include/interface.h), read from it on
+# first use, so that loading the package runs nothing in it.
+native_tables <- local({
+  tables <- NULL
+  function() {
+    if (is.null(tables)) {
+      interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
+      typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
+      tables <<- list(entries = typed(interface$entries), held = typed(interface$held),
+                      calls = typed(interface$calls))
+    }
+    tables
+  }
+})
+native_signatures <- function() native_tables()$entries
+native_held_signatures <- function() native_tables()$held
+native_call_signatures <- function() native_tables()$calls
 
 # The arguments of entry point `entry` from the named list `args`, in any
 # order: in the entry point's order and coerced to its types. Parameters
 # named unused* may be left out (they get 0); a missing or unknown name is
 # an error, so no argument can slip into the wrong position.
-native_args <- function(entry, args, table = native_signatures) {
+native_args <- function(entry, args, table = native_signatures()) {
   types <- table[[entry]]
   if (is.null(types)) stop("no entry point ", entry)
   unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
@@ -222,8 +225,8 @@ native_held <- function(problem) {
     return(held$pointer)
   }
   args <- search_args(integer(0), problem)
-  args <- args[intersect(names(native_held_signatures$problem), names(args))]
-  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
+  args <- args[intersect(names(native_held_signatures()$problem), names(args))]
+  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures()),
                         PACKAGE = "quorvaneOld")
   if (is.null(held$id)) held$id <- new_held_id()
   held_latest$id <- held$id
@@ -264,7 +267,7 @@ native_release <- function(problem) {
 # `problem` from the named list `args`; returns them with the outputs.
 native_held_search <- function(problem, routine, args) {
   .Call("quorvaneProblemSearch", native_held(problem), routine,
-        native_args(routine, args, native_held_signatures), PACKAGE = "quorvaneOld")
+        native_args(routine, args, native_held_signatures()), PACKAGE = "quorvaneOld")
 }
 
 # Whether the search of a problem from cluster numbers `codes` evaluates the
@@ -320,7 +323,7 @@ two_mode_problem_args <- function(M, arrays) {
 # Calls routine `entry` of the two-mode search with the named list `args`
 # (see native_args); arguments of their type are not copied.
 two_mode_call <- function(entry, args) {
-  native_dot_call(entry, native_args(entry, args, native_call_signatures))
+  native_dot_call(entry, native_args(entry, args, native_call_signatures()))
 }
 
 # Whether the two-mode search evaluates every trial on the values M
