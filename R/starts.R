@@ -363,17 +363,21 @@ perturb_codes <- function(codes, units, problem) {
 
 # Settings of the perturbation chains (search.R): how many chains a phase
 # runs side by side, from how many of the best distinct partitions, how many
-# sizes of step each tries, and the most rounds of a phase. A chain moves a
-# few units of its partition and searches again: 2 units, then 4, 8, ... as
-# long as the steps fail, back to 2 from a better partition, which becomes
-# the chain's. A copy that moved few units comes back in a few passes of
-# about n^2 trials each, so beyond 400 units fewer chains run, and beyond
-# 600 fewer step sizes (one, of 2 units, from about 1700).
+# sizes of step each tries, how many copies at each size, and the most
+# rounds of a phase. A chain moves a few units of its partition and searches
+# again: 2 units, then 4, 8, ... as long as the steps fail, back to 2 from a
+# better partition, which becomes the chain's. A copy that moved few units
+# comes back in a few passes of about n^2 trials each, so beyond 400 units
+# fewer chains run, and beyond 600 fewer step sizes (one, of 2 units, from
+# about 1700). Small networks have narrow basins that one copy of each size
+# rarely finds (a perfect regular blockmodel of the karate club, say): up to
+# about 150 units four copies of each size, two up to about 250.
 perturb_plan <- function(n) {
   chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
+  tries <- as.integer(max(1, min(4, round(4 * (150 / n)^2))))
   list(chains = chains, partitions = min(3L, chains),
-       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))),
-       rounds = 30L, batch = random_batch(n))
+       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))), tries = tries,
+       rounds = if (tries > 1) 60L else 30L, batch = random_batch(n))
 }
 
 # The units that the steps of a chain move in copies of `codes`: doubling

@@ -111,7 +111,7 @@ test_that("block means bring a valued start to the planted groups, within the si
   fit <- fit_blockmodel(net, 4, approach = "hom", seed = 1, keep_starts = TRUE)
   expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
   expect_true(all(grepl("random|perturbed|\\+ means$", fit$starts$origin)))
-  expect_lt(fit$n_starts, 30)
+  expect_lt(fit$n_starts, 50)
 })
 
 test_that("a best that only perturbed copies reached is said to come from one basin", {
