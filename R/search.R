@@ -29,11 +29,11 @@ search_starts <- function(tasks, problem, model, opts, started) {
   if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
   # merged two groups costs hundreds of passes there. Below about 300 units
-  # at least 10^5 / n^2 of them (12 at 90 units), cheap there, before a
+  # at least 10^5 / n^2 of them (12 at 90 units, at most 30), before a
   # batch that does not improve the fit ends them: small networks hide
   # their best partitions in basins that the structured starts miss.
   if (plan$refine && is.finite(budget$adaptive)) {
-    budget$adaptive <- max(plan$batch, ceiling(1e5 / problem$n^2))
+    budget$adaptive <- max(plan$batch, min(30, ceiling(1e5 / problem$n^2)))
     budget$random <- min(budget$random, round(1e6 / problem$n^2))
   }
   report <- if (opts$progress) time_report(budget)
@@ -128,10 +128,10 @@ settle_ties <- function(out, problem) {
 # batch that improves the best criterion followed by a phase of chains
 # again. A chain starts from one of the best distinct partitions so far; in
 # every round it searches a copy of its partition with the units of its
-# current step moved; a copy at least as good becomes its partition, a
-# better one makes its steps start small again; a step grows after
-# plan$tries copies that were not better; a chain whose largest step failed
-# ends.
+# current step moved; a better copy becomes its partition and makes its
+# steps start small again (with plan$tries > 1 so does one as good); a step
+# grows after plan$tries copies that were not better; a chain whose largest
+# step failed ends.
 #
 # The sequence is a chain of pure steps on a state (sequence_next proposes
 # the next round of starts, sequence_advance takes in their results), and
@@ -275,13 +275,15 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            tries <- if (is.null(plan$tries)) 1L else plan$tries
            for (i in seq_along(state$chains)) {
              ch <- state$chains[[i]]
-             # A copy as good as the chain's partition becomes it (a walk
-             # over a plateau of equal criteria); only a better one makes
-             # the steps small again.
-             if (length(results) && !is.na(crit[i]) && crit[i] <= ch$crit) {
+             # With several copies a size, a copy as good as the chain's
+             # partition becomes it (a walk over a plateau of equal
+             # criteria); only a better one makes the steps small again.
+             ran <- length(results) && !is.na(crit[i])
+             better <- ran && crit[i] < ch$crit
+             if (better || (ran && tries > 1 && crit[i] == ch$crit)) {
                ch$codes <- results[[i]]$found[[1]]
              }
-             if (length(results) && !is.na(crit[i]) && crit[i] < ch$crit) {
+             if (better) {
                ch$crit <- crit[i]
                ch$level <- 1L
                ch$fails <- 0L

@@ -371,10 +371,11 @@ perturb_codes <- function(codes, units, problem) {
 # fewer chains run, and beyond 600 fewer step sizes (one, of 2 units, from
 # about 1700). Small networks have narrow basins that one copy of each size
 # rarely finds (a perfect regular blockmodel of the karate club, say): up to
-# about 150 units four copies of each size, two up to about 250.
+# about 130 units four copies of each size, fewer up to about 190, and
+# chains there walk over partitions as good as theirs (search.R).
 perturb_plan <- function(n) {
   chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
-  tries <- as.integer(max(1, min(4, round(4 * (150 / n)^2))))
+  tries <- as.integer(max(1, min(4, round(4 * (120 / n)^2))))
   list(chains = chains, partitions = min(3L, chains),
        levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))), tries = tries,
        rounds = if (tries > 1) 60L else 30L, batch = random_batch(n))
