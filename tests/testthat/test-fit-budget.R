@@ -23,7 +23,7 @@ test_that("fewer starts are the first starts of more: n_starts cuts one sequence
                      few$starts[, names(few$starts) != "best"])
   }
   # Structured starts first, then perturbed copies, then random ones.
-  fit <- fit_blockmodel(budget_net, 3, n_starts = 100, seed = 2, keep_starts = TRUE)
+  fit <- fit_blockmodel(budget_net, 3, n_starts = 70, seed = 2, keep_starts = TRUE)
   origin <- fit$starts$origin
   first_random <- match("random", origin)
   expect_true(grepl("^SE ", origin[1]) && origin[first_random - 1] == "perturbed")

@@ -89,8 +89,11 @@ test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
   plans <- lapply(c(100, 1000, 5000), quorvane:::perturb_plan)
   expect_identical(vapply(plans, `[[`, 1L, "chains"), c(4L, 1L, 1L))
   expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 3L, 1L))
-  # Several copies of each size on small networks only.
-  expect_identical(vapply(plans, `[[`, 1L, "tries"), c(4L, 1L, 1L))
+  # Several copies of each size with regular blocks on small networks only
+  # (not on tiny ones, which the random starts cover).
+  tries <- function(n, regular) quorvane:::perturb_plan(n, regular)$tries
+  expect_identical(vapply(c(20, 100, 1000), tries, 1L, regular = TRUE), c(1L, 4L, 1L))
+  expect_identical(tries(100, FALSE), 1L)
 })
 
 test_that("a chain tries each step size plan$tries times, walking on over equal partitions", {
@@ -124,6 +127,29 @@ test_that("a chain tries each step size plan$tries times, walking on over equal 
   }
 })
 
+test_that("refined random starts run up to plan$floor only where later starts paid", {
+  # Criteria by origin: the first start's, the perturbed copies', the
+  # random starts'; every start ends at a partition of its own.
+  sequence <- function(first, perturbed, random) {
+    run <- function(tasks, label, progress) {
+      lapply(tasks, function(t) {
+        crit <- switch(t$origin, perturbed = perturbed, random = random, first)
+        list(found = list(quorvane:::with_stream(t$stream, sample(8L))), crit = crit,
+             passes = 1L, ties = 1L)
+      })
+    }
+    plan <- list(chains = 1L, partitions = 1L, levels = 2L, rounds = 30L, batch = 2L,
+                 tries = 1L, refine = TRUE, floor = 6)
+    budget <- list(starts = Inf, random = Inf, adaptive = 2, deadline = Inf, chunk = Inf)
+    out <- quorvane:::search_sequence(list(list(start = 1:8, origin = "SE average")), run,
+                                      quorvane:::stream_source(1), plan, budget)
+    sum(vapply(out$tasks, `[[`, "", "origin") == "random")
+  }
+  expect_identical(sequence(2, 1, 3), 6L)  # chains beat the first start
+  expect_identical(sequence(2, 2, 3), 2L)  # nothing beat it
+  expect_identical(sequence(2, 1, 1), 2L)  # random starts find the best again
+})
+
 test_that("the default finds the perfect regular blockmodel of the karate club, on any workers", {
   edges <- paste(
     "1-2 1-3 1-4 1-5 1-6 1-7 1-8 1-9 1-11 1-12 1-13 1-14 1-18 1-20 1-22 1-32 2-3 2-4 2-8 2-14",
@@ -141,6 +167,16 @@ test_that("the default finds the perfect regular blockmodel of the karate club, 
   expect_identical(fit$crit, 0)
   skip_on_cran()  # two workers
   suppressWarnings(expect_same_fit_on_workers(args, fit, workers = 2))
+})
+
+test_that("the default finds the best regular blockmodel of a planted cycle", {
+  # Three groups tied regularly in a cycle, with noise: one copy of each
+  # step size ends at 3 errors, as do 12000 random starts.
+  cycle <- matrix("nul", 3, 3)
+  cycle[cbind(1:3, c(2, 3, 1))] <- "reg"
+  net <- planted_network(60, 3, cycle, p = 0.1, density = 0.15, seed = 3)
+  fit <- suppressWarnings(fit_blockmodel(net, 3, blocks = c("nul", "reg"), seed = 1))
+  expect_identical(fit$crit, 2)
 })
 
 test_that("block means bring a valued start to the planted groups, within the size limits", {
@@ -163,7 +199,7 @@ test_that("block means bring a valued start to the planted groups, within the si
   fit <- fit_blockmodel(net, 4, approach = "hom", seed = 1, keep_starts = TRUE)
   expect_identical(quorvane:::adjusted_rand(fit$partition, truth), 1)
   expect_true(all(grepl("random|perturbed|\\+ means$", fit$starts$origin)))
-  expect_lt(fit$n_starts, 50)
+  expect_lt(fit$n_starts, 30)
 })
 
 test_that("a best that only perturbed copies reached is said to come from one basin", {

@@ -94,7 +94,7 @@ test_that("every start says where it came from, and all respect the size limits"
   net <- planted_network(30, 3, p = 0.1, seed = 2)
   origins <- function(...) {
     # Random starts come after the structured and perturbed ones.
-    unique(fit_blockmodel(net, 3, n_starts = 80, seed = 1, keep_starts = TRUE, ...)$starts$origin)
+    unique(fit_blockmodel(net, 3, n_starts = 40, seed = 1, keep_starts = TRUE, ...)$starts$origin)
   }
   se <- paste("SE", c("average", "complete", "ward.D2"))
   re <- paste("RE", c("average", "complete", "ward.D2"))
@@ -198,7 +198,7 @@ test_that("structured and perturbed starts give the same fit for any number of w
 
 test_that("print and summary tell how the starts spread", {
   net <- planted_network(30, 3, p = 0.1, seed = 2)
-  fit <- fit_blockmodel(net, 3, n_starts = 80, seed = 4, keep_starts = TRUE)
+  fit <- fit_blockmodel(net, 3, n_starts = 40, seed = 4, keep_starts = TRUE)
   s <- fit$starts
   kinds <- c(random = sum(s$origin == "random"),
              structured = sum(grepl("^(SE|RE) ", s$origin)),
