@@ -161,10 +161,13 @@ available_memory <- function() {
 # routines and planted_network; and fits by kind, in copies of the network
 # they search (for a two-mode network the embedding of its nr + nc units):
 # with structured starts (and regular-equivalence ones), without them
-# (first improvement, "several"), two-mode with and without them.
+# (first improvement, "several"), two-mode with and without them; a
+# two-mode network searched on its own values, in copies of them, plus with
+# structured starts copies of nr^2 + nc^2 cells for their distances.
 memory_copies <- c(network = 4, evaluate = 8, regular = 10, planted = 5,
                    fit = 17, fit_regular = 19, fit_plain = 8, fit_several = 10,
-                   fit_two_mode = 4.5, fit_two_mode_plain = 2.5)
+                   fit_two_mode = 4.5, fit_two_mode_plain = 2.5,
+                   fit_two_mode_native = 10, two_mode_distances = 3)
 
 format_bytes <- function(bytes) {
   units <- c("bytes", "kB", "MB", "GB", "TB", "PB")

@@ -6,11 +6,23 @@
 # as.array() gives the array back, and [, dim and dimnames treat it as one.
 
 compact_network <- function(M) {
-  keep <- is.na(M) | M != 0 | 1 / M < 0
   # A kept cell costs its position and its value, 12 bytes or more against
-  # 8 for a dense cell: compact only where that saves at least half.
-  if (sum(keep) * 12 > length(M) * 4) return(M)
-  at <- which(keep)
+  # 8 for a dense cell: compact only where that saves at least half. The
+  # cells are read a million at a time, so that a dense network is never
+  # copied whole.
+  n <- length(M)
+  at <- list()
+  kept <- 0
+  chunk <- 2^20
+  for (c in seq_len(ceiling(n / chunk))) {
+    i <- seq.int((c - 1) * chunk + 1, min(n, c * chunk))
+    x <- M[i]
+    keep <- which(is.na(x) | x != 0 | 1 / x < 0)
+    kept <- kept + length(keep)
+    if (kept * 12 > n * 4) return(M)
+    at[[length(at) + 1L]] <- i[keep]
+  }
+  at <- if (length(at)) unlist(at) else integer(0)
   structure(list(at = at, value = M[at], dim = dim(M), dimnames = dimnames(M)),
             class = "quorvane_network")
 }

@@ -163,6 +163,13 @@ normalise_threshold <- function(threshold, approach, arg = "threshold") {
 model_network <- function(M, model, arg = "network") {
   limit <- sqrt(.Machine$double.xmax / (16 * prod(as.double(dim(M)))))
   if (!is.null(model$transform)) M <- transform_values(M, model$transform)
+  # One binary relation: its ties in one new array, without copying the
+  # values first.
+  if (model$nRel == 1 && model$approach == "bin") {
+    ties <- M > model$threshold
+    storage.mode(ties) <- "double"
+    return(ties)
+  }
   for (r in seq_len(model$nRel)) {
     where <- if (model$nRel > 1) sprintf(" in relation %d", r) else ""
     if (model$approach[r] == "bin") {

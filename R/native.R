@@ -169,26 +169,28 @@ native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
 }
 
 # optPar ("first") or optParMulti ("several") from cluster numbers `codes`
-# of a one-mode problem. Returns the partitions found as cluster numbers
-# (the final one first), the number of passes and of ties.
+# of a one-mode problem, or the two-mode search searching as they do.
+# Returns the partitions found as cluster numbers (the final one first),
+# the number of passes and of ties, and the search's criterion.
 native_search <- function(codes, problem) {
   n <- problem$n
-  args <- search_args(codes, problem)
+  two_mode <- isTRUE(problem$two_mode_native)
+  args <- if (two_mode) two_mode_args(codes, problem) else search_args(codes, problem)
   if (problem$method == "first") {
-    res <- native_call("optPar", args)
+    res <- if (two_mode) native_two_mode_search(args) else native_call("optPar", args)
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
-    res <- native_call("optParMulti", c(args, list(parVec = codes - 1L,
-                                                   maxBest = problem$max_best,
-                                                   bestParVecs = vecs)))
+    several <- c(args, list(parVec = codes - 1L, maxBest = problem$max_best,
+                            bestParVecs = vecs))
+    res <- if (two_mode) native_two_mode_search(several) else native_call("optParMulti", several)
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)
     found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
-  list(found = found, passes = res$nPasses, ties = res$nBest)
+  list(found = found, passes = res$nPasses, ties = res$nBest, crit = res$crit)
 }
 
 # The arguments that both optimisers take, from cluster numbers `codes`.
@@ -204,8 +206,57 @@ search_args <- function(codes, problem) {
 # trials of each relation from maintained summaries (TRUE) or cell by cell.
 # Runs no search; for tests and benchmarks.
 search_from_summaries <- function(codes, problem) {
+  if (isTRUE(problem$two_mode_native)) return(rep(TRUE, problem$arrays$nRel))
   args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
   native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
+}
+
+# The arguments of the two-mode search (twoModeSearch) from cluster numbers
+# `codes` of a two-mode problem searched natively (problem.R): its values,
+# the candidate arrays of its kr x kc blocks and the partition of all its
+# units, as for optPar.
+two_mode_args <- function(codes, problem) {
+  start <- partition_arrays(codes, problem$k)
+  c(two_mode_problem_args(problem$M, problem$arrays),
+    list(nRowClu = problem$kr, nColClu = problem$k - problem$kr, cluSize = start$size,
+         parArr = start$arr, moveAllowed = problem$move_allowed,
+         minUnits = problem$min_units, maxUnits = problem$max_units,
+         several = as.integer(problem$method == "several")))
+}
+
+# The values and candidate arrays as the two-mode search takes them.
+two_mode_problem_args <- function(M, arrays) {
+  d <- dim(M)
+  c(list(M = M, nr = d[1], nc = d[2]), arrays[names(arrays) != "nRel"], list(nRel = d[3]))
+}
+
+# Calls .Call entry `entry` of the two-mode search with the named list
+# `args`, integers and doubles as it reads them; .Call copies nothing, and
+# arguments of their type are not copied either.
+two_mode_call <- function(entry, args) {
+  reals <- c("M", "candPreSpecVal", "candWeight")
+  for (a in names(args)) {
+    type <- if (a %in% reals) "double" else "integer"
+    if (typeof(args[[a]]) != type) storage.mode(args[[a]]) <- type
+  }
+  .Call(entry, args, PACKAGE = "quorvaneOld")
+}
+
+# Whether the two-mode search evaluates every trial on the values M
+# (nr x nc x nRel) with the candidate arrays of a two-mode model of kr x kc
+# blocks from sums.
+native_two_mode_summarised <- function(M, arrays, kr, kc) {
+  two_mode_call("twoModeSummarised",
+                c(two_mode_problem_args(M, arrays), list(nRowClu = kr, nColClu = kc)))
+}
+
+# The two-mode search (twoModeSearch) on the list `args` (two_mode_args,
+# with parVec, maxBest and bestParVecs for "several"); its results under
+# the names of optPar's and optParMulti's.
+native_two_mode_search <- function(args) {
+  res <- two_mode_call("twoModeSearch", args)
+  names(res)[match(c("cluSize", "parArr"), names(res))] <- c("rowCluSize", "rowParArr")
+  res
 }
 
 # A regular-equivalence routine on M (n x n x nRel values, or the two

@@ -1,9 +1,11 @@
 # The search problem of a fit: the network, model and limits as the native
-# search sees them. The search runs on one-mode networks, so a two-mode
-# network of nr row and nc column units is embedded as one network of
-# nr + nc units (rows first) with kr + kc clusters (row clusters first),
-# where units move only among the clusters of their own kind. Everything
-# that knows this embedding lives here.
+# search sees them. The partition of a two-mode network of nr row and nc
+# column units is that of nr + nc units (rows first) in kr + kc clusters
+# (row clusters first), where units move only among the clusters of their
+# own kind. The two-mode search runs on the nr x nc values where it
+# evaluates every trial from sums (native_problem); otherwise the network
+# is embedded in a one-mode network of nr + nc units. Everything that knows
+# these codes and the embedding lives here.
 
 # k: c(rows =, cols =) clusters (the same count twice for one-mode);
 # values: the network as the criterion sees it (model_network).
@@ -11,7 +13,8 @@ search_problem <- function(net, k, model, values, opts) {
   two_mode <- net$two_mode
   n <- if (two_mode) net$nr + net$nc else net$nr
   K <- if (two_mode) k[["rows"]] + k[["cols"]] else k[["rows"]]
-  if (as.double(n) * K > native_limit || as.double(n) * n * net$nRel > native_limit) {
+  # The embedding of a two-mode network is checked where it is made.
+  if (as.double(n) * K > native_limit || as.double(net$nr) * net$nc * net$nRel > native_limit) {
     stop_arg("network", "is too large")
   }
   # "several" stores its best partitions in one vector of n x max_best.
@@ -29,16 +32,44 @@ search_problem <- function(net, k, model, values, opts) {
 }
 
 # The network, candidate arrays and allowed moves the native search sees.
+# A two-mode problem whose trials the two-mode search evaluates from sums
+# is searched on its own values (two_mode_native); any other is embedded.
 native_problem <- function(problem, values, model) {
   if (!problem$two_mode) {
     return(list(M = values, arrays = blockmodel_arrays(model),
                 move_allowed = rep(1L, problem$k^2)))
   }
+  arrays <- blockmodel_arrays(model)
+  if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
+    # Off a grid the search runs on other values than the criterion's.
+    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays)
+    # Binary errors of whole weights are whole numbers, whose sum is the
+    # same in any order of the blocks.
+    whole <- all(arrays$relApproach == approach_codes[["bin"]]) &&
+      !any(arrays$candType == block_types[["avg"]]) &&
+      all(arrays$candWeight == round(arrays$candWeight))
+    return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
+                two_mode_native = TRUE, own_crit = own_crit, whole_crit = own_crit && whole))
+  }
+  embedded_problem(problem, values, model)
+}
+
+# The embedded network, candidate arrays and allowed moves of a two-mode
+# problem, which the one-mode search searches.
+embedded_problem <- function(problem, values, model) {
+  if (as.double(problem$n) * problem$n * model$nRel > native_limit) {
+    stop_arg("network", "is too large")
+  }
   M <- array(0, c(problem$n, problem$n, model$nRel))
   M[seq_len(problem$nr), problem$nr + seq_len(problem$n - problem$nr), ] <- values
-  kind <- cluster_kinds(problem)
   list(M = M, arrays = blockmodel_arrays(embedded_model(model)),
-       move_allowed = as.integer(outer(kind, kind, "==")))
+       move_allowed = side_moves(problem))
+}
+
+# The moves a two-mode search allows: between clusters of one kind.
+side_moves <- function(problem) {
+  kind <- cluster_kinds(problem)
+  as.integer(outer(kind, kind, "=="))
 }
 
 # The one-mode model of a two-mode model embedded in a network of row units
@@ -111,4 +142,19 @@ canonical_crit <- function(codes, problem) {
   p <- split_codes(codes, problem)
   k <- cluster_counts(problem)
   native_crit(e$M, e$arrays, p$rows, k$rows, p$cols, k$cols)$crit
+}
+
+# The criterion of every partition a start found (canonical codes, see
+# fit_one_start): the two-mode search's own for its final partition where
+# that kept its cluster numbers and the search ran on the criterion's
+# values, since it forms the criterion from exact sums as
+# evaluate_blockmodel does cell by cell, in the same order of the blocks;
+# in any order where the errors are whole numbers (whole_crit), and then
+# also for the partitions tied with it. Otherwise canonical_crit.
+found_crits <- function(found, out, problem) {
+  vapply(found, function(codes) {
+    if (isTRUE(problem$whole_crit) ||
+        (isTRUE(problem$own_crit) && identical(codes, out$found[[1]]))) return(out$crit)
+    canonical_crit(codes, problem)
+  }, double(1))
 }

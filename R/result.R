@@ -1,11 +1,11 @@
 # The results: the blockmodel of a partition (evaluate_blockmodel), the fit
 # built from what the starts found, and what the starts say about the fit.
 
-# The blockmodel object of a network, a model and a parsed partition.
-blockmodel_result <- function(net, model, part) {
+# The blockmodel object of a network, a model and a parsed partition;
+# values: the network as the criterion sees it, if at hand.
+blockmodel_result <- function(net, model, part, values = model_network(net$M, model)) {
   kr <- part$rows$k; kc <- part$cols$k
   arrays <- blockmodel_arrays(model)
-  values <- model_network(net$M, model)
   res <- native_crit(values, arrays, part$rows$codes, kr, part$cols$codes, kc)
   dims <- c(kr, kc, net$nRel)
   q_order <- c(2L, 3L, 1L)  # from relation x row cluster x column cluster
@@ -59,7 +59,7 @@ fit_result <- function(net, model, problem, searched, opts) {
   found <- utils::head(unique(found), opts$max_best)
   if (!length(found)) found <- list(results[[1]]$found[[1]])
   units <- list(rows = net$rows, cols = net$cols)
-  fit <- blockmodel_result(net, model, parsed_codes(found[[1]], problem))
+  fit <- blockmodel_result(net, model, parsed_codes(found[[1]], problem), problem$eval$M)
   fit$best_partitions <- lapply(found, fit_partition, problem = problem, units = units)
   fit$n_reached <- sum(reached)
   fit$n_starts <- length(tasks)

@@ -90,7 +90,7 @@ fit_one_start <- function(task, problem) {
     if (problem$method == "several") out <- settle_ties(out, problem)
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
-  list(found = found, crit = vapply(found, canonical_crit, double(1), problem = problem),
+  list(found = found, crit = found_crits(found, out, problem),
        passes = out$passes, ties = out$ties)
 }
 

@@ -21,10 +21,11 @@ start_tasks <- function(net, problem, model, limits, opts) {
 
 # The memory a fit needs, before anything of it is allocated: the measured
 # peak of its kind (memory_copies) in dense copies of the network it
-# searches; a partition for every start it keeps (under a time limit only
-# for the first round: how many more run is not known); and, while a start
-# of "several" runs, three copies of its vector of best partitions on every
-# local worker (the argument, the copy .C makes, the matrix read from it).
+# searches (network_bytes); a partition for every start it keeps (under a
+# time limit only for the first round: how many more run is not known);
+# and, while a start of "several" runs, three copies of its vector of best
+# partitions on every local worker (the argument, the copy .C makes, the
+# matrix read from it).
 # A refusal names the argument behind the largest of the three.
 check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
   n <- problem$n
@@ -37,7 +38,7 @@ check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
   kept <- if (is.null(opts$time_limit)) n_asked else min(n_asked, opts$backend$workers)
   units <- if (net$two_mode) sprintf("%d x %d units", net$nr, net$nc) else counted(n, "unit")
   parts <- list(
-    list(bytes = 8 * as.double(n) * n * net$nRel * memory_copies[[kind]], arg = "network",
+    list(bytes = network_bytes(net, problem, kind, opts$structured), arg = "network",
          what = paste("a fit of", units)),
     list(bytes = (4 * as.double(n) + 2048) * kept, arg = if (given) "starts" else "n_starts",
          what = sprintf("%s on %s", counted(n_asked, "start"), counted(n, "unit"))),
@@ -49,6 +50,20 @@ check_fit_memory <- function(net, problem, model, opts, n_asked, given) {
   bytes <- vapply(parts, `[[`, double(1), "bytes")
   top <- parts[[which.max(bytes)]]
   check_memory(sum(bytes), top$arg, top$what)
+}
+
+# The peak of a fit of kind `kind` in dense copies of the network it
+# searches: a two-mode network searched on its own values (problem.R; its
+# final search too, when values off a grid are searched on one) counts
+# copies of its nr x nc values, and with structured starts the distances
+# between its rows and between its columns.
+network_bytes <- function(net, problem, kind, structured) {
+  native <- isTRUE(problem$two_mode_native) &&
+    (is.null(problem$exact) || isTRUE(problem$exact$two_mode_native))
+  if (!native) return(8 * as.double(problem$n) * problem$n * net$nRel * memory_copies[[kind]])
+  8 * (as.double(net$nr) * net$nc * net$nRel * memory_copies[["fit_two_mode_native"]] +
+         if (structured) (as.double(net$nr)^2 + as.double(net$nc)^2) *
+           memory_copies[["two_mode_distances"]] else 0)
 }
 
 # Random starts by default: 50, and more where starts are cheap, since a

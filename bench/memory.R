@@ -77,6 +77,14 @@ if (nzchar(lib)) .libPaths(c(lib, .libPaths()))
 embedding <- ifelse(grepl("two_mode", names(calls)), 4, 1)
 counted <- quorvane:::memory_copies[entry[names(calls)]] * embedding
 names(counted) <- names(calls)
+# Two-mode fits of null and complete blocks search the n x n values
+# themselves: copies of them, and with structured starts the distances of
+# the n rows and of the n columns.
+copies <- quorvane:::memory_copies
+if (!is.null(copies["fit_two_mode_native"]) && !is.na(copies["fit_two_mode_native"])) {
+  counted[["fit_two_mode"]] <- copies[["fit_two_mode_native"]] + 2 * copies[["two_mode_distances"]]
+  counted[["fit_two_mode_plain"]] <- copies[["fit_two_mode_native"]]
+}
 before <- c(network = 4, evaluate = 8, regular = 10, planted = 5)
 previously <- ifelse(grepl("^fit", names(calls)), 18, before[sub("_.*", "", entry[names(calls)])]) *
   embedding

@@ -125,8 +125,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     network its embedding of \eqn{n_r + n_c}{nr + nc} units): 17 with
     structured starts, 19 when they include regular equivalence, 8 without
     them (10 for \code{"several"}), 4.5 and 2.5 for a two-mode network with
-    and without them; a partition for every start (under a time limit
-    only for the first round of starts); and for \code{"several"} three
+    and without them; a two-mode network searched on its own values (see
+    Details) counts 10 copies of them, and with structured starts 3 copies
+    of \eqn{n_r^2 + n_c^2}{nr^2 + nc^2} cells; a partition for every start
+    (under a time limit only for the first round of starts); and for \code{"several"} three
     vectors of \code{max_best} partitions for every local worker. The
     refusal names the argument behind the largest part (the network,
     \code{n_starts} or \code{max_best}). \code{FALSE} (or
@@ -134,13 +136,20 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     that then runs out of memory stops with R's error.}
 }
 \details{
-  The native optimisers work on one-mode networks. A two-mode network of
-  \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is embedded in a one-mode
-  network of \eqn{n_r + n_c}{nr + nc} units with row clusters and column
-  clusters, moves and exchanges are allowed only between clusters of the
-  same kind, and all blocks other than those of a row cluster and a column
-  cluster are do-not-care blocks. The embedding gives exactly the criterion
-  of the two-mode partition.
+  A two-mode network of \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is
+  searched as a partition of its \eqn{n_r + n_c}{nr + nc} units into row
+  clusters and column clusters: moves and exchanges are allowed only
+  between clusters of the same kind. Where every block type is null,
+  complete, average or do-not-care (sums of squares under homogeneity), or
+  of any type under the binary approach, and the tie values lie on a grid
+  that the search's sums hold exactly, the search evaluates its trials on
+  the \eqn{n_r \times n_c}{nr x nc} values alone, and a start's criterion
+  is the search's own. Otherwise the network is embedded in a one-mode
+  network of \eqn{n_r + n_c}{nr + nc} units whose blocks between two row or
+  two column clusters are do-not-care blocks, which the one-mode search
+  searches. Both searches try the same neighbours in the same order and
+  give the same result for a seed; the embedding gives exactly the
+  criterion of the two-mode partition.
 
   Criterion values are compared after evaluating every final partition as
   \code{\link{evaluate_blockmodel}} does (units of a cluster in ascending

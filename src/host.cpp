@@ -1,6 +1,7 @@
 #include "host.h"
 
 #include <cstdarg>
+#include <cstring>
 
 #define R_NO_REMAP
 #include <R.h>
@@ -8,6 +9,8 @@
 #include <R_ext/Random.h>
 #include <R_ext/Utils.h>
 #include <Rinternals.h>
+
+#include "optimisation/two_mode.h"
 
 namespace quorvane::host {
 
@@ -63,3 +66,138 @@ void reportFailure(const char* entry, const char* failure) {
 }
 
 }  // namespace quorvane::host
+
+// ---- .Call entries ------------------------------------------------------
+// Each takes one named list of vectors; an element missing, of another type
+// or of another length than the others imply is refused with an R error
+// before any work starts.
+
+namespace {
+
+SEXP element(SEXP list, const char* name) {
+    SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+    for (R_xlen_t e = 0; e < Rf_xlength(list); ++e)
+        if (std::strcmp(CHAR(STRING_ELT(names, e)), name) == 0) return VECTOR_ELT(list, e);
+    Rf_error("%s is missing", name);
+}
+
+SEXP checked(SEXP list, const char* name, SEXPTYPE type, double length) {
+    SEXP x = element(list, name);
+    if (static_cast<SEXPTYPE>(TYPEOF(x)) != type || static_cast<double>(Rf_xlength(x)) != length)
+        Rf_error("%s must be %s of length %.0f", name,
+                 type == INTSXP ? "an integer vector" : "a double vector", length);
+    return x;
+}
+int* ints(SEXP list, const char* name, double length) {
+    return INTEGER(checked(list, name, INTSXP, length));
+}
+double* reals(SEXP list, const char* name, double length) {
+    return REAL(checked(list, name, REALSXP, length));
+}
+int count(SEXP list, const char* name) {
+    const int v = *ints(list, name, 1);
+    if (v == NA_INTEGER || v < 0) Rf_error("%s must be a count", name);
+    return v;
+}
+
+// The values and candidate table of a two-mode problem (see two_mode.h).
+struct TwoModeProblem {
+    const double* M;
+    int nr, nc, nRel, kr, kc;
+    quorvane::Candidates candidates;
+};
+
+TwoModeProblem twoModeProblem(SEXP args) {
+    if (TYPEOF(args) != VECSXP) Rf_error("the arguments must be a list");
+    TwoModeProblem p{};
+    p.nr = count(args, "nr");
+    p.nc = count(args, "nc");
+    p.nRel = count(args, "nRel");
+    p.kr = count(args, "nRowClu");
+    p.kc = count(args, "nColClu");
+    const int maxCand = count(args, "maxCand");
+    const double blockRels = static_cast<double>(p.kr) * p.kc * p.nRel;
+    const double slots = blockRels * maxCand;
+    p.M = reals(args, "M", static_cast<double>(p.nr) * p.nc * p.nRel);
+    p.candidates = quorvane::candidatesOf(
+        ints(args, "relDiag", p.nRel), ints(args, "relApproach", p.nRel),
+        &maxCand, ints(args, "nCand", blockRels), ints(args, "candType", slots),
+        ints(args, "jointTypes", 1), ints(args, "candRegFun", slots),
+        ints(args, "relHomFun", p.nRel), ints(args, "candUsePreSpecVal", slots),
+        reals(args, "candPreSpecVal", slots), reals(args, "candWeight", slots));
+    return p;
+}
+
+// A copy of element `name` of args, as the list `out` returns it.
+SEXP output(SEXP args, SEXP out, int at, const char* name) {
+    SEXP copy = Rf_duplicate(element(args, name));
+    SET_VECTOR_ELT(out, at, copy);
+    return copy;
+}
+
+}  // namespace
+
+// Whether the two-mode search evaluates every trial of the problem from its
+// sums (TRUE or FALSE).
+extern "C" SEXP twoModeSummarised(SEXP args) {
+    const TwoModeProblem p = twoModeProblem(args);
+    bool summed = false;
+    const char* failure = quorvane::host::tryRun([&] {
+        summed = quorvane::twomode::summarised(p.M, p.nr, p.nc, p.nRel, p.kr, p.kc,
+                                               p.candidates);
+    });
+    if (failure != nullptr) quorvane::host::reportFailure("twoModeSummarised", failure);
+    return Rf_ScalarLogical(summed);
+}
+
+// The two-mode search from the partition of args: a list of the final
+// cluSize and parArr, parVec and bestParVecs (only for several, which
+// takes them as arguments too), crit, nBest and nPasses.
+extern "C" SEXP twoModeSearch(SEXP args) {
+    const TwoModeProblem p = twoModeProblem(args);
+    const double n = static_cast<double>(p.nr) + p.nc, K = static_cast<double>(p.kr) + p.kc;
+    const int several = *ints(args, "several", 1);
+    const int maxBest = several != 0 ? count(args, "maxBest") : 0;
+    quorvane::twomode::Search s{p.M, p.nr, p.nc, p.nRel, p.kr, p.kc, p.candidates,
+                                ints(args, "moveAllowed", K * K), count(args, "minUnits"),
+                                count(args, "maxUnits"), several != 0, maxBest,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr};
+    ints(args, "cluSize", K);
+    ints(args, "parArr", n * K);
+    if (several != 0) {
+        ints(args, "parVec", n);
+        ints(args, "bestParVecs", n * maxBest);
+    }
+    const char* names[] = {"cluSize", "parArr", "parVec", "bestParVecs", "crit", "nBest",
+                           "nPasses"};
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 7));
+    SEXP outNames = PROTECT(Rf_allocVector(STRSXP, 7));
+    for (int e = 0; e < 7; ++e) SET_STRING_ELT(outNames, e, Rf_mkChar(names[e]));
+    Rf_setAttrib(out, R_NamesSymbol, outNames);
+    s.cluSize = INTEGER(output(args, out, 0, "cluSize"));
+    s.parArr = INTEGER(output(args, out, 1, "parArr"));
+    if (several != 0) {
+        s.parVec = INTEGER(output(args, out, 2, "parVec"));
+        s.bestParVecs = INTEGER(output(args, out, 3, "bestParVecs"));
+    }
+    SEXP crit = Rf_allocVector(REALSXP, 1);
+    SET_VECTOR_ELT(out, 4, crit);
+    SEXP nBest = Rf_allocVector(INTSXP, 1);
+    SET_VECTOR_ELT(out, 5, nBest);
+    SEXP nPasses = Rf_allocVector(INTSXP, 1);
+    SET_VECTOR_ELT(out, 6, nPasses);
+    s.crit = REAL(crit);
+    s.nBest = INTEGER(nBest);
+    s.nPasses = INTEGER(nPasses);
+    *s.crit = 0.0;
+    *s.nBest = *s.nPasses = 0;
+    const char* refusal = nullptr;
+    const char* failure =
+        quorvane::host::tryRun([&] { refusal = quorvane::twomode::refusal(s); });
+    if (failure == nullptr && refusal != nullptr) quorvane::host::raiseError("twoModeSearch", refusal);
+    if (failure == nullptr) failure = quorvane::twomode::run(s);
+    if (failure != nullptr) quorvane::host::reportFailure("twoModeSearch", failure);
+    UNPROTECT(2);
+    return out;
+}

@@ -1,0 +1,62 @@
+// The native search of a two-mode network: nr row units and nc column units
+// in kr row and kc column clusters, each unit moving only among the
+// clusters of its own side, on the nr x nc values alone.
+//
+// The partition is held as the one-mode search holds a partition of
+// nr + nc units (rows first) into kr + kc clusters (row clusters first),
+// with moves allowed only within a side: its neighbours are tried in the
+// same order and with the same random draws. Every trial is evaluated from
+// maintained sums and counts of non-null lines of the nr x nc values, where
+// those give the bits of the cell-by-cell criterion (summarised); blocks
+// between two row or two column clusters do not exist and add nothing.
+#pragma once
+
+#include "optimisation/criterion.h"
+
+namespace quorvane::twomode {
+
+// The values (nr x nc x nRel), the candidate table of the kr x kc blocks,
+// and the search: its partition of nr + nc units into kr + kc clusters in
+// array form (rows of every column nr + nc), the moves allowed between
+// them (element c1 * (kr + kc) + c2), the size limits and the method.
+struct Search {
+    const double* M;
+    int nr, nc, nRel, kr, kc;
+    Candidates candidates;
+    const int* moveAllowed;
+    int minUnits, maxUnits;
+    bool several;  // best neighbour keeping ties (else first improvement)
+    int maxBest;   // columns of bestParVecs (several)
+    // In: the starting partition; out: the final one, as the one-mode
+    // optimisers leave theirs (cluSize, parArr; parVec and bestParVecs of
+    // the best partitions for several), its criterion, the ties and passes.
+    int* cluSize;
+    int* parArr;
+    int* parVec;
+    int* bestParVecs;
+    double* crit;
+    int* nBest;
+    int* nPasses;
+};
+
+// Whether every trial of a search of these values and candidates is
+// evaluated from the sums exactly as the one-mode search of the embedded
+// network (nr + nc units, values between row and column units, do-not-care
+// blocks elsewhere) evaluates it from its summaries: null, complete,
+// average and do-not-care blocks (sums of squares under homogeneity), the
+// functional, regular, row- and column-regular types of the binary
+// approach, the plain diagonal mode, and the bounds of those summaries on
+// the embedded network. A code out of range gives false.
+bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
+                const Candidates& candidates);
+
+// A refusal of the arguments (a partition that does not list every unit
+// once on its own side, values the sums do not take), or nullptr.
+const char* refusal(const Search& search);
+
+// Runs the search between fetching and storing R's random-number state.
+// Returns nullptr, or the failure (see host::tryRun) once all memory of the
+// search has been released.
+const char* run(const Search& search);
+
+}  // namespace quorvane::twomode

@@ -1,0 +1,152 @@
+# The two-mode search on the nr x nc values, against the one-mode search of
+# the embedded network (nr + nc units, do-not-care blocks between units of
+# one kind), which two-mode fits used before: the same partitions, passes,
+# ties and criteria from the same random-number state.
+
+# The search problem of a two-mode fit as fit_blockmodel builds it, and the
+# same problem embedded.
+two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
+                              min_units = 1L, max_units = NULL, incremental = TRUE) {
+  net <- quorvane:::as_network(M, two_mode = TRUE)
+  settings <- utils::modifyList(
+    quorvane:::model_arguments(blocks, approach, 0, "plain", NULL, 1, "max", "ss", "own",
+                               FALSE),
+    list(...))
+  model <- quorvane:::build_model(net, k[1], k[2], settings)
+  opts <- list(method = method, incremental = incremental, min_units = min_units,
+               max_units = max_units, max_best = 4L)
+  values <- quorvane:::model_network(net$M, model)
+  problem <- quorvane:::search_problem(net, c(rows = k[1], cols = k[2]), model, values, opts)
+  native <- c("M", "arrays", "move_allowed", "two_mode_native", "own_crit")
+  embedded <- c(problem[setdiff(names(problem), native)],
+                quorvane:::embedded_problem(problem, values, model))
+  list(native = problem, embedded = embedded)
+}
+
+# Searches of both problems from random partitions, each from the same
+# random-number state; returns both, with every found partition's criterion.
+search_both <- function(problems, seed, starts = 3) {
+  lapply(problems, function(problem) {
+    quorvane:::with_seed(seed, lapply(seq_len(starts), function(s) {
+      codes <- quorvane:::random_codes(problem)
+      out <- quorvane:::native_search(codes, problem)
+      out$crit <- vapply(out$found, quorvane:::canonical_crit, double(1), problem = problem)
+      out
+    }))
+  })
+}
+
+two_mode_values <- function(nr, nc, seed, levels = 0:1) {
+  quorvane:::with_seed(seed, matrix(sample(levels, nr * nc, TRUE), nr, nc))
+}
+
+test_that("two-mode searches of structural and binary line types run natively, as embedded", {
+  counts <- function(seed) two_mode_values(9 + seed, 14 - seed, seed, c(0, 0, 1, 2, 4))
+  cases <- list(
+    list(two_mode_values(10, 13, 1), c(2, 3), c("nul", "com"), "bin"),
+    list(two_mode_values(12, 7, 2), c(3, 2), c("nul", "com", "avg"), "bin", prespec = 0.5),
+    list(counts(1), c(2, 3), c("nul", "com"), "val", prespec = 2),
+    list(counts(2), c(3, 3), c("nul", "com", "avg"), "val", prespec = 1.5),
+    list(counts(3), c(2, 2), c("nul", "com"), "hom"),
+    list(counts(4), c(2, 3), c("com", "avg"), "hom", centre = "prespec", prespec = 1),
+    list(counts(1), c(3, 2), c("nul", "com"), "hom", centre = "zero"),
+    list(counts(2), c(2, 3), c("nul", "com"), "hom", centre = "larger", prespec = 9),
+    list(two_mode_values(10, 13, 3), c(2, 3), c("nul", "com"), "bin",
+         weights = c(nul = 1, com = 0.75)),
+    list(two_mode_values(11, 9, 4), c(2, 2), c("nul", "com"), "bin", min_units = 2L,
+         max_units = 7L),
+    list(two_mode_values(11, 9, 5), c(3, 2), c("nul", "com"), "bin", incremental = FALSE),
+    list(array(c(counts(1), two_mode_values(10, 13, 6)), c(10, 13, 2)), c(2, 3),
+         c("nul", "com"), c("val", "bin"), prespec = 2),
+    list(array(c(two_mode_values(10, 13, 7), two_mode_values(10, 13, 8)), c(10, 13, 2)),
+         c(2, 2), c("nul", "com"), "bin", joint = TRUE),
+    list(two_mode_values(12, 15, 9), c(2, 3), c("nul", "reg"), "bin"),
+    list(two_mode_values(14, 9, 10), c(3, 2), c("nul", "cfn", "rfn"), "bin"),
+    list(two_mode_values(11, 13, 11), c(3, 3), c("com", "cre", "rre"), "bin",
+         weights = c(com = 1, cre = 0.5, rre = 1.5)),
+    list(counts(3) - 1, c(2, 3), c("nul", "reg", "com"), "bin", threshold = -0.5),
+    list(array(c(counts(1), two_mode_values(10, 13, 12)), c(10, 13, 2)), c(3, 2),
+         c("nul", "reg"), "bin"))
+  for (method in c("first", "several")) {
+    for (i in seq_along(cases)) {
+      args <- cases[[i]]
+      problems <- do.call(two_mode_problems, c(args, list(method = method)))
+      info <- paste(method, i)
+      expect_true(isTRUE(problems$native$two_mode_native), info = info)
+      expect_identical(dim(problems$native$M)[1:2], dim(args[[1]])[1:2], info = info)
+      both <- search_both(problems, seed = i)
+      expect_identical(both$native, both$embedded, info = info)
+    }
+  }
+})
+
+test_that("two-mode searches of other block types or measures stay embedded", {
+  counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
+  for (args in list(list(c("nul", "com", "cre"), "val"), list(c("nul", "reg"), "hom"),
+                    list(c("nul", "com"), "hom", deviation = "ad"))) {
+    problems <- do.call(two_mode_problems, c(list(counts, c(2, 3)), args))
+    expect_null(problems$native$two_mode_native, info = args[[2]])
+    expect_identical(dim(problems$native$M)[1:2], c(22L, 22L), info = args[[2]])
+  }
+  # Values the sums do not hold exactly are searched on a grid, natively,
+  # and finally searched from once more on the original values, embedded.
+  problems <- two_mode_problems(counts * pi, c(2, 3), c("nul", "com"), "val", prespec = 2)
+  expect_true(problems$native$two_mode_native)
+  expect_false(problems$native$own_crit)
+  expect_null(problems$native$exact$two_mode_native)
+})
+
+test_that("a two-mode fit gives the criteria that evaluate_blockmodel gives, on any workers", {
+  M <- two_mode_values(24, 30, 11, c(0, 0, 1, 3))
+  models <- list(list(approach = "val", prespec = 2),
+                 list(blocks = c("nul", "reg", "com"), method = "several"))
+  for (model in models) {
+    fits <- lapply(c(1, 2), function(cores) {
+      do.call(fit_blockmodel, c(list(M, c(3, 2), seed = 4, n_starts = 6, cores = cores,
+                                     progress = FALSE, keep_starts = TRUE), model))
+    })
+    same <- function(fit) fit[!names(fit) %in% c("settings", "call")]
+    expect_identical(same(fits[[1]]), same(fits[[2]]))
+    fit <- fits[[1]]
+    settings <- model[names(model) != "method"]
+    evaluate <- function(p) do.call(evaluate_blockmodel, c(list(M, p), settings))$crit
+    expect_identical(fit$crit, evaluate(fit$partition))
+    for (s in seq_len(nrow(fit$starts))) {
+      expect_identical(fit$starts$crit[s], evaluate(fit$starts$partition[[s]]), info = s)
+    }
+    for (p in fit$best_partitions) expect_identical(evaluate(p), fit$crit)
+  }
+})
+
+test_that("the two-mode search refuses a partition across its sides", {
+  problems <- two_mode_problems(two_mode_values(6, 8, 12), c(2, 2), c("nul", "com"), "bin")
+  problem <- problems$native
+  args <- quorvane:::two_mode_args(c(1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4), problem)
+  expect_silent(quorvane:::native_two_mode_search(args))
+  across <- args
+  across$parArr[1] <- 13L  # a column unit listed in a row cluster
+  expect_error(quorvane:::native_two_mode_search(across), "twoModeSearch: parArr")
+  short <- args
+  short$cluSize <- short$cluSize[-1]
+  expect_error(quorvane:::native_two_mode_search(short), "cluSize must be")
+  wrong <- args
+  wrong$relDiag <- 1L  # two-mode blocks have no diagonal
+  expect_error(quorvane:::native_two_mode_search(wrong), "not searched from sums")
+})
+
+test_that("the memory check counts a two-mode fit on its own values", {
+  skip_on_os(c("windows", "mac"))
+  # Under a limit of about 1.5 GB, the embedding of 50 + 10,000 units would
+  # be refused (2.5 copies of 10,050^2 cells, 2 GB); the fit of the 50 x
+  # 10,000 values needs a few megabytes. Its structured starts would need
+  # the distances of the 10,000 columns.
+  out <- native_in_child(c(
+    "try_call <- function(expr) cat(tryCatch({ expr; 'done' }, error = conditionMessage), '\\n')",
+    "set.seed(1); m <- matrix(rbinom(5e5, 1, 0.1), 50)",
+    "try_call(suppressWarnings(fit_blockmodel(m, c(2, 1), n_starts = 1, structured = FALSE,",
+    "                                         seed = 1)))",
+    "try_call(fit_blockmodel(m, c(2, 1), n_starts = 1, seed = 1))"),
+    limit_kb = 1500000)
+  expect_identical(out[1], "done ")
+  expect_match(out[2], "`network` asks for a fit of 50 x 10000 units, which needs 2.2[0-9] GB")
+})
