@@ -158,7 +158,9 @@ search_grid <- function(values, model) {
 # those, keeping the problem on the original values for the final search
 # (problem$exact); problem$evaluation says which, and why not.
 grid_problem <- function(problem, values, model) {
-  exact <- c(problem, native_problem(problem, values, model))
+  # Its trials are evaluated cell by cell where bounds from floating sums of
+  # the values do not decide them, which gives the same results.
+  exact <- c(problem, native_problem(problem, values, model), list(screened = TRUE))
   grid <- search_grid(values, model)
   if (!is.null(grid$values)) {
     gridded <- c(problem, native_problem(problem, grid$values, grid$model))

@@ -28,9 +28,9 @@ native_parameters <- local({
     parVec2Arr = "n k cluSize parArr parVec",
     critFun = paste(problem, "rowParArr colParArr", model, "changedRowClu changedColClu",
                     candidates, "candWeight"),
-    optPar = first, optParCellwise = first,
+    optPar = first, optParCellwise = first, optParScreened = first,
     evaluatedFromSummaries = paste(first, "fromSummaries"),
-    optParMulti = several, optParMultiCellwise = several,
+    optParMulti = several, optParMultiCellwise = several, optParMultiScreened = several,
     updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
                           "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
                           "dstBestErr dstCandErr dstCrit"),
@@ -72,8 +72,15 @@ native_args <- function(entry, args) {
 # Calls entry point `entry` with the named list `args` (see native_args);
 # returns what .C returns, the list of all arguments with outputs filled in.
 native_call <- function(entry, args, NAOK = FALSE) {
+  if (entry %in% native_through_call) {
+    return(.Call(paste0(entry, "Call"), native_args(entry, args), PACKAGE = "quorvaneOld"))
+  }
   do.call(.C, c(list(entry), native_args(entry, args), NAOK = NAOK, PACKAGE = "quorvaneOld"))
 }
+
+# Entry points reached through .Call, which passes their arguments as .C
+# would and returns them the same way.
+native_through_call <- c("optParScreened", "optParMultiScreened")
 
 # Array form of a partition given as cluster numbers 1..k: one column of n
 # entries per cluster listing its units (0-based) in ascending order.
@@ -176,15 +183,21 @@ native_search <- function(codes, problem) {
   n <- problem$n
   two_mode <- isTRUE(problem$two_mode_native)
   args <- if (two_mode) two_mode_args(codes, problem) else search_args(codes, problem)
+  # Screened: trials that bounds do not decide are evaluated cell by cell.
+  screened <- if (isTRUE(problem$screened)) "Screened" else ""
   if (problem$method == "first") {
-    res <- if (two_mode) native_two_mode_search(args) else native_call("optPar", args)
+    res <- if (two_mode) native_two_mode_search(args) else {
+      native_call(paste0("optPar", screened), args)
+    }
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
     several <- c(args, list(parVec = codes - 1L, maxBest = problem$max_best,
                             bestParVecs = vecs))
-    res <- if (two_mode) native_two_mode_search(several) else native_call("optParMulti", several)
+    res <- if (two_mode) native_two_mode_search(several) else {
+      native_call(paste0("optParMulti", screened), several)
+    }
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)

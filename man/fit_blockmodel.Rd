@@ -282,16 +282,22 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   the homogeneity approach keep about 11 bits of the values for 100 units,
   4 for 1000. Every start's
   criterion is still that of its partition on the original values, and the
-  best partition of the search is finally searched from once more, with
-  every trial evaluated cell by cell on the original values. The fit's
+  best partition of the search is finally searched from once more on the
+  original values, with the results of evaluating every trial cell by cell:
+  a trial is first measured from floating sums of the original values
+  (block totals, sums of squares and of shortfalls, kept afresh for every
+  pass) and exact line maxima, as a lower bound of its cell-by-cell
+  criterion with the rounding errors of both counted in; a trial whose
+  bound exceeds the criterion of the partition it changes is rejected, and
+  only the others are read cell by cell. The fit's
   partition is therefore a local optimum of the original problem (no move
   or exchange improves its criterion as \code{\link{evaluate_blockmodel}}
   computes it), and its \code{crit} is the one
   \code{\link{evaluate_blockmodel}} gives for it, bit for bit. That final
-  search costs at least one pass over all moves and exchanges evaluated
-  cell by cell, about \eqn{n^4/k}{n^4 / k} cell reads, which beyond some
-  hundred units takes longer than the search on the grid; it runs also
-  when \code{time_limit} has ended the starts. It draws from stream
+  search costs about one pass of the search on the grid where the bounds
+  decide its trials (at 1000 units a few per cent of a default fit); it
+  runs also when \code{time_limit} has ended the starts. Fits that have to
+  evaluate every trial cell by cell search the same way. It draws from stream
   \code{n_starts + 1} of the seed, so the result does not depend on the
   workers either. \code{settings$fit$evaluation} of
   the result says which evaluation the search used (\code{"summaries"},

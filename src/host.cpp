@@ -1,7 +1,10 @@
 #include "host.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #define R_NO_REMAP
 #include <R.h>
@@ -10,6 +13,7 @@
 #include <R_ext/Utils.h>
 #include <Rinternals.h>
 
+#include "optimisation.h"
 #include "optimisation/two_mode.h"
 
 namespace quorvane::host {
@@ -201,3 +205,60 @@ extern "C" SEXP twoModeSearch(SEXP args) {
     UNPROTECT(2);
     return out;
 }
+
+// ---- .C entry points through .Call ---------------------------------------
+
+namespace {
+
+// An argument of an entry point that takes pointers to vector data: an
+// element of an R list, converted to the pointer type of its parameter.
+struct VectorData {
+    SEXP x;
+    template <class T>
+    static bool fits(SEXP x) {
+        return TYPEOF(x) == (std::is_same_v<std::remove_const_t<T>, double> ? REALSXP : INTSXP);
+    }
+    template <class T>
+    operator T*() const {
+        if constexpr (std::is_same_v<std::remove_const_t<T>, double>)
+            return REAL(x);
+        else
+            return INTEGER(x);
+    }
+};
+
+template <class... P, std::size_t... I>
+bool argumentsFit(SEXP args, std::index_sequence<I...>) {
+    return (VectorData::fits<std::remove_pointer_t<P>>(VECTOR_ELT(args, I)) && ...);
+}
+template <class... P, std::size_t... I>
+void callWith(void (*entry)(P...), SEXP args, std::index_sequence<I...>) {
+    entry(VectorData{VECTOR_ELT(args, I)}...);
+}
+
+// As .C calls an entry point: on copies of the arguments (a list in the
+// entry's order and types), returned with the outputs filled in.
+template <class... P>
+SEXP callOnCopies(const char* name, void (*entry)(P...), SEXP args) {
+    constexpr std::size_t count = sizeof...(P);
+    if (TYPEOF(args) != VECSXP || static_cast<std::size_t>(XLENGTH(args)) != count ||
+        !argumentsFit<P...>(args, std::index_sequence_for<P...>{}))
+        quorvane::host::raiseError(name, "the arguments do not fit the entry point");
+    SEXP copies = PROTECT(Rf_duplicate(args));
+    callWith(entry, copies, std::index_sequence_for<P...>{});
+    UNPROTECT(1);
+    return copies;
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP optParScreenedCall(SEXP args) {
+    return callOnCopies("optParScreened", optParScreened, args);
+}
+SEXP optParMultiScreenedCall(SEXP args) {
+    return callOnCopies("optParMultiScreened", optParMultiScreened, args);
+}
+
+}  // extern "C"

@@ -96,6 +96,39 @@ void optParMultiCellwise(
     const double* candWeight, const int* moveAllowed, const int* maxBest,
     const int* unused41, int* bestParVecs);
 
+// optPar and optParMulti on any values with the results of the cell-by-cell
+// search: trials that bounds from floating summaries cannot decide are
+// evaluated cell by cell. Called through .Call (see host.cpp).
+void optParScreened(const double* M, const int* nr, const int* nc,
+                    const int* nRel, const int* isTwoMode, const int* unused6,
+                    const int* relDiag, const int* nColClu, const int* nRowClu,
+                    int* rowCluSize, const int* colCluSize, int* rowParArr,
+                    const int* colParArr, const int* relApproach,
+                    const int* maxCand, const int* nCand, const int* candType,
+                    int* bestType, double* bestErr, double* candErr,
+                    double* crit, const int* incremental, int* trialClu,
+                    const int* changedColClu, const int* jointTypes,
+                    const int* candRegFun, const int* relHomFun,
+                    const int* candUsePreSpecVal, const double* candPreSpecVal,
+                    const int* minUnits, const int* unused31,
+                    const int* maxUnits, const int* unused33, int* nBest,
+                    int* nPasses, const double* candWeight,
+                    const int* moveAllowed);
+void optParMultiScreened(
+    const double* M, const int* nr, const int* nc, const int* nRel,
+    const int* isTwoMode, const int* unused6, const int* relDiag,
+    const int* nColClu, const int* nRowClu, int* rowCluSize,
+    const int* colCluSize, int* parVec, const int* unused13, int* rowParArr,
+    const int* colParArr, const int* relApproach, const int* maxCand,
+    const int* nCand, const int* candType, int* bestType, double* bestErr,
+    double* candErr, double* crit, const int* incremental, int* trialClu,
+    const int* changedColClu, const int* jointTypes, const int* candRegFun,
+    const int* relHomFun, const int* candUsePreSpecVal,
+    const double* candPreSpecVal, const int* minUnits, const int* unused33,
+    const int* maxUnits, const int* unused35, int* nBest, int* nPasses,
+    const double* candWeight, const int* moveAllowed, const int* maxBest,
+    const int* unused41, int* bestParVecs);
+
 // The evaluation that optPar and optParMulti choose for optPar's arguments,
 // without searching: fromSummaries[r] (nRel elements) becomes 1 where the
 // trials of relation r are evaluated from maintained summaries and 0 where

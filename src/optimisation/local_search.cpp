@@ -55,7 +55,8 @@ void firstImprovement(const Problem& problem, Evaluation& evaluation,
 
 #define TWO_MODE_REFUSAL "Optimization of two-mode networks is not yet supported\n"
 
-// optPar, and optParCellwise which evaluates every trial cell by cell.
+// optPar, optParCellwise which evaluates every trial cell by cell, and
+// optParScreened with the same bits on any values (see ScreenedEvaluation).
 #define FIRST_IMPROVEMENT_ENTRY(name, choice)                                 \
     void name(FIRST_IMPROVEMENT_PARAMETERS) {                                 \
         QUORVANE_RUN_OPTIMISER(                                               \
@@ -80,6 +81,7 @@ void randomCall(const int* m, int* result) {
 
 FIRST_IMPROVEMENT_ENTRY(optPar, TrialEvaluation::fastestExact)
 FIRST_IMPROVEMENT_ENTRY(optParCellwise, TrialEvaluation::cellwise)
+FIRST_IMPROVEMENT_ENTRY(optParScreened, TrialEvaluation::screened)
 
 // The evaluation that optPar and optParMulti choose for these arguments,
 // through the same frame, without searching.

@@ -78,8 +78,9 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
 
 }  // namespace
 
-// optParMulti, and optParMultiCellwise which evaluates every trial cell by
-// cell. The refusal of a two-mode network is printed word for word as
+// optParMulti, optParMultiCellwise which evaluates every trial cell by
+// cell, and optParMultiScreened (see ScreenedEvaluation). The refusal of a
+// two-mode network is printed word for word as
 // callers know it, "corrently" included: do not correct it.
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
     void name(const double* M, const int* nr, const int* nc, const int* nRel, \
@@ -131,5 +132,6 @@ void updateResults(const int* n, const int* nRel, const int* nColClu,
 
 BEST_NEIGHBOUR_ENTRY(optParMulti, TrialEvaluation::fastestExact)
 BEST_NEIGHBOUR_ENTRY(optParMultiCellwise, TrialEvaluation::cellwise)
+BEST_NEIGHBOUR_ENTRY(optParMultiScreened, TrialEvaluation::screened)
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "optimisation/arguments.h"
 #include "optimisation/cellwise_evaluation.h"
 #include "optimisation/problem.h"
+#include "optimisation/screened_evaluation.h"
 #include "optimisation/summary_evaluation.h"
 #include "scratch.h"
 
@@ -210,8 +211,10 @@ private:
 
 // How trials are evaluated: from maintained summaries where that is exact
 // (see SummaryEvaluation::exact), otherwise cell by cell; or always cell
-// by cell, as the reference for tests and benchmarks.
-enum class TrialEvaluation { fastestExact, cellwise };
+// by cell, as the reference for tests and benchmarks; or, where the
+// summaries are not exact, cell by cell where bounds from floating
+// summaries do not decide them (see ScreenedEvaluation): the same bits.
+enum class TrialEvaluation { fastestExact, cellwise, screened };
 
 // The frame of an optimiser entry point: fetches R's random-number state,
 // refuses two-mode networks with the given message, builds the problem,
@@ -234,15 +237,24 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
         // The summaries take memory of their own (up to a few copies of the
         // network); without it the search is evaluated cell by cell.
         std::unique_ptr<SummaryEvaluation> summaries;
-        if (choice == TrialEvaluation::fastestExact &&
-            SummaryEvaluation::exact(problem)) {
+        if (choice != TrialEvaluation::cellwise && SummaryEvaluation::exact(problem)) {
             try {
                 summaries = std::make_unique<SummaryEvaluation>(problem);
             } catch (const std::bad_alloc&) {
             }
         }
+        std::unique_ptr<ScreenedEvaluation> screened;
+        if (!summaries && choice == TrialEvaluation::screened &&
+            ScreenedEvaluation::covers(problem)) {
+            try {
+                screened = std::make_unique<ScreenedEvaluation>(problem);
+            } catch (const std::bad_alloc&) {
+            }
+        }
         if (summaries) {
             search(problem, *summaries);
+        } else if (screened) {
+            search(problem, *screened);
         } else {
             CellwiseEvaluation evaluation(problem);
             search(problem, evaluation);

@@ -10,12 +10,12 @@ test_that("an interrupt ends the sweeps and the search as an interrupt, not an e
     "regular_similarity(m, iter = 1000)")
   expect_identical(interrupted_in_child(long_similarity),
                    c("interrupted", "alive"))
-  # Values in tenths are finally searched cell by cell under the
-  # homogeneity approach, which takes long enough here.
+  # Squares about the larger of the own mean and a prespec below the
+  # largest value are measured cell by cell, which takes long enough here.
   long_fit <- paste(
     "set.seed(1); m <- matrix(rbinom(400 * 400, 1, 0.3) / 10, 400);",
-    "fit_blockmodel(m, 3, approach = 'hom', n_starts = 1, seed = 1,",
-    "progress = FALSE)")
+    "fit_blockmodel(m, 3, approach = 'hom', centre = 'larger', prespec = 0.05,",
+    "n_starts = 1, seed = 1, progress = FALSE)")
   expect_identical(interrupted_in_child(long_fit),
                    c("interrupted", "alive"))
 })

@@ -131,3 +131,53 @@ test_that("a fit whose trials run cell by cell says so once, with what would mak
                           n_starts = 2, seed = 1, progress = FALSE)
   expect_identical(quiet$settings$fit$evaluation, "summaries on a grid")
 })
+
+# The problem a fit searches last, on the original values: that of the
+# gridded search, or the search's own where there is no grid.
+original_problem <- function(A, k, args, method) {
+  net <- quorvane:::as_network(A)
+  settings <- utils::modifyList(
+    quorvane:::model_arguments(c("nul", "com"), "hom", 0, "diag", NULL, 1, "max", "ss", "own",
+                               FALSE), args)
+  model <- quorvane:::build_model(net, k, k, settings)
+  opts <- list(method = method, incremental = TRUE, min_units = 1L, max_units = NULL,
+               max_best = 5L)
+  problem <- quorvane:::search_problem(net, c(rows = k, cols = k), model,
+                                       quorvane:::model_network(net$M, model), opts)
+  if (is.null(problem$exact)) problem else problem$exact
+}
+
+test_that("searches screened by bounds on real values give the cell-by-cell results bit for bit", {
+  cases <- list(
+    list(blocks = c("nul", "com"), approach = "hom", orders = 6, signed = TRUE),
+    list(blocks = c("nul", "com"), approach = "hom", diag = "plain", orders = 0),
+    list(blocks = c("nul", "com", "reg", "cre", "rre"), approach = "hom", centre = "prespec",
+         prespec = 2, diag = "ignore", orders = 1),
+    list(blocks = c("nul", "reg"), approach = "hom", deviation = "ad", orders = 2, signed = TRUE),
+    list(blocks = c("nul", "com", "reg"), approach = "val", prespec = 1.9, orders = 1),
+    list(blocks = c("nul", "com", "cre", "rre", "reg"), approach = "val", prespec = 3,
+         diag = "ignore", orders = 0),
+    list(blocks = c("nul", "com"), approach = "val", prespec = 2.37, orders = 8),
+    list(blocks = c("nul", "reg"), approach = "val", summary = "mean", orders = 4))
+  for (i in seq_along(cases)) {
+    case <- cases[[i]]
+    args <- case[setdiff(names(case), c("orders", "signed"))]
+    A <- real_network(30, 3, seed = 60 + i, orders = case$orders, signed = isTRUE(case$signed))
+    for (method in c("first", "several")) {
+      problem <- original_problem(A, 3, args, method)
+      expect_true(problem$screened)
+      codes <- quorvane:::with_seed(i, sample(rep_len(1:3, 30)))
+      entry <- if (method == "first") "optPar" else "optParMulti"
+      call <- function(kind) {
+        with_rng_seed(5, {
+          args <- quorvane:::search_args(codes, problem)
+          if (method == "several") {
+            args <- c(args, list(parVec = codes - 1L, maxBest = 5L, bestParVecs = rep(-1L, 150)))
+          }
+          list(native_call(paste0(entry, kind), args), runif(1))
+        })
+      }
+      expect_identical(call("Screened"), call("Cellwise"), label = paste("case", i, method))
+    }
+  }
+})

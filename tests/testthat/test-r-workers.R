@@ -205,15 +205,15 @@ test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named wit
   skip_on_cran()
   skip_if_not(file.exists("/proc/self/stat"), "processes cannot be looked at here")
   # The signal reaches worker 2 only, two seconds into a fit of two starts
-  # of several seconds each (homogeneity about the larger of the own centre
-  # and a prespec below the largest value is measured cell by cell); then
+  # of several seconds each (complete blocks about the larger of the own
+  # centre and a prespec below the largest value are measured cell by cell); then
   # the next fit on the same cluster shows whether
   # it is usable. An interrupt that came before the start (on a busy
   # machine) leaves the worker idle instead.
   setup <- c("options(quorvane.worker_patience = 2)",
              "cl <- parallel::makePSOCKcluster(2)",
              "pid <- unlist(parallel::clusterCall(cl, Sys.getpid))[2]",
-             "set.seed(1); big <- matrix(rbinom(190^2, 1, 0.3) / 10, 190)",
+             "set.seed(1); big <- matrix(rbinom(300^2, 1, 0.3) / 10, 300)",
              "small <- planted_network(30, 3, seed = 2)",
              "fit <- function(...) tryCatch(fit_blockmodel(..., progress = FALSE),",
              "                              error = conditionMessage)",
@@ -225,8 +225,8 @@ test_that("a PSOCK worker interrupted, stopped or killed amid a fit is named wit
   signal <- function(name) {
     sprintf("system(sprintf('(sleep 2; kill -%s %%d) >/dev/null 2>&1 &', pid))", name)
   }
-  long_fit <- paste("first <- fit(big, 3, approach = 'hom', centre = 'larger', prespec = 0,",
-                    "n_starts = 2, structured = FALSE, seed = 7, cluster = cl)")
+  long_fit <- paste("first <- fit(big, 3, approach = 'hom', blocks = 'com', centre = 'larger',",
+                    "prespec = 0, n_starts = 2, structured = FALSE, seed = 7, cluster = cl)")
   named <- "^`cluster` cannot run the starts: worker 2 \\(process [0-9]+\\)"
   cases <- list(
     list(signal = "INT", then = "as.character(same())",
