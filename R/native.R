@@ -9,7 +9,7 @@
 # for the names in native_doubles, int for all others.
 native_doubles <- c("M", "E", "bestErr", "candErr", "crit", "candPreSpecVal", "candWeight",
                     "srcBestErr", "srcCandErr", "srcCrit", "dstBestErr", "dstCandErr",
-                    "dstCrit")
+                    "dstCrit", "dist")
 
 native_parameters <- local({
   problem <- "M nr nc nRel isTwoMode unused6 relDiag nColClu nRowClu rowCluSize colCluSize"
@@ -34,7 +34,9 @@ native_parameters <- local({
     updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
                           "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
                           "dstBestErr dstCandErr dstCrit"),
-    randomCall = "m result"),
+    randomCall = "m result",
+    binaryStructuralDistances = "M n nRel dist",
+    regeSweepRows = "M E n nRel from to"),
     sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
              "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
              "regd_", "regdow_", "regdne_", "regdowne_"),
@@ -222,6 +224,24 @@ search_from_summaries <- function(codes, problem) {
   if (isTRUE(problem$two_mode_native)) return(rep(TRUE, problem$arrays$nRel))
   args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
   native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
+}
+
+# Squared structural-equivalence distances between the units of a network
+# M of 0/1 values (n x n x nRel), in the order of a "dist" object.
+native_binary_distances <- function(M) {
+  d <- dim(M)
+  native_call("binaryStructuralDistances",
+              list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
+}
+
+# The values that one sweep of rege_ from E gives the pairs i < j of the
+# rows `rows` (consecutive), row by row.
+native_rege_rows <- function(M, E, rows) {
+  d <- dim(M)
+  out <- native_call("regeSweepRows", list(M = M, E = E, n = d[1], nRel = d[3],
+                                           from = rows[1] - 1L, to = rows[length(rows)]))$E
+  i <- rep(rows, d[1] - rows)
+  out[cbind(i, sequence(d[1] - rows, rows + 1L))]
 }
 
 # The arguments of the two-mode search (twoModeSearch) from cluster numbers

@@ -15,7 +15,7 @@ start_tasks <- function(net, problem, model, limits, opts) {
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
   if (opts$check_memory) check_fit_memory(net, problem, model, opts, n_asked, !is.null(given))
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
-  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model))
+  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model, opts$backend))
   tasks
 }
 
@@ -181,9 +181,15 @@ structured_linkages <- c("average", "complete", "ward.D2")
 # Euclidean distances between the rows and columns of two units over all
 # relations, where the cells of the pair itself are compared with each
 # other (own loops, the two ties between them) instead of with a third unit.
+# Ties of 0 and 1 are counted natively, 7 times faster than the products
+# below at 2000 units; both are exact there, so the distances are the same.
 se_distances <- function(M) {
   n <- dim(M)[1]
   if (n > 2000) return(grouped_se_distances(M))
+  if (!anyNA(M) && all(M == 0 | M == 1)) {
+    return(structure(sqrt(native_binary_distances(M)), Size = n, class = "dist",
+                     Diag = FALSE, Upper = FALSE))
+  }
   d2 <- matrix(0, n, n)
   # d2 + |p_i|^2 + |p_j|^2 - 2 p_i.p_j - own_ij - own_ji + (l_i - l_j)^2 +
   # (x_ij - x_ji)^2, added term by term in this order, so that only a few
@@ -242,11 +248,15 @@ profile_distances <- function(M) {
 # without regular blocks). A start needs only a rough clustering,
 # which the search refines, and the cost of the similarities grows with
 # their iterations: beyond 1000 units one iteration instead of three (10 s
-# instead of 33 s at 2000 dense units, with the same cuts there).
-re_distances <- function(M) {
+# instead of 33 s at 2000 dense units, with the same cuts there). From 1000
+# units the sweeps run in pieces on the forked workers of `backend`.
+re_distances <- function(M, backend = list(kind = "serial", workers = 1L)) {
   if (any(M < 0)) return(NULL)
-  iter <- if (dim(M)[1] > 1000) 1 else 3
-  sim <- tryCatch(suppressMessages(regular_similarity(M, iter = iter)),
+  n <- dim(M)[1]
+  iter <- if (n > 1000) 1 else 3
+  pieces <- backend$kind == "forked" && n >= 1000
+  sim <- tryCatch(suppressMessages(if (pieces) rege_in_pieces(M, iter, backend)
+                                   else regular_similarity(M, iter = iter)),
                   quorvane_single_range = function(e) {
                     message("quorvane: no regular-equivalence starts, since ", conditionMessage(e),
                             "; the fit goes on from the other starts")
@@ -254,6 +264,28 @@ re_distances <- function(M) {
                   })
   if (is.null(sim) || anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
+}
+
+# regular_similarity(M, iter = iter) of a network without negative values,
+# each sweep in pieces of rows on the forked workers of `backend`: a sweep
+# reads only the values of the sweep before, so the pairs of its rows are
+# those of the whole sweep, bit for bit. The pieces have about equally many
+# pairs, narrow first.
+rege_in_pieces <- function(M, iter, backend) {
+  n <- dim(M)[1]
+  E <- matrix(1, n, n)
+  M <- within_single_range(M, value_limit(FALSE, n, dim(M)[3], E), FALSE)
+  rows <- seq_len(n - 1)
+  ends <- unique(c(round((n - 1) * (1 - sqrt(1 - seq_len(15) / 16))), n - 1))
+  pieces <- split(rows, findInterval(rows - 1, ends))
+  upper <- cbind(rep(rows, n - rows), sequence(n - rows, rows + 1L))
+  for (s in seq_len(iter)) {
+    parts <- backend_lapply(pieces, function(rows, x) native_rege_rows(x$M, x$E, rows),
+                            list(M = M, E = E), backend, TRUE)
+    E[upper] <- unlist(parts, use.names = FALSE)
+    E[upper[, 2:1]] <- E[upper]
+  }
+  E
 }
 
 # Regular equivalence pays for models with regular or functional blocks;
@@ -283,22 +315,22 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 # size limits; NULL for a cut that cannot be repaired. Ward's method squares
 # the dissimilarities and its updates multiply them by cluster sizes, so
 # large ones are first scaled (power_scaled); dissimilarities that are not
-# finite give no cuts.
-linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages) {
+# finite give no cuts. Each linkage of 1000 units or more takes a tenth of a
+# second and up: on forked workers of `backend` they are clustered at once.
+linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages,
+                         backend = list(kind = "serial", workers = 1L)) {
   if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
   d <- power_scaled(d)
-  cuts <- lapply(linkages, function(method) {
-    cut <- stats::cutree(stats::hclust(d, method), k)
-    fit_sizes(as.integer(cut), k, min_units, max_units)
-  })
-  stats::setNames(cuts, linkages)
+  cut <- function(method, d) as.integer(stats::cutree(stats::hclust(d, method), k))
+  cuts <- backend_lapply(as.list(linkages), cut, d, backend, attr(d, "Size") >= 1000)
+  stats::setNames(lapply(cuts, fit_sizes, k, min_units, max_units), linkages)
 }
 
 # Structured starts of a problem as cluster numbers of the embedded units,
 # each with its origin ("SE average", "RE ward.D2", ...); duplicates are
 # left out, keeping the first origin. Distances are those of the values
 # the criterion sees (binary ties above the threshold, say).
-structured_starts <- function(net, problem, model) {
+structured_starts <- function(net, problem, model, backend) {
   M <- problem$eval$M
   lim_min <- problem$min_units
   lim_max <- problem$max_units
@@ -308,12 +340,12 @@ structured_starts <- function(net, problem, model) {
     regular <- any(unlist(model$blocks) %in% regular_types)
     signed <- identical(model$starts, "signed")
     sources <- if (signed) list(signed = signed_distances(M, k))
-               else list(SE = se_distances(M), RE = if (regular) re_distances(M))
+               else list(SE = se_distances(M), RE = if (regular) re_distances(M, backend))
     linkages <- if (signed) signed_linkages(net$nr) else structured_linkages
     cuts <- list()
     for (what in names(sources)) {
       if (is.null(sources[[what]])) next
-      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages)
+      cut <- linkage_cuts(sources[[what]], k, lim_min, lim_max, linkages, backend)
       names(cut) <- paste(what, names(cut))
       cuts <- c(cuts, cut)
     }

@@ -68,7 +68,8 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
                     done, n, label, format(best)))
   }
   switch(backend$kind,
-         forked = forked_apply(tasks, fun, problem, backend$workers, every, report),
+         forked = forked_apply(tasks, fun, problem, backend$workers, every, report,
+                               dynamic = isTRUE(problem$n >= 500)),
          cluster = cluster_apply(tasks, fun, problem, backend$cluster, every, report, token),
          future = future_apply(tasks, fun, problem, report, token))
 }
@@ -77,15 +78,19 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
 
 # mclapply in chunks of `size` tasks. A worker that dies (killed, out of
 # memory) delivers nothing; that is reported as such, not as a missing value.
-forked_apply <- function(tasks, fun, problem, cores, size, report) {
+# Tasks go out `cores` at a time, or, if `dynamic`, each to the next free
+# worker (a fork each: for tasks of a tenth of a second and more, whose
+# lengths differ, such as starts of 500 units and more).
+forked_apply <- function(tasks, fun, problem, cores, size, report, dynamic = FALSE) {
   n <- length(tasks)
   results <- vector("list", n)
   for (chunk in split(seq_len(n), ceiling(seq_len(n) / size))) {
     out <- withCallingHandlers(
       parallel::mclapply(tasks[chunk], fun, problem = problem, mc.cores = cores,
-                         mc.set.seed = FALSE),
+                         mc.set.seed = FALSE, mc.preschedule = !dynamic),
       warning = function(w) {
-        if (grepl("values of the job will be affected", conditionMessage(w))) {
+        # mclapply's own words for a failed worker: the error below says it.
+        if (grepl("will be affected|did not deliver|resulted in an error", conditionMessage(w))) {
           invokeRestart("muffleWarning")
         }
       })
@@ -99,6 +104,15 @@ forked_apply <- function(tasks, fun, problem, cores, size, report) {
     report(results, chunk[length(chunk)])
   }
   results
+}
+
+# fun(x, data) for every element x of X: at once on the forked workers of
+# `backend` if `parallel` (work of a fit that its starts wait for, large
+# enough to pay for the forks), serially otherwise.
+backend_lapply <- function(X, fun, data, backend, parallel) {
+  if (backend$kind != "forked" || !parallel) return(lapply(X, fun, data))
+  forked_apply(X, function(x, problem) fun(x, problem), data, backend$workers, length(X),
+               function(...) NULL, dynamic = TRUE)
 }
 
 # ---- future plans -----------------------------------------------------------

@@ -1,10 +1,12 @@
-# Default fits of 1000 and 2000 units on 1, 2, 4 and 8 forked cores (the
-# speed-up over one core, and whether every result is identical); then
+# Default fits of 1000 and 2000 units on 1, 2, 4 and 8 forked cores and a
+# PSOCK cluster of 8 (the speed-up over one core, whether every result is
+# identical, and the same for the earlier version in QUORVANE_OLD_LIB); then
 # starts per second of fit_blockmodel on planted networks of 50, 100 and
 # 200 units, on one core and on all cores; then the same fits serially and
 # on workers of several kinds (below).
 #
-#   R_LIBS=<library with quorvane> Rscript bench/fit.R [seconds] [tables]
+#   R_LIBS=<library with quorvane> [QUORVANE_OLD_LIB=<library of the earlier
+#   version>] Rscript bench/fit.R [seconds] [tables]
 #
 # `tables` is "1" for the first table alone (default: all three). In table 2 each
 # measurement runs enough random starts to take about `seconds` (default 5)
@@ -12,8 +14,10 @@
 # run the default first-improvement search from random partitions only (no
 # structured starts).
 suppressPackageStartupMessages(library(quorvane))
+options(width = 200)
 
 args <- commandArgs(trailingOnly = TRUE)
+bench_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 target <- if (length(args)) as.numeric(args[1]) else 5
 tables <- if (length(args) > 1) as.integer(strsplit(args[2], ",")[[1]]) else 1:3
 all_cores <- parallel::detectCores()
@@ -31,33 +35,63 @@ fit_time <- function(net, n_starts, cores) {
 
 if (1 %in% tables) {
   # The planted networks of bench/recovery.R: binary nul/com with p = 0.05,
-  # and homogeneity groups of density 0.5 inside, 0.05 outside.
-  dense <- matrix("nul", 4, 4)
-  diag(dense) <- "avg"
+  # and homogeneity groups of density 0.5 inside, 0.05 outside. Each fit
+  # runs in this process and, with QUORVANE_OLD_LIB set, by the earlier
+  # version in a child process (old_fit); a PSOCK cluster of 8 workers and
+  # a future plan of 8 (with future.apply) check that they give the same
+  # result too.
+  source(file.path(bench_dir, "common.R"))
+  # A regular model (nul/reg) of the binary network adds starts from
+  # regular equivalence, at 1000 units.
+  binary <- "planted_network(%d, 4, p = 0.05, seed = 1)"
   cases <- list(
-    list(name = "bin p = 0.05", approach = "bin",
-         make = function(n) planted_network(n, 4, p = 0.05, seed = 1)),
-    list(name = "hom 0.5/0.05", approach = "hom",
-         make = function(n) planted_network(n, 4, dense, p = 0.05, density = 0.5, seed = 1)))
+    list(name = "bin p = 0.05", approach = "bin", blocks = "nul', 'com", make = binary),
+    list(name = "hom 0.5/0.05", approach = "hom", blocks = "nul', 'com",
+         make = paste("planted_network(%d, 4, local({img <- matrix('nul', 4, 4); diag(img) <-",
+                      "'avg'; img}), p = 0.05, density = 0.5, seed = 1)")),
+    list(name = "nul/reg p = 0.05", approach = "bin", blocks = "nul', 'reg", make = binary,
+         units = 1000))
+  fit_call <- paste("fit_blockmodel(net, 4, blocks = c('%s'), approach = '%s', seed = 1,",
+                    "cores = %d, cluster = %s, progress = FALSE)")
+  kept <- c("crit", "partition", "n_starts", "n_reached")
+  cl <- parallel::makePSOCKcluster(8)
+  ways <- c(1, 2, 4, 8, "PSOCK 8")
+  if (requireNamespace("future.apply", quietly = TRUE)) {
+    future::plan(future::multisession, workers = 8)
+    ways <- c(ways, "future 8")
+  }
   rows <- list()
-  for (case in cases) for (n in c(1000, 2000)) {
-    net <- case$make(n)
-    fits <- list()
-    for (cores in c(1, 2, 4, 8)) {
-      secs <- system.time(fits[[length(fits) + 1]] <- suppressWarnings(suppressMessages(
-        fit_blockmodel(net, 4, approach = case$approach, seed = 1, cores = cores,
-                       progress = FALSE))))[["elapsed"]]
-      same <- identical(fits[[length(fits)]][c("crit", "partition", "n_starts", "n_reached")],
-                        fits[[1]][c("crit", "partition", "n_starts", "n_reached")])
+  for (case in cases) for (n in if (is.null(case$units)) c(1000, 2000) else case$units) {
+    make <- sprintf(case$make, n)
+    net <- eval(parse(text = make))
+    serial <- NULL
+    for (cores in ways) {
+      cluster <- switch(cores, `PSOCK 8` = "cl", `future 8` = "'future'", "NULL")
+      forked <- cluster == "NULL"
+      call <- sprintf(fit_call, case$blocks, case$approach, if (forked) as.integer(cores) else 1L,
+                      cluster)
+      new <- seconds(eval(parse(text = call)))
+      if (is.null(serial)) serial <- new$value
+      old <- if (nzchar(old_lib) && forked) old_fit(make, call)
       rows[[length(rows) + 1]] <- data.frame(
-        network = case$name, units = n, cores = cores, starts = fits[[1]]$n_starts,
-        seconds = round(secs, 2), identical = same)
+        network = case$name, units = n, cores = cores, starts = new$value$n_starts,
+        old_seconds = if (is.null(old)) NA else round(old$seconds, 2),
+        seconds = round(new$seconds, 2),
+        identical = identical(new$value[kept], serial[kept]),
+        same_as_old = if (is.null(old)) NA
+                      else identical(old[kept[1:3]], new$value[kept[1:3]]))
     }
   }
+  parallel::stopCluster(cl)
+  if ("future 8" %in% ways) future::plan(future::sequential)
   table <- do.call(rbind, rows)
-  one <- ave(table$seconds, table$network, table$units, FUN = function(x) x[1])
-  table$speed_up <- round(one / table$seconds, 2)
-  cat("Default fits (seed 1) on forked cores: seconds, speed-up over one core, identical results\n\n")
+  first <- function(x) ave(x, table$network, table$units, FUN = function(v) v[1])
+  table$old_speed_up <- round(first(table$old_seconds) / table$old_seconds, 2)
+  table$speed_up <- round(first(table$seconds) / table$seconds, 2)
+  table$over_old_one_core <- round(first(table$old_seconds) / table$seconds, 2)
+  cat("Default fits (seed 1) on forked cores, a PSOCK cluster and a future plan: seconds",
+      "of the earlier version (old)\nand of this one, speed-ups over one core of the same",
+      "version and over the old one core, identical results\n\n")
   print(table, row.names = FALSE)
   cat("\n")
 }

@@ -90,7 +90,9 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     \code{settings$fit$seed}. The session's random-number kind and state are
     restored afterwards.}
   \item{cores}{the number of local cores to run starts on (forked
-    processes; on Windows, which cannot fork, pass a \code{cluster}).}
+    processes; on Windows, which cannot fork, pass a \code{cluster}). From
+    1000 units the hierarchical clusterings of the structured starts and
+    the sweeps of their regular-equivalence similarities run on them too.}
   \item{cluster}{where to run the starts instead: a cluster from
     \code{parallel::makeCluster}, or \code{"future"} to run them on the
     current \pkg{future} plan (\code{future::plan()}) through

@@ -3,7 +3,7 @@
 # native_call(entry, args) calls an entry point through .C. `args` is a list
 # named by the parameters of the entry point in the package's table
 # (native_signatures of R/native.R, checked against the declarations in the
-# installed headers include/optimisation.h and include/regular_equivalence.h
+# installed headers include/optimisation.h, regular_equivalence.h, starts.h
 # by test-exports.R), in any order; parameters named unused* may be left
 # out (they get 0). Each value is coerced to the parameter's type. A missing
 # or unknown name is an error, so no argument can slip into the wrong
@@ -77,7 +77,7 @@ header_signatures <- function() {
     gsub("\\s+", " ", text)
   }
   out <- list()
-  for (header in c("optimisation.h", "regular_equivalence.h")) {
+  for (header in c("optimisation.h", "regular_equivalence.h", "starts.h")) {
     text <- read_header(header)
     decl <- regmatches(text, gregexpr("void (\\w+)\\(([^)]*)\\) ?;", text))[[1]]
     for (d in decl) {

@@ -7,7 +7,8 @@ library_exports <- list(
     "parVec2Arr", "randomInt", "randomCall",
     "rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
     "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
-    "regd_", "regdow_", "regdne_", "regdowne_"),
+    "regd_", "regdow_", "regdne_", "regdowne_", "binaryStructuralDistances",
+    "regeSweepRows"),
   block_errors = c(
     "doNotCare",
     "binNul", "binNulDiag", "binNulIgnoreDiag", "binCom", "binComDiag",

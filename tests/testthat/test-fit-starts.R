@@ -62,19 +62,38 @@ test_that("the default fit of the Florentine families is as good as 10000 random
                                   structured = FALSE)$crit, 56)
 })
 
-test_that("structural-equivalence distances compare the pair's own cells with each other", {
-  set.seed(3)
-  M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
-  ref <- matrix(0, 6, 6)
-  for (i in 1:6) for (j in 1:6) {
-    for (r in 1:2) {
+# Squared structural-equivalence distances of M (n x n x nRel), pair by pair.
+se_reference <- function(M) {
+  n <- dim(M)[1]
+  ref <- matrix(0, n, n)
+  for (i in seq_len(n)) for (j in seq_len(n)) {
+    for (r in seq_len(dim(M)[3])) {
       x <- M[, , r]
-      others <- setdiff(1:6, c(i, j))
+      others <- setdiff(seq_len(n), c(i, j))
       ref[i, j] <- ref[i, j] + sum((x[i, others] - x[j, others])^2) +
         sum((x[others, i] - x[others, j])^2) + (x[i, i] - x[j, j])^2 + (x[i, j] - x[j, i])^2
     }
   }
-  expect_equal(as.matrix(quorvane:::se_distances(M)), sqrt(ref), ignore_attr = TRUE)
+  ref
+}
+
+test_that("structural-equivalence distances compare the pair's own cells with each other", {
+  set.seed(3)
+  M <- array(round(runif(6 * 6 * 2, 0, 3)) * (runif(72) < 0.6), c(6, 6, 2))
+  expect_equal(as.matrix(quorvane:::se_distances(M)), sqrt(se_reference(M)), ignore_attr = TRUE)
+})
+
+test_that("distances of 0/1 ties are exact, with loops, across words of bits", {
+  set.seed(4)
+  # Sizes around the 64 bits of a word; dense and sparse, one or two relations.
+  for (case in list(c(2, 1, 0.5), c(3, 2, 0.9), c(63, 1, 0.3), c(64, 2, 0.05), c(65, 1, 0.6),
+                    c(130, 2, 0.2))) {
+    n <- case[1]
+    M <- array(as.double(runif(n * n * case[2]) < case[3]), c(n, n, case[2]))
+    d <- quorvane:::se_distances(M)
+    expect_identical(as.vector(d), sqrt(se_reference(M)[lower.tri(diag(n))]), info = n)
+    expect_identical(attr(d, "Size"), as.integer(n))
+  }
 })
 
 test_that("cuts are brought within the size limits, or left out when they cannot be", {
@@ -194,6 +213,50 @@ test_that("structured and perturbed starts give the same fit for any number of w
     expect_true("perturbed" %in% serial$starts$origin)
     expect_same_fit_on_workers(args, serial)
   }
+})
+
+test_that("linkages of 1000 units and more are cut on forked workers as serially", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  net <- planted_network(1000, 4, p = 0.05, seed = 1)
+  d <- quorvane:::se_distances(array(as.double(net), c(1000, 1000, 1)))
+  forked <- list(kind = "forked", workers = 2L)
+  # The planted cuts as they are, repaired to at most 240 units, and left
+  # out for at least 300.
+  for (limits in list(c(1, 1000), c(1, 240), c(300, 1000))) {
+    serial <- quorvane:::linkage_cuts(d, 4, limits[1], limits[2])
+    expect_identical(quorvane:::linkage_cuts(d, 4, limits[1], limits[2], backend = forked),
+                     serial)
+  }
+  expect_true(all(vapply(serial, is.null, logical(1))))
+})
+
+test_that("regular-equivalence sweeps in pieces of rows give the similarities of one call", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  set.seed(7)
+  forked <- list(kind = "forked", workers = 2L)
+  # Binary, valued, and values that single precision holds only scaled.
+  for (case in list(list(20, 1, 3, 1), list(57, 2, 2, 10), list(40, 1, 3, 1e37))) {
+    n <- case[[1]]
+    size <- n * n * case[[2]]
+    M <- array(round(runif(size) * 3) * case[[4]] * (runif(size) < 0.3), c(n, n, case[[2]]))
+    expect_identical(suppressMessages(quorvane:::rege_in_pieces(M, case[[3]], forked)),
+                     unname(suppressMessages(regular_similarity(M, iter = case[[3]]))),
+                     info = n)
+  }
+})
+
+test_that("starts of 500 units go to the next free forked worker, with the same fit", {
+  skip_on_cran()  # two workers
+  skip_on_os("windows")
+  net <- planted_network(500, 4, p = 0.05, seed = 1)
+  args <- list(net, 4, n_starts = 6, seed = 3, keep_starts = TRUE)
+  serial <- do.call(fit_blockmodel, args)
+  # Copies of rounds run ahead: more tasks at once than workers.
+  expect_gt(sum(serial$starts$origin == "perturbed"), 2)
+  expect_identical(without_call(do.call(fit_blockmodel, c(args, cores = 2))),
+                   without_call(serial))
 })
 
 test_that("print and summary tell how the starts spread", {

@@ -85,8 +85,12 @@ test_that("a worker that dies gives an error that says so and how to go on", {
     Sys.sleep(0.2)
     list(crit = task)
   })
-  # Forked workers.
+  # Forked workers, given tasks two at a time or each to the next free one
+  # (starts of 500 units and more).
   expect_error(run_on(as.list(1:4), dies, cores = 2),
+               "a worker process failed .*fewer `cores` or with cores = 1")
+  expect_error(quorvane:::run_starts(as.list(1:4), list(n = 500), quorvane:::start_backend(2),
+                                     FALSE, fun = dies),
                "a worker process failed .*fewer `cores` or with cores = 1")
   # A PSOCK cluster: refused from then on, with the same advice.
   cl <- parallel::makePSOCKcluster(2)
