@@ -1,6 +1,6 @@
 # One search per row: optPar from a random partition, every trial evaluated
 # cell by cell (optParCellwise, "old") and from maintained summaries
-# (optPar, "new"), in one run on one core. Prints seconds, the ratio
+# (optPar, "new"), in one run on one core. Prints CPU seconds, the ratio
 # new / old, passes, seconds per pass and whether every output and the
 # random-number state afterwards are identical.
 #
@@ -12,6 +12,11 @@
 # expression, keeps the rows whose "approach summary blocks" matches it (all
 # by default). The growth exponent is fitted to the new seconds per pass
 # over n.
+#
+# With QUORVANE_OLD_LIB, "old" is optPar of the version installed there
+# instead, on every row, each version's search in a child process of its
+# own; QUORVANE_BENCH_REPS runs each search that many times, old and new in
+# turn, and keeps the fastest.
 suppressPackageStartupMessages(library(quorvane))
 # The native calls are built as the tests build them.
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
@@ -21,6 +26,10 @@ args <- commandArgs(trailingOnly = TRUE)
 max_old_n <- if (length(args)) as.numeric(args[1]) else 300
 old_n <- if (length(args) > 1) as.numeric(args[2]) else NA
 keep <- if (length(args) > 2) args[3] else ""
+old_lib <- Sys.getenv("QUORVANE_OLD_LIB")
+reps <- as.integer(Sys.getenv("QUORVANE_BENCH_REPS", "1"))
+# A child run for the earlier version searches one row and saves the result.
+worker_row <- as.integer(Sys.getenv("QUORVANE_SEARCH_ROW", "0"))
 
 # The network of a row: binary with density 0.3 or mean degree 5, or
 # valued with integer ties 0 to 5 at density 0.3; or planted: valued ties
@@ -59,7 +68,10 @@ search <- function(entry, M, k, blocks, approach, prespec, regFun, homFun, plant
                       regFun = regFun, homFun = homFun, fill = 0L)
   args <- native_optPar_args(p, incremental = 1L, trialClu = c(0L, 0L),
                              changedColClu = c(0L, 0L), minUnits = 1L, maxUnits = n)
-  seconds <- system.time(r <- native_call(entry, args))[["elapsed"]]
+  # CPU seconds of the call: on a busy machine, less noisy than the time
+  # that passes.
+  time <- system.time(r <- native_call(entry, args))
+  seconds <- time[["user.self"]] + time[["sys.self"]]
   list(seconds = seconds, out = r[c("rowCluSize", "rowParArr", "bestType", "bestErr",
                                     "candErr", "crit", "trialClu", "nBest", "nPasses")],
        seed = .Random.seed)
@@ -90,28 +102,60 @@ homogeneity <- data.frame(blocks = c("nul/com", "nul/com", "nul/com", "nul/reg")
 rows <- rbind(rows, valued, valued_mean, planted, homogeneity)
 rows <- rows[grepl(keep, paste(rows$approach, rows$summary, rows$blocks)), ]
 
-cpu <- grep("^model name", readLines("/proc/cpuinfo", warn = FALSE), value = TRUE)
-cat(sprintf("optPar, one search per row (incremental, random start), one core\n%s; %s; %s\n\n",
-            sub("^model name\\s*:\\s*", "", cpu[1]), R.version.string,
-            format(Sys.time(), "%Y-%m-%d")))
-cat(sprintf("%5s %-6s %-20s %-8s %-7s %2s %6s %9s %9s %9s %10s %9s\n", "n", "data",
-            "blocks", "approach", "summary", "k", "passes", "old_s", "new_s",
-            "new/old", "new_s/pass", "identical"))
-out <- list()
-for (i in seq_len(nrow(rows))) {
-  row <- rows[i, ]
+# The search of a row by optPar (or entry).
+run_row <- function(row, entry = "optPar") {
   M <- network(row$n, row$kind)
   blocks <- strsplit(row$blocks, "/")[[1]]
   approach <- c(hom = 0L, bin = 1L, val = 2L)[[row$approach]]
   prespec <- if (row$kind == "planted") 1 else if (row$approach == "val") 2 else 0.3
   regFun <- if (grepl("mean", row$summary)) "mean" else "max"
   homFun <- if (row$summary == "ad") "ad" else "ss"
-  run <- function(entry) search(entry, M, row$k, blocks, approach, prespec, regFun, homFun,
-                                row$kind == "planted")
-  new <- run("optPar")
-  run_old <- row$n <= max_old_n || (row$n %in% old_n && row$kind == "dense" &&
-                                    row$blocks == "nul/com" && row$k == 4)
-  old <- if (run_old) run("optParCellwise")
+  search(entry, M, row$k, blocks, approach, prespec, regFun, homFun, row$kind == "planted")
+}
+if (worker_row > 0) {
+  saveRDS(run_row(rows[worker_row, ]), Sys.getenv("QUORVANE_SEARCH_OUT"))
+  quit(save = "no")
+}
+# The search of row i by optPar of the version in library lib, in a child
+# process.
+run_child <- function(i, lib) {
+  out <- tempfile(fileext = ".rds")
+  status <- system2(file.path(R.home("bin"), "Rscript"), shQuote(c(script, args)),
+                    env = c(paste0("R_LIBS=", lib), paste0("QUORVANE_SEARCH_ROW=", i),
+                            paste0("QUORVANE_SEARCH_OUT=", out)))
+  if (status != 0) stop("the version in ", lib, " failed on row ", i)
+  readRDS(out)
+}
+new_lib <- dirname(find.package("quorvane"))
+# The fastest of reps runs, old and new in turn.
+fastest <- function(runs) runs[[which.min(vapply(runs, `[[`, 0, "seconds"))]]
+
+cpu <- grep("^model name", readLines("/proc/cpuinfo", warn = FALSE), value = TRUE)
+cat(sprintf("optPar, one search per row (incremental, random start), one core\n%s; %s; %s\n",
+            sub("^model name\\s*:\\s*", "", cpu[1]), R.version.string,
+            format(Sys.time(), "%Y-%m-%d")))
+cat(if (nzchar(old_lib)) sprintf("old: optPar of the version in %s", old_lib)
+    else "old: optParCellwise", sprintf("; fastest of %d run(s)\n\n", reps))
+cat(sprintf("%5s %-6s %-20s %-8s %-7s %2s %6s %9s %9s %9s %10s %9s\n", "n", "data",
+            "blocks", "approach", "summary", "k", "passes", "old_s", "new_s",
+            "new/old", "new_s/pass", "identical"))
+out <- list()
+for (i in seq_len(nrow(rows))) {
+  row <- rows[i, ]
+  run_old <- nzchar(old_lib) || row$n <= max_old_n ||
+    (row$n %in% old_n && row$kind == "dense" && row$blocks == "nul/com" && row$k == 4)
+  news <- olds <- list()
+  for (r in seq_len(reps)) {
+    if (nzchar(old_lib)) {
+      news[[r]] <- run_child(i, new_lib)
+      olds[[r]] <- run_child(i, old_lib)
+      next
+    }
+    news[[r]] <- run_row(row)
+    if (run_old) olds[[r]] <- run_row(row, "optParCellwise")
+  }
+  new <- fastest(news)
+  old <- if (run_old) fastest(olds)
   passes <- new$out$nPasses
   same <- if (is.null(old)) "-" else
     as.character(identical(new$out, old$out) && identical(new$seed, old$seed))
@@ -120,9 +164,14 @@ for (i in seq_len(nrow(rows))) {
   cat(sprintf("%5d %-6s %-20s %-8s %-7s %2d %6d %9s %9.3f %9s %10.4f %9s\n", row$n,
               row$kind, row$blocks, row$approach, row$summary, row$k, passes,
               old_s, new$seconds, ratio, new$seconds / passes, same))
-  out[[i]] <- cbind(row, per_pass = new$seconds / passes)
+  out[[i]] <- cbind(row, per_pass = new$seconds / passes, new_s = new$seconds,
+                    old_s = if (is.null(old)) NA else old$seconds)
 }
 table <- do.call(rbind, out)
+timed <- table[!is.na(table$old_s), ]
+if (nrow(timed))
+  cat(sprintf("\nAll rows with both: new/old of the summed seconds %.4f, geometric mean of the ratios %.4f\n",
+              sum(timed$new_s) / sum(timed$old_s), exp(mean(log(timed$new_s / timed$old_s)))))
 
 # Growth of the new seconds per pass: slope of log time on log n, per
 # configuration, over the sizes from 300 on.

@@ -11,7 +11,8 @@
 #include <limits>
 #include <vector>
 
-#include "optimisation/problem.h"
+#include "optimisation/overlay.h"
+#include "optimisation/trial.h"
 
 namespace quorvane::search {
 
@@ -42,11 +43,7 @@ public:
           rows_(static_cast<std::size_t>(n) * k * V_),
           cols_(static_cast<std::size_t>(n) * k * V_), blocks_(blocks) {
         if (blocks_) {
-            const std::size_t perBlock = static_cast<std::size_t>(k) * k * V_;
-            blockCounts_.resize(perBlock);
-            trialBlockCounts_.resize(perBlock);
-            diagonalCounts_.resize(static_cast<std::size_t>(k) * V_);
-            trialDiagonalCounts_.resize(static_cast<std::size_t>(k) * V_);
+            counts_ = TrialOverlay<int>(k, true, V_);
             unitRows_.resize(2 * static_cast<std::size_t>(k) * V_);
             unitCols_.resize(2 * static_cast<std::size_t>(k) * V_);
         }
@@ -72,17 +69,18 @@ public:
                 ++cols_[at(y, cluster[x], l)];
             }
         }
-        forget();
         if (!blocks_) return;
-        std::fill(blockCounts_.begin(), blockCounts_.end(), 0);
-        std::fill(diagonalCounts_.begin(), diagonalCounts_.end(), 0);
+        counts_.clear();
         for (Index x = 0; x < n_; ++x) {
             const int c = cluster[x];
             if (c < 0) continue;
-            for (int i = 0; i < k_; ++i)
-                for (int l = 0; l < V_; ++l) blockCounts_[block(c, i, l)] += rows_[at(x, i, l)];
-            ++diagonalCounts_[static_cast<Index>(c) * V_ + level(x, x)];
+            for (int i = 0; i < k_; ++i) {
+                int* count = counts_.currentBlock(c, i);
+                for (int l = 0; l < V_; ++l) count[l] += rows_[at(x, i, l)];
+            }
+            ++counts_.currentDiagonal(c)[level(x, x)];
         }
+        counts_.built();
     }
 
     // The counts of the blocks in the rows and columns of the trial's two
@@ -90,8 +88,8 @@ public:
     // only), as BlockSums forms the totals.
     void trial(const Trial& t) {
         if (!blocks_) return;
-        a_ = t.from[0];
-        b_ = t.to[0];
+        const int a = t.from[0], b = t.to[0];
+        counts_.openFromCurrent(a, b);
         const Index line = static_cast<Index>(k_) * V_;
         // The trial units' lines, without the cells between them.
         for (int p = 0; p < t.count; ++p) {
@@ -103,9 +101,8 @@ public:
                 --unitCols_[p * line + t.from[q] * V_ + level(t.unit[q], u)];
             }
         }
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            int* count = &trialBlockCounts_[block(j, i, 0)];
-            std::copy_n(&blockCounts_[block(j, i, 0)], V_, count);
+        forEachChangedBlock(a, b, k_, [&](int j, int i) {
+            int* count = counts_.trialBlock(j, i);
             for (int p = 0; p < t.count; ++p) {
                 const int* row = &unitRows_[p * line + i * V_];
                 const int* col = &unitCols_[p * line + j * V_];
@@ -121,9 +118,8 @@ public:
                 }
             }
         });
-        for (const int c : {a_, b_}) {
-            int* count = &trialDiagonalCounts_[static_cast<Index>(c) * V_];
-            std::copy_n(&diagonalCounts_[static_cast<Index>(c) * V_], V_, count);
+        for (const int c : {a, b}) {
+            int* count = counts_.trialDiagonal(c);
             for (int p = 0; p < t.count; ++p) {
                 const int l = level(t.unit[p], t.unit[p]);
                 count[l] += (t.to[p] == c) - (t.from[p] == c);
@@ -133,12 +129,8 @@ public:
 
     // The cells of each level of a block, and of a cluster's diagonal, with
     // the last trial applied.
-    const int* blockCounts(int j, int i) const {
-        return &(changed(j, i) ? trialBlockCounts_ : blockCounts_)[block(j, i, 0)];
-    }
-    const int* diagonalCounts(int c) const {
-        return &(changed(c, c) ? trialDiagonalCounts_ : diagonalCounts_)[static_cast<Index>(c) * V_];
-    }
+    const int* blockCounts(int j, int i) const { return counts_.block(j, i); }
+    const int* diagonalCounts(int c) const { return counts_.diagonal(c); }
 
     void accept(const Trial& t) {
         for (int p = 0; p < t.count; ++p) {
@@ -150,15 +142,7 @@ public:
                 ++cols_[at(z, t.to[p], levelInRow(u, z))];
             }
         }
-        if (!blocks_) return;
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            std::copy_n(&trialBlockCounts_[block(j, i, 0)], V_, &blockCounts_[block(j, i, 0)]);
-        });
-        for (const int c : {a_, b_}) {
-            std::copy_n(&trialDiagonalCounts_[static_cast<Index>(c) * V_], V_,
-                        &diagonalCounts_[static_cast<Index>(c) * V_]);
-        }
-        forget();
+        if (blocks_) counts_.accept();
     }
 
     // The level of the largest value of row z into cluster i, and of column
@@ -202,13 +186,6 @@ public:
     int levelInRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
 
 private:
-    Index block(int j, int i, int l) const {
-        return (static_cast<Index>(j) * k_ + i) * V_ + l;
-    }
-    bool changed(int j, int i) const {
-        return j == a_ || j == b_ || i == a_ || i == b_;
-    }
-    void forget() { a_ = b_ = -1; }
     Index at(Index unit, int c, int l) const {
         return (unit * k_ + c) * V_ + l;
     }
@@ -232,14 +209,12 @@ private:
     std::vector<std::uint8_t> level_;       // of every cell, column-major
     std::vector<std::uint8_t> levelByRow_;  // the same, row-major
     std::vector<int> rows_, cols_;     // cells of each level per line and cluster
-    // With blocks: of every block (j, i) and of the diagonal of every
-    // cluster, current and with the trial applied; the trial units' lines
-    // without the cells between them.
+    // With blocks: the cells of each level of every block and of the
+    // diagonal of every cluster; the trial units' lines without the cells
+    // between them.
     bool blocks_;
-    std::vector<int> blockCounts_, trialBlockCounts_;
-    std::vector<int> diagonalCounts_, trialDiagonalCounts_;
+    TrialOverlay<int> counts_;
     std::vector<int> unitRows_, unitCols_;
-    int a_ = -1, b_ = -1;  // the trial's clusters, -1 without a trial
 };
 
 }  // namespace quorvane::search

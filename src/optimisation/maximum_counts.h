@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "optimisation/level_counts.h"
 #include "optimisation/changing_lines.h"
-#include "optimisation/problem.h"
+#include "optimisation/level_counts.h"
+#include "optimisation/overlay.h"
+#include "optimisation/trial.h"
 
 namespace quorvane::search {
 
@@ -24,9 +25,9 @@ public:
     MaximumCounts(const LevelCounts& levels, int n, int k)
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
-          colMax_(static_cast<std::size_t>(n) * k), rows_(perBlocks()),
-          cols_(perBlocks()), trialRows_(perBlocks()), trialCols_(perBlocks()),
-          above_(n), aboveInRow_(n), changing_(n, k) {
+          colMax_(static_cast<std::size_t>(n) * k), rows_(k, false, slots_),
+          cols_(k, false, slots_), above_(n), aboveInRow_(n), changingRows_(n, k),
+          changingCols_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
         for (int u = 0; u < n; ++u) {
@@ -47,8 +48,9 @@ public:
         for (Index z = 0; z < n_; ++z)
             for (int i = 0; i < k_; ++i) refresh(z, i);
         count(cluster);
-        changing_.rebuild([&](int c) { listLines(c, cluster); });
-        forget();
+        changingRows_.rebuild(cluster, Maxima<false>{*this, cluster, noTrial});
+        changingCols_.rebuild(cluster, Maxima<true>{*this, cluster, noTrial});
+        ready_ = true;
     }
 
     // The counts of the blocks in the rows and columns of the trial's two
@@ -58,37 +60,29 @@ public:
     // the trial's clusters: the cells they lose or gain at the lowest level
     // change nothing while both clusters keep a unit.
     void trial(const Trial& t, const int* trialCluster) {
-        a_ = t.from[0];
-        b_ = t.to[0];
-        ready_ = t.count == 2 || (size_[a_] > 1 && size_[b_] > 0);
-        if (!ready_) return;
-        forEachChangedBlock(a_, b_, k_, [&](int j, int i) {
-            std::copy_n(&rows_[at(j, i)], slots_, &trialRows_[at(j, i)]);
-            std::copy_n(&cols_[at(j, i)], slots_, &trialCols_[at(j, i)]);
-        });
+        const int a = t.from[0], b = t.to[0];
+        ready_ = t.count == 2 || (size_[a] > 1 && size_[b] > 0);
+        if (!ready_) {
+            rows_.restore();
+            cols_.restore();
+            return;
+        }
+        rows_.openFromCurrent(a, b);
+        cols_.openFromCurrent(a, b);
         for (int p = 0; p < t.count; ++p) {
             const Index u = t.unit[p];
             for (int i = 0; i < k_; ++i) {
-                const bool moved = i == a_ || i == b_;
+                const bool moved = i == a || i == b;
                 const int row = moved ? levels_.rowMaxLevel(u, i, t) : rowMax_[u * k_ + i];
                 const int col = moved ? levels_.colMaxLevel(u, i, t) : colMax_[u * k_ + i];
-                --trialRows_[at(t.from[p], i) + 1 + rowMax_[u * k_ + i]];
-                ++trialRows_[at(t.to[p], i) + 1 + row];
-                --trialCols_[at(i, t.from[p]) + 1 + colMax_[u * k_ + i]];
-                ++trialCols_[at(i, t.to[p]) + 1 + col];
+                --rows_.trialBlock(t.from[p], i)[1 + rowMax_[u * k_ + i]];
+                ++rows_.trialBlock(t.to[p], i)[1 + row];
+                --cols_.trialBlock(i, t.from[p])[1 + colMax_[u * k_ + i]];
+                ++cols_.trialBlock(i, t.to[p])[1 + col];
             }
         }
-        // Rows z meet the trial's units in the cells (z, u) of their
-        // columns, columns y in the cells (u, y) of their rows.
-        otherLines(t, trialCluster,
-                   {above_, changing_.carriedRows, changing_.openRows, rowMax_, trialRows_, false},
-                   [&](Index u) { return levels_.columnLevels(u); },
-                   [&](Index z, int i) { return levels_.rowMaxLevel(z, i, t); });
-        otherLines(t, trialCluster,
-                   {aboveInRow_, changing_.carriedCols, changing_.openCols, colMax_, trialCols_,
-                    true},
-                   [&](Index u) { return levels_.rowLevels(u); },
-                   [&](Index y, int j) { return levels_.colMaxLevel(y, j, t); });
+        changingRows_.trial(t, trialCluster, Maxima<false>{*this, trialCluster, t});
+        changingCols_.trial(t, trialCluster, Maxima<true>{*this, trialCluster, t});
     }
 
     // After levels.accept(t); cluster holds the partition after it.
@@ -103,142 +97,127 @@ public:
             refresh(z, t.to[0]);
         }
         count(cluster);
-        changing_.update(t.from[0], t.to[0], cluster, [&](int c) { listLines(c, cluster); });
-        forget();
+        const int a = t.from[0], b = t.to[0];
+        changingRows_.update(a, b, cluster, Maxima<false>{*this, cluster, noTrial});
+        changingCols_.update(a, b, cluster, Maxima<true>{*this, cluster, noTrial});
+        ready_ = true;
     }
 
     // Whether the counts hold the last trial (or no trial is applied).
     bool ready() const { return ready_; }
     // Of block (j, i) with the last trial applied: the rows (columns)
     // whose maximum is at each level.
-    const int* rowCounts(int j, int i) const {
-        return &(changed(j, i) ? trialRows_ : rows_)[at(j, i) + 1];
-    }
-    const int* colCounts(int j, int i) const {
-        return &(changed(j, i) ? trialCols_ : cols_)[at(j, i) + 1];
-    }
+    const int* rowCounts(int j, int i) const { return rows_.block(j, i) + 1; }
+    const int* colCounts(int j, int i) const { return cols_.block(j, i) + 1; }
 
 private:
-    std::size_t perBlocks() const { return static_cast<std::size_t>(k_) * k_ * slots_; }
-    // The slots of a block: one per level, after one for the maximum of
-    // no cells (level -1).
-    Index at(int j, int i) const { return (static_cast<Index>(j) * k_ + i) * slots_; }
-    bool changed(int j, int i) const {
-        return j == a_ || j == b_ || i == a_ || i == b_;
-    }
-    void forget() {
-        a_ = b_ = -1;
-        ready_ = true;
-    }
     void refresh(Index z, int i) {
-        const Trial none{0, {-1, -1}, {-1, -1}, {-1, -1}};
-        rowMax_[z * k_ + i] = levels_.rowMaxLevel(z, i, none);
-        colMax_[z * k_ + i] = levels_.colMaxLevel(z, i, none);
+        rowMax_[z * k_ + i] = levels_.rowMaxLevel(z, i, noTrial);
+        colMax_[z * k_ + i] = levels_.colMaxLevel(z, i, noTrial);
     }
+    // The current counts, without a trial.
     void count(const int* cluster) {
-        std::fill(rows_.begin(), rows_.end(), 0);
-        std::fill(cols_.begin(), cols_.end(), 0);
+        rows_.clear();
+        cols_.clear();
         for (Index z = 0; z < n_; ++z) {
             const int c = cluster[z];
             if (c < 0) continue;
             for (int i = 0; i < k_; ++i) {
-                ++rows_[at(c, i) + 1 + rowMax_[z * k_ + i]];
-                ++cols_[at(i, c) + 1 + colMax_[z * k_ + i]];
+                ++rows_.currentBlock(c, i)[1 + rowMax_[z * k_ + i]];
+                ++cols_.currentBlock(i, c)[1 + colMax_[z * k_ + i]];
             }
         }
+        rows_.built();
+        cols_.built();
     }
 
-    // Of cluster c: the lines whose maximum into (from) c is below the top
-    // level, and those whose maximum lies above the lowest level in one
-    // cell alone, listed with the unit of that cell, which is a member of c.
-    void listLines(int c, const int* cluster) {
-        const int V = slots_ - 1;
-        const int* rowCounts = levels_.rowCounts();
-        const int* colCounts = levels_.colCounts();
-        // The member of c whose cell in the line is at the level.
-        const auto carrier = [&](const std::vector<int>& cells, const std::uint8_t* levels,
-                                 int level) {
-            for (const int w : cells)
-                if (cluster[w] == c && levels[w] == level) return w;
-            return -1;  // not reached: the count says there is one
-        };
-        for (Index z = 0; z < n_; ++z) {
-            if (cluster[z] < 0) continue;
-            const Index line = z * k_ + c;
-            const int row = rowMax_[line], col = colMax_[line];
-            if (row < V - 1) changing_.openRows[c].push_back(static_cast<int>(z));
-            if (col < V - 1) changing_.openCols[c].push_back(static_cast<int>(z));
-            if (row > 0 && rowCounts[line * V + row] == 1) {
-                const int w = carrier(aboveInRow_[z], levels_.rowLevels(z), row);
-                if (w >= 0) changing_.carriedRows[w].push_back(static_cast<int>(z));
-            }
-            if (col > 0 && colCounts[line * V + col] == 1) {
-                const int w = carrier(above_[z], levels_.columnLevels(z), col);
-                if (w >= 0) changing_.carriedCols[w].push_back(static_cast<int>(z));
-            }
+    // The maxima of the rows (columns) as ChangingLines reads them: a line
+    // is open into a cluster where its maximum there is below the top
+    // level, and carried by a unit where the unit's cell alone holds its
+    // maximum, above the lowest level. Rows z meet a unit w in the cells
+    // (z, w) of w's column, columns y in the cells (w, y) of w's row.
+    //
+    // A maximum rises only to a gained cell above it, which lies above the
+    // lowest level, as the maximum is at least that while both clusters
+    // keep a unit. It falls only where the lost cell alone carries it and
+    // the gained one is below; then its new maximum is looked for (t is
+    // the trial). Every other line keeps its maximum.
+    template <bool columns>
+    struct Maxima {
+        MaximumCounts& counts;
+        const int* cluster;  // the partition the counts are read with
+        const Trial& t;
+
+        // Of every unit w, the lines whose cell in w is above the lowest
+        // level, and the levels of its cells in every line; of every line,
+        // the units of its cells above the lowest level, and their levels.
+        const std::vector<std::vector<int>>& meeting() const {
+            return columns ? counts.aboveInRow_ : counts.above_;
         }
-    }
-
-    // The lines of one orientation (rows or columns) as the trial reads
-    // them; see the members.
-    struct Lines {
-        const std::vector<std::vector<int>>& aboveLowest;
-        const std::vector<std::vector<int>>& carried;
-        const std::vector<std::vector<int>>& belowTop;
-        const std::vector<int>& maxima;
-        std::vector<int>& counts;
-        bool columns;
-    };
-
-    // The lines z other than the trial's whose maximum into a or b the
-    // trial changes, each moved to the slot of its new maximum. Into a a
-    // line loses its cell in u (from a to b) and gains that in v (from b to
-    // a; none for a move), into b the other way round; levelsOf(w) gives
-    // the levels of the lines' cells in unit w. A maximum rises only to a
-    // gained cell above it, which lies above the lowest level, as the
-    // maximum is at least that while both clusters keep a unit: the line is
-    // listed with the unit, and it is below the top level, so the shorter
-    // list of the two is read. A maximum falls only where the lost cell
-    // alone carries it and the gained one is below: the line is listed as
-    // carried by the unit, and its new maximum is looked for. Every other
-    // line keeps its maximum.
-    template <class LevelsOf, class TrialMax>
-    void otherLines(const Trial& t, const int* trialCluster, const Lines& lines,
-                    LevelsOf&& levelsOf, TrialMax&& trialMax) {
-        const Index u = t.unit[0], v = t.count == 2 ? t.unit[1] : -1;
-        const Index k = k_;
-        const int* maxima = lines.maxima.data();
-        int* count = lines.counts.data();
-        const auto other = [&](Index z) { return trialCluster[z] >= 0 && z != u && z != v; };
-        const auto change = [&](Index z, int i, int before, int after) {
-            const int c = trialCluster[z];
-            int* slot = count + (lines.columns ? at(i, c) : at(c, i)) + 1;
+        const std::uint8_t* levelsOf(Index w) const {
+            return columns ? counts.levels_.rowLevels(w) : counts.levels_.columnLevels(w);
+        }
+        const std::vector<std::vector<int>>& cellsOfLine() const {
+            return columns ? counts.above_ : counts.aboveInRow_;
+        }
+        const std::uint8_t* lineLevels(Index z) const {
+            return columns ? counts.levels_.columnLevels(z) : counts.levels_.rowLevels(z);
+        }
+        // The level of the maximum of line z into (from) cluster i.
+        int maximum(Index z, int i) const {
+            return (columns ? counts.colMax_ : counts.rowMax_)[z * counts.k_ + i];
+        }
+        // Line z, of cluster cluster[z], has its maximum into i at after.
+        void change(Index z, int i, int before, int after) const {
+            const int c = cluster[z];
+            int* slot =
+                (columns ? counts.cols_.trialBlock(i, c) : counts.rows_.trialBlock(c, i)) + 1;
             --slot[before];
             ++slot[after];
-        };
-        // The cells of unit w join cluster i.
-        const auto rise = [&](int i, Index w) {
-            const std::uint8_t* of = levelsOf(w);
-            const std::vector<int>& listed = lines.aboveLowest[w];
-            const std::vector<int>& below = lines.belowTop[i];
-            for (const int z : listed.size() < below.size() ? listed : below) {
-                if (!other(z)) continue;
-                const int before = maxima[z * k + i];
-                if (of[z] > before) change(z, i, before, of[z]);
+        }
+
+        bool open(Index z, int c) const { return maximum(z, c) < counts.slots_ - 2; }
+        int carrier(Index z, int c, const int* partition) const {
+            const int V = counts.slots_ - 1;
+            const int level = maximum(z, c);
+            const int* lineCounts =
+                columns ? counts.levels_.colCounts() : counts.levels_.rowCounts();
+            if (level <= 0 || lineCounts[(z * counts.k_ + c) * V + level] != 1) return -1;
+            const std::uint8_t* levels = lineLevels(z);
+            for (const int w : cellsOfLine()[z])
+                if (partition[w] == c && levels[w] == level) return w;
+            return -1;  // not reached: the count says there is one
+        }
+
+        std::size_t raisingCount(Index w) const { return meeting()[w].size(); }
+        template <class Visit>
+        void forEachRaising(Index w, Visit&& visit) const {
+            for (const int z : meeting()[w]) visit(z);
+        }
+        struct Rising {
+            const Maxima& state;
+            int i;
+            const std::uint8_t* of;  // the levels of unit w's cells
+            void ifOpen(Index z) const { ifRaised(z); }
+            void ifRaised(Index z) const {
+                const int before = state.maximum(z, i);
+                if (of[z] > before) state.change(z, i, before, of[z]);
             }
         };
-        // The cells of unit w leave cluster i, which gains those of unit
-        // gained (-1: none).
-        const auto fall = [&](int i, Index w, Index gained) {
+        Rising rising(int i, Index w) const { return {*this, i, levelsOf(w)}; }
+        template <class Visit>
+        void fall(int i, Index gained, std::size_t, Visit&& visit) const {
             const std::uint8_t* of = gained >= 0 ? levelsOf(gained) : nullptr;
-            for (const int z : lines.carried[w]) {
-                if (!other(z)) continue;
-                const int before = maxima[z * k + i];
+            visit([&](Index z) {
+                const int before = maximum(z, i);
                 if ((of ? of[z] : -1) < before) change(z, i, before, trialMax(z, i));
-            }
-        };
-        ChangingLines::forEachChange(t, a_, b_, rise, fall);
-    }
+            });
+        }
+        int trialMax(Index z, int i) const {
+            return columns ? counts.levels_.colMaxLevel(z, i, t)
+                           : counts.levels_.rowMaxLevel(z, i, t);
+        }
+    };
 
     const LevelCounts& levels_;
     int n_, k_;
@@ -247,18 +226,14 @@ private:
     // rowMax_[z * k + i]: the level of the largest value of row z into
     // cluster i (-1: none); colMax_ of column z from cluster i.
     std::vector<int> rowMax_, colMax_;
-    // Of every block: its rows (columns) per level of their maximum,
-    // current and with the last trial applied.
-    std::vector<int> rows_, cols_, trialRows_, trialCols_;
+    // Of every block: its rows (columns) per level of their maximum, in
+    // one slot per level after one for the maximum of no cells (level -1).
+    TrialOverlay<int> rows_, cols_;
     // Of every unit u: the rows z whose cell (z, u) is above the lowest
-    // level, and the columns y whose cell (u, y) is; the rows (columns)
-    // whose maximum into (from) u's cluster is above the lowest level in
-    // u's cell alone. Of every cluster: the rows (columns) whose maximum
-    // into (from) it is below the top level. Unlisted lines are in neither
-    // of the latter.
+    // level, and the columns y whose cell (u, y) is.
     std::vector<std::vector<int>> above_, aboveInRow_;
-    ChangingLines changing_;  // open: the lines below the top level there
-    int a_ = -1, b_ = -1;
+    // The rows (columns) whose maximum a trial can change (see Maxima).
+    ChangingLines changingRows_, changingCols_;
     bool ready_ = true;
 };
 

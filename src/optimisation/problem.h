@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "optimisation/criterion.h"
+#include "optimisation/trial.h"
 
 namespace quorvane::search {
 
@@ -133,25 +134,6 @@ inline Problem makeProblem(const double* M, const int* nr, const int* nc,
             rows,
             tiesKept,
             sameColumns};
-}
-
-// A trial changes the cluster of one unit (a move) or of two (an exchange).
-struct Trial {
-    int count;
-    int unit[2];
-    int from[2];
-    int to[2];
-};
-
-// visit(j, i) for each block of k clusters whose row or column cluster is
-// a or b, the two clusters of a trial, once each.
-template <class Visit>
-void forEachChangedBlock(int a, int b, int k, Visit&& visit) {
-    for (const int j : {a, b})
-        for (int i = 0; i < k; ++i) visit(j, i);
-    for (const int i : {a, b})
-        for (int j = 0; j < k; ++j)
-            if (j != a && j != b) visit(j, i);
 }
 
 }  // namespace quorvane::search

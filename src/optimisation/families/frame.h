@@ -272,7 +272,7 @@ private:
     std::unique_ptr<BlockSums> zeroDeviations_;
     std::unique_ptr<LevelCounts> levels_;
     std::unique_ptr<MaximumCounts> maximumCounts_;
-    Trial trial_{0, {-1, -1}, {-1, -1}, {-1, -1}};
+    Trial trial_ = noTrial;
 };
 
 namespace families {
