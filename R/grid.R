@@ -176,9 +176,17 @@ grid_problem <- function(problem, values, model) {
                        "moderate size, or fewer distinct values, would make it fast")
   }
   exact$evaluation <- if (is.null(grid$why)) list(evaluation = "summaries") else {
-    list(evaluation = "cell by cell", why = grid$why)
+    list(evaluation = "cell by cell", why = grid$why, screened = screens(exact, values, model))
   }
   exact
+}
+
+# Whether the native search rejects trials by bounds before it reads their
+# cells: one-mode searches of finite values whose blocks all weigh more
+# than 0.
+screens <- function(problem, values, model) {
+  !isTRUE(problem$two_mode_native) && all(is.finite(values)) &&
+    all(unlist(model$weights) > 0)
 }
 
 # Whether the native search evaluates every relation of a problem from
@@ -221,11 +229,41 @@ polish_best <- function(searched, problem, opts) {
   searched
 }
 
-# A fit whose trials are evaluated cell by cell says so once, with why.
+# A fit whose trials are evaluated cell by cell says so once, with how
+# (all, or those that bounds do not reject) and why.
 message_cellwise <- function(fits) {
-  why <- unique(unlist(lapply(fits, function(f) f$settings$fit$evaluation_why)))
-  for (w in why) {
-    fit_note(paste0("quorvane: the search evaluates every trial cell by cell, which is ",
-                    "slow: ", w), message)
+  notes <- unique(unlist(lapply(fits, function(f) {
+    why <- f$settings$fit$evaluation_why
+    how <- if (isTRUE(f$settings$fit$evaluation_screened)) {
+      paste("cell by cell every trial that bounds from floating sums do not reject,",
+            "which is slow where they reject few")
+    } else "every trial cell by cell, which is slow"
+    if (!is.null(why)) paste0("quorvane: the search evaluates ", how, ": ", why)
+  })))
+  for (note in notes) fit_note(note, message)
+}
+
+# The values of a regular-equivalence start. Its matching of a tie stops at
+# a perfect match, which whole values give often and real values almost
+# never (three times the cost at 200 units). So where the values lie on no
+# grid the summaries take (the search runs on a grid they were mapped to,
+# or cell by cell) and are not all whole, each relation's values are
+# rounded to whole steps of 1/re_levels of its largest absolute value,
+# ties staying ties (at least one step): a start needs only a rough
+# clustering. Other values are handed on unchanged.
+re_levels <- 16
+
+re_values <- function(M, problem) {
+  off_grid <- !is.null(problem$exact) || identical(problem$evaluation$evaluation, "cell by cell")
+  if (!off_grid || !isFALSE(all(M == round(M)))) return(M)
+  for (r in seq_len(dim(M)[3])) {
+    x <- M[, , r]
+    top <- max(abs(x))
+    if (!is.finite(top) || top == 0) next
+    q <- round(x / top * re_levels)
+    small <- q == 0 & x != 0
+    q[small] <- sign(x[small])
+    M[, , r] <- q
   }
+  M
 }

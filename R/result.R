@@ -84,6 +84,7 @@ fit_result <- function(net, model, problem, searched, opts) {
                            seed = opts$seed, time_limit = opts$time_limit,
                            evaluation = problem$evaluation$evaluation,
                            evaluation_why = problem$evaluation$why,
+                           evaluation_screened = problem$evaluation$screened,
                            grid = problem$evaluation$exponent)
   class(fit) <- c("quorvane_fit", class(fit))
   fit

@@ -340,7 +340,8 @@ structured_starts <- function(net, problem, model, backend) {
     regular <- any(unlist(model$blocks) %in% regular_types)
     signed <- identical(model$starts, "signed")
     sources <- if (signed) list(signed = signed_distances(M, k))
-               else list(SE = se_distances(M), RE = if (regular) re_distances(M, backend))
+               else list(SE = se_distances(M),
+                         RE = if (regular) re_distances(re_values(M, problem), backend))
     linkages <- if (signed) signed_linkages(net$nr) else structured_linkages
     cuts <- list()
     for (what in names(sources)) {

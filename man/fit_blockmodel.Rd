@@ -174,7 +174,13 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
   units); tie values whose range single precision does not hold give no
-  such cuts, and a message says so. Beyond 2000 units the
+  such cuts, and a message says so. Where the tie values are not all whole
+  and lie on no grid the summaries take (see \emph{Real-valued networks}),
+  those similarities are computed on each relation's values rounded to
+  whole sixteenths of its largest absolute value (a tie at least one
+  sixteenth): their matching of a tie stops at a perfect match, which
+  such values give as often as whole values do, and a start needs only a
+  rough clustering. Beyond 2000 units the
   structural-equivalence distances are those of profiles summed over about
   1000 groups of consecutive units (300 where 5 per cent of the cells or
   more are nonzero; the products of the whole profiles would cost more
@@ -305,12 +311,14 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   the result says which evaluation the search used (\code{"summaries"},
   \code{"summaries on a grid"}, with the grid's exponent \eqn{e}{e} in
   \code{settings$fit$grid}, or \code{"cell by cell"}). A fit that has to
-  evaluate every trial cell by cell, since its model has a measure that
+  search cell by cell, since its model has a measure that
   the summaries do not cover (\code{centre = "larger"} with a
   \code{prespec} below the largest tie value under sums of squares) or
   values that no grid within their bounds holds, says
   so once in a message of class \code{"quorvane_fit_note"}, with what would
-  make it fast.
+  make it fast; the message says whether bounds from floating sums reject
+  trials before their cells are read (one-mode networks of finite values
+  whose blocks all weigh more than 0) or every trial is read.
 
   An interrupt stops the search, between starts or inside a start, and
   restores the state of the session. It is R's interrupt condition (class

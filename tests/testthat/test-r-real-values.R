@@ -126,15 +126,16 @@ test_that("a fit whose trials run cell by cell says so once, with what would mak
     })
   expect_length(grep("cell by cell", said), 1)
   expect_match(said, "`prespec` at least the largest value", all = FALSE)
+  # Its one-mode search of finite values rejects trials by bounds first.
+  expect_match(said, "every trial that bounds from floating sums do not reject", all = FALSE)
   expect_identical(fits[[1]]$settings$fit$evaluation, "cell by cell")
   quiet <- fit_blockmodel(A, 2, approach = "hom", centre = "larger", prespec = max(A),
                           n_starts = 2, seed = 1, progress = FALSE)
   expect_identical(quiet$settings$fit$evaluation, "summaries on a grid")
 })
 
-# The problem a fit searches last, on the original values: that of the
-# gridded search, or the search's own where there is no grid.
-original_problem <- function(A, k, args, method) {
+# The problem a fit searches (on a grid, if the values are mapped to one).
+fit_problem <- function(A, k, args, method) {
   net <- quorvane:::as_network(A)
   settings <- utils::modifyList(
     quorvane:::model_arguments(c("nul", "com"), "hom", 0, "diag", NULL, 1, "max", "ss", "own",
@@ -142,10 +143,39 @@ original_problem <- function(A, k, args, method) {
   model <- quorvane:::build_model(net, k, k, settings)
   opts <- list(method = method, incremental = TRUE, min_units = 1L, max_units = NULL,
                max_best = 5L)
-  problem <- quorvane:::search_problem(net, c(rows = k, cols = k), model,
-                                       quorvane:::model_network(net$M, model), opts)
+  quorvane:::search_problem(net, c(rows = k, cols = k), model,
+                            quorvane:::model_network(net$M, model), opts)
+}
+
+# The problem a fit searches last, on the original values: that of the
+# gridded search, or the search's own where there is no grid.
+original_problem <- function(A, k, args, method) {
+  problem <- fit_problem(A, k, args, method)
   if (is.null(problem$exact)) problem else problem$exact
 }
+
+test_that("regular-equivalence starts of real values are computed on a coarse grid, of whole values on theirs", {
+  A <- real_network(24, 3, seed = 5)
+  args <- list(blocks = c("nul", "reg"))
+  gridded <- fit_problem(A, 3, args, "first")
+  expect_false(is.null(gridded$exact))
+  M <- array(A, c(24, 24, 1))
+  Q <- quorvane:::re_values(M, gridded)
+  expect_true(all(Q == round(Q)) && all(Q >= 0) && max(Q) == quorvane:::re_levels)
+  expect_identical(Q != 0, M != 0)
+  W <- round(M)
+  expect_identical(quorvane:::re_values(W, gridded), W)
+  # The fit from those starts: its criterion is the one on the original
+  # values, for any number of workers.
+  fit_args <- list(network = A, k = 3, approach = "hom", blocks = c("nul", "reg"), n_starts = 8,
+                   seed = 2, keep_starts = TRUE, progress = FALSE)
+  fit <- quiet_fit(fit_args)
+  expect_match(fit$starts$origin[1], "+ means", fixed = TRUE)
+  expect_identical(fit$crit, evaluate_blockmodel(A, fit$partition, approach = "hom",
+                                                 blocks = c("nul", "reg"))$crit)
+  skip_on_cran()
+  expect_same_fit_on_workers(fit_args, fit, workers = 2)
+})
 
 test_that("searches screened by bounds on real values give the cell-by-cell results bit for bit", {
   cases <- list(
