@@ -23,7 +23,8 @@ block_sums <- function(M, row_codes, kr, col_codes, kc, diag, one_mode) {
   size_c <- colSums(C)
   sums <- cells <- array(NA_real_, c(kr, kc, d[3]))
   for (r in seq_len(d[3])) {
-    m <- matrix(M[, , r], d[1], d[2])
+    m <- M[, , r, drop = FALSE]
+    dim(m) <- d[1:2]
     s <- crossprod(R, m %*% C)
     n <- outer(size_r, size_c)
     if (one_mode && diag[r] != "plain") {

@@ -169,6 +169,14 @@ memory_copies <- c(network = 4, evaluate = 8, regular = 10, planted = 5,
                    fit_two_mode = 4.5, fit_two_mode_plain = 2.5,
                    fit_two_mode_native = 10, two_mode_distances = 3)
 
+# Collects garbage after a step over `cells` values (a network, its
+# distances) that leaves copies of them behind, at sizes where those are
+# large (a copy of a million cells is 8 MB): without it R keeps them while
+# the next steps allocate theirs. Results do not depend on it.
+collect_large <- function(cells) {
+  if (cells > 2^20) invisible(gc(verbose = FALSE))
+}
+
 format_bytes <- function(bytes) {
   units <- c("bytes", "kB", "MB", "GB", "TB", "PB")
   at <- min(length(units), max(1, floor(log(bytes, 1024)) + 1))

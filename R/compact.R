@@ -5,17 +5,20 @@
 # plain zeros (NaN and -0 included, so the array comes back bit for bit);
 # as.array() gives the array back, and [, dim and dimnames treat it as one.
 
+# The positions of n cells in consecutive chunks of at most `size`: a pass
+# over a large network a chunk at a time holds only a chunk's temporaries.
+cell_chunks <- function(n, size = 2^18) {
+  lapply(seq_len(ceiling(n / size)), function(c) seq.int((c - 1) * size + 1, min(n, c * size)))
+}
+
 compact_network <- function(M) {
   # A kept cell costs its position and its value, 12 bytes or more against
   # 8 for a dense cell: compact only where that saves at least half. The
-  # cells are read a million at a time, so that a dense network is never
-  # copied whole.
+  # cells are read in chunks, so that a dense network is never copied whole.
   n <- length(M)
   at <- list()
   kept <- 0
-  chunk <- 2^20
-  for (c in seq_len(ceiling(n / chunk))) {
-    i <- seq.int((c - 1) * chunk + 1, min(n, c * chunk))
+  for (i in cell_chunks(n)) {
     x <- M[i]
     keep <- which(is.na(x) | x != 0 | 1 / x < 0)
     kept <- kept + length(keep)

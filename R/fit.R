@@ -42,6 +42,8 @@ fit_blockmodel <- function(network, k, blocks = c("nul", "com"), approach = "bin
     fit$arguments$k <- k_value(kk, net$two_mode)
     fit
   })
+  # Each fit keeps the network; the dense copy read from `network` can go.
+  ks$net <- net <- NULL
   call <- match.call()
   fits <- with_calls(fits, call)
   warn_notes(fits, ks$labels)
@@ -79,6 +81,7 @@ fit_k <- function(net, kk, settings, opts) {
   model <- build_model(net, k[["rows"]], k[["cols"]], settings)
   values <- model_network(net$M, model)
   problem <- search_problem(net, k, model, values, opts)
+  on.exit(native_release(problem))
   tasks <- start_tasks(net, problem, model, limits, opts)
   searched <- search_then_polish(tasks, problem, model, opts, started)
   fit_result(net, model, problem, searched, opts)

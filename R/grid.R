@@ -108,7 +108,7 @@ grid_prespec <- function(model, r) {
 # a grid" or "cell by cell", with its reason in `why` where the model has a
 # measure the summaries do not cover.
 search_grid <- function(values, model) {
-  if (any(!is.finite(values))) return(list(evaluation = "cell by cell"))
+  if (!is.finite(sum(values)) && any(!is.finite(values))) return(list(evaluation = "cell by cell"))
   measured <- which(model$approach != "bin")
   if (!length(measured)) return(list(evaluation = "summaries"))
   for (r in measured) {

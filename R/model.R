@@ -163,13 +163,7 @@ normalise_threshold <- function(threshold, approach, arg = "threshold") {
 model_network <- function(M, model, arg = "network") {
   limit <- sqrt(.Machine$double.xmax / (16 * prod(as.double(dim(M)))))
   if (!is.null(model$transform)) M <- transform_values(M, model$transform)
-  # One binary relation: its ties in one new array, without copying the
-  # values first.
-  if (model$nRel == 1 && model$approach == "bin") {
-    ties <- M > model$threshold
-    storage.mode(ties) <- "double"
-    return(ties)
-  }
+  if (model$nRel == 1 && model$approach == "bin") return(binary_ties(M, model$threshold))
   for (r in seq_len(model$nRel)) {
     where <- if (model$nRel > 1) sprintf(" in relation %d", r) else ""
     if (model$approach[r] == "bin") {
@@ -191,6 +185,24 @@ model_network <- function(M, model, arg = "network") {
     }
   }
   M
+}
+
+# The ties of one binary relation M (values greater than `threshold`) as 1
+# and all else as 0, as model_network gives them: M itself where its values
+# are those already (0 without a sign, and 1), or else a new array filled a
+# chunk of cells at a time, so that no other copy of M is made.
+binary_ties <- function(M, threshold) {
+  chunks <- cell_chunks(length(M))
+  already <- is.double(M)
+  for (i in chunks) {
+    if (!already) break
+    x <- M[i]
+    already <- identical(x, (x > threshold) + 0, num.eq = FALSE)
+  }
+  if (already) return(M)
+  ties <- array(0, dim(M), dimnames(M))
+  for (i in chunks) ties[i] <- M[i] > threshold
+  ties
 }
 
 # The normalised blockmodel of kr row clusters and kc column clusters.

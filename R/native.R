@@ -1,60 +1,31 @@
-# Every call into the native library: the parameters of its entry points,
-# the argument lists built from the package's own structures, and the
-# partition forms they use. Arguments are always given by name; only
-# native_args knows their positions. The tests build their calls from the
-# same table and check it against the installed headers.
+# Every call into the native library (through .C, and through .Call for the
+# search problems it holds): the parameters of its entry points, the argument
+# lists built from the package's own structures, and the partition forms they
+# use. Arguments are always given by name; only native_args knows their
+# positions. The tests build their calls from the same tables and check them
+# against the installed headers.
 
-# Parameters of every void entry point, in order (one space-separated
-# string each). A parameter name has one type in every entry point: double
-# for the names in native_doubles, int for all others.
-native_doubles <- c("M", "E", "bestErr", "candErr", "crit", "candPreSpecVal", "candWeight",
-                    "srcBestErr", "srcCandErr", "srcCrit", "dstBestErr", "dstCandErr",
-                    "dstCrit", "dist")
+# The types ("integer" or "double") of the parameters of every entry point
+# through .C, and of every routine of a held search problem (native_held),
+# by name and in order: the library's own tables (include/interface.h),
+# read from it when the package is loaded.
+native_signatures <- NULL
+native_held_signatures <- NULL
 
-native_parameters <- local({
-  problem <- "M nr nc nRel isTwoMode unused6 relDiag nColClu nRowClu rowCluSize colCluSize"
-  model <- "relApproach maxCand nCand candType bestType bestErr candErr crit incremental"
-  candidates <- "jointTypes candRegFun relHomFun candUsePreSpecVal candPreSpecVal"
-  first <- paste(problem, "rowParArr colParArr", model, "trialClu changedColClu",
-                 candidates, "minUnits unused31 maxUnits unused33 nBest nPasses",
-                 "candWeight moveAllowed")
-  several <- paste(problem, "parVec unused13 rowParArr colParArr", model,
-                   "trialClu changedColClu", candidates,
-                   "minUnits unused33 maxUnits unused35 nBest nPasses candWeight",
-                   "moveAllowed maxBest unused41 bestParVecs")
-  regular <- "M E n nRel iter"
-  c(list(
-    parArr2Vec = "n k cluSize parArr parVec",
-    parVec2Arr = "n k cluSize parArr parVec",
-    critFun = paste(problem, "rowParArr colParArr", model, "changedRowClu changedColClu",
-                    candidates, "candWeight"),
-    optPar = first, optParCellwise = first, optParScreened = first,
-    evaluatedFromSummaries = paste(first, "fromSummaries"),
-    optParMulti = several, optParMultiCellwise = several, optParMultiScreened = several,
-    updateResults = paste("n nRel nColClu nRowClu maxCand srcCluSize srcParArr srcBestType",
-                          "srcBestErr srcCandErr srcCrit dstCluSize dstParArr dstBestType",
-                          "dstBestErr dstCandErr dstCrit"),
-    randomCall = "m result",
-    binaryStructuralDistances = "M n nRel dist",
-    regeSweepRows = "M E n nRel from to"),
-    sapply(c("rege_", "regeow_", "regene_", "regeowne_", "regenm_", "regeownm_",
-             "regenmdiag_", "regeownmdiag_", "regenmne_", "regeownmne_",
-             "regd_", "regdow_", "regdne_", "regdowne_"),
-           function(name) regular, simplify = FALSE))
-})
-
-# The types of the parameters of every entry point, by name.
-native_signatures <- lapply(native_parameters, function(params) {
-  names <- strsplit(params, " ", fixed = TRUE)[[1]]
-  stats::setNames(ifelse(names %in% native_doubles, "double", "integer"), names)
-})
+.onLoad <- function(libname, pkgname) {
+  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
+  typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
+  ns <- topenv()
+  assign("native_signatures", typed(interface$entries), envir = ns)
+  assign("native_held_signatures", typed(interface$held), envir = ns)
+}
 
 # The arguments of entry point `entry` from the named list `args`, in any
 # order: in the entry point's order and coerced to its types. Parameters
 # named unused* may be left out (they get 0); a missing or unknown name is
 # an error, so no argument can slip into the wrong position.
-native_args <- function(entry, args) {
-  types <- native_signatures[[entry]]
+native_args <- function(entry, args, table = native_signatures) {
+  types <- table[[entry]]
   if (is.null(types)) stop("no entry point ", entry)
   unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
   args[names(types)[unused]] <- 0L
@@ -178,34 +149,43 @@ native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
 }
 
 # optPar ("first") or optParMulti ("several") from cluster numbers `codes`
-# of a one-mode problem, or the two-mode search searching as they do.
-# Returns the partitions found as cluster numbers (the final one first),
-# the number of passes and of ties, and the search's criterion.
+# of a one-mode problem, on the problem's held search problem (see
+# native_held), or the two-mode search searching as they do. Returns the
+# partitions found as cluster numbers (the final one first), the number of
+# passes and of ties, and the search's criterion.
 native_search <- function(codes, problem) {
   n <- problem$n
   two_mode <- isTRUE(problem$two_mode_native)
-  args <- if (two_mode) two_mode_args(codes, problem) else search_args(codes, problem)
-  # Screened: trials that bounds do not decide are evaluated cell by cell.
-  screened <- if (isTRUE(problem$screened)) "Screened" else ""
+  args <- if (two_mode) two_mode_args(codes, problem) else held_start_args(codes, problem)
   if (problem$method == "first") {
-    res <- if (two_mode) native_two_mode_search(args) else {
-      native_call(paste0("optPar", screened), args)
-    }
+    res <- if (two_mode) native_two_mode_search(args) else
+      native_held_search(problem, "firstImprovement", args)
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
     several <- c(args, list(parVec = codes - 1L, maxBest = problem$max_best,
                             bestParVecs = vecs))
-    res <- if (two_mode) native_two_mode_search(several) else {
-      native_call(paste0("optParMulti", screened), several)
-    }
+    res <- if (two_mode) native_two_mode_search(several) else
+      native_held_search(problem, "bestNeighbour", several)
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)
     found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
   list(found = found, passes = res$nPasses, ties = res$nBest, crit = res$crit)
+}
+
+# The start of a search on a held problem from cluster numbers `codes`,
+# with fresh outputs.
+held_start_args <- function(codes, problem) {
+  start <- partition_arrays(codes, problem$k)
+  Q <- problem$k^2 * problem$arrays$nRel
+  # Screened: trials that bounds do not decide are evaluated cell by cell.
+  list(rowCluSize = start$size, rowParArr = start$arr, bestType = integer(Q),
+       bestErr = double(Q), candErr = double(Q * problem$arrays$maxCand),
+       crit = double(1), trialClu = c(0L, 0L), nBest = 0L, nPasses = 0L,
+       screened = as.integer(isTRUE(problem$screened)))
 }
 
 # The arguments that both optimisers take, from cluster numbers `codes`.
@@ -217,13 +197,77 @@ search_args <- function(codes, problem) {
          moveAllowed = problem$move_allowed))
 }
 
+# A search problem that the library holds for all the searches of a fit:
+# the network, candidate arrays and limits, with what it derives from them
+# once (the choice of evaluation, the summaries' copies, indices and
+# counts); each search resets it to its start. It lives in the
+# environment `held`: made with the problem, inherited by forked workers,
+# and made once more in a process that got the problem serialised (a
+# socket worker), where the pointer holds nothing.
+native_held <- function(problem) {
+  held <- problem$held
+  if (is_held(held$pointer)) return(held$pointer)
+  # A process keeps the latest problem it made by its id, for the copies
+  # that every round of starts brings to a worker of some backends.
+  if (!is.null(held$id) && identical(held_latest$id, held$id) && is_held(held_latest$pointer)) {
+    held$pointer <- held_latest$pointer
+    return(held$pointer)
+  }
+  args <- search_args(integer(0), problem)
+  args <- args[intersect(names(native_held_signatures$problem), names(args))]
+  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
+                        PACKAGE = "quorvaneOld")
+  if (is.null(held$id)) held$id <- new_held_id()
+  held_latest$id <- held$id
+  held_latest$pointer <- held$pointer
+  held$pointer
+}
+
+held_latest <- new.env(parent = emptyenv())
+
+is_held <- function(pointer) {
+  !is.null(pointer) && .Call("quorvaneProblemHeld", pointer, PACKAGE = "quorvaneOld")
+}
+
+# An id no other problem of any process has, drawn without R's random
+# numbers, which the searches own.
+new_held_id <- local({
+  count <- 0
+  function() {
+    count <<- count + 1
+    sprintf("%s-%d-%.0f-%.0f", Sys.info()[["nodename"]], Sys.getpid(),
+            as.numeric(Sys.time()) * 1e6, count)
+  }
+})
+
+# Releases the held problems of a search problem and of the problem on its
+# original values: their memory (copies of the network) is the library's,
+# which R's collection of garbage does not see.
+native_release <- function(problem) {
+  for (held in list(problem$held, problem$exact$held)) {
+    if (!is.null(held$pointer)) {
+      .Call("quorvaneProblemRelease", held$pointer, PACKAGE = "quorvaneOld")
+    }
+  }
+  invisible()
+}
+
+# A search ("firstImprovement" or "bestNeighbour") on the held problem of
+# `problem` from the named list `args`; returns them with the outputs.
+native_held_search <- function(problem, routine, args) {
+  .Call("quorvaneProblemSearch", native_held(problem), routine,
+        native_args(routine, args, native_held_signatures), PACKAGE = "quorvaneOld")
+}
+
 # Whether the search of a problem from cluster numbers `codes` evaluates the
 # trials of each relation from maintained summaries (TRUE) or cell by cell.
 # Runs no search; for tests and benchmarks.
 search_from_summaries <- function(codes, problem) {
   if (isTRUE(problem$two_mode_native)) return(rep(TRUE, problem$arrays$nRel))
-  args <- c(search_args(codes, problem), list(fromSummaries = integer(problem$arrays$nRel)))
-  native_call("evaluatedFromSummaries", args)$fromSummaries == 1L
+  start <- partition_arrays(codes, problem$k)
+  args <- list(rowCluSize = start$size, rowParArr = start$arr,
+               fromSummaries = integer(problem$arrays$nRel))
+  native_held_search(problem, "fromSummaries", args)$fromSummaries == 1L
 }
 
 # Squared structural-equivalence distances between the units of a network

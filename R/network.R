@@ -448,8 +448,11 @@ as_network <- function(network, arg = "network", two_mode = FALSE, attr = NULL,
     read <- values_source(M)
     if (!is.na(read)) attr(M, "values") <- NULL
     dn <- dimnames(M)
-    if (!is.double(M)) storage.mode(M) <- "double"
-    dim(M) <- c(dim(M), 1L)
+    # Integers and logicals become doubles in one new vector (storage.mode<-
+    # would first copy them as they are); dimnames are set again below.
+    d <- c(dim(M), 1L)
+    if (!is.double(M)) M <- as.double(M)
+    dim(M) <- d
     rel_names <- NULL
   }
 

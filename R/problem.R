@@ -34,10 +34,11 @@ search_problem <- function(net, k, model, values, opts) {
 # The network, candidate arrays and allowed moves the native search sees.
 # A two-mode problem whose trials the two-mode search evaluates from sums
 # is searched on its own values (two_mode_native); any other is embedded.
+# The one-mode search holds its problem in the library (with_held).
 native_problem <- function(problem, values, model) {
   if (!problem$two_mode) {
-    return(list(M = values, arrays = blockmodel_arrays(model),
-                move_allowed = rep(1L, problem$k^2)))
+    return(with_held(problem, list(M = values, arrays = blockmodel_arrays(model),
+                                   move_allowed = rep(1L, problem$k^2))))
   }
   arrays <- blockmodel_arrays(model)
   if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
@@ -51,7 +52,16 @@ native_problem <- function(problem, values, model) {
     return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
                 two_mode_native = TRUE, own_crit = own_crit, whole_crit = own_crit && whole))
   }
-  embedded_problem(problem, values, model)
+  with_held(problem, embedded_problem(problem, values, model))
+}
+
+# The native problem `out` with the environment that keeps the library's
+# search problem of it, made here, so that forked workers inherit it
+# (native_held).
+with_held <- function(problem, out) {
+  out$held <- new.env(parent = emptyenv())
+  native_held(c(problem, out))
+  out
 }
 
 # The embedded network, candidate arrays and allowed moves of a two-mode

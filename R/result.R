@@ -60,6 +60,8 @@ fit_result <- function(net, model, problem, searched, opts) {
   if (!length(found)) found <- list(results[[1]]$found[[1]])
   units <- list(rows = net$rows, cols = net$cols)
   fit <- blockmodel_result(net, model, parsed_codes(found[[1]], problem), problem$eval$M)
+  # The criterion's copy of the values and the densities' are garbage now.
+  collect_large(as.double(net$nr) * net$nc * net$nRel)
   fit$best_partitions <- lapply(found, fit_partition, problem = problem, units = units)
   fit$n_reached <- sum(reached)
   fit$n_starts <- length(tasks)
@@ -304,7 +306,8 @@ tie_density <- function(fit) {
   M <- model_network(as.array(fit$network), fit$settings)
   d <- dim(M)
   vapply(seq_len(d[3]), function(r) {
-    x <- matrix(M[, , r], d[1], d[2]) != 0
+    x <- (if (d[3] == 1) M else M[, , r, drop = FALSE]) != 0
+    dim(x) <- d[1:2]
     if (fit$two_mode) mean(x) else (sum(x) - sum(diag(x))) / (d[1] * (d[1] - 1))
   }, double(1))
 }

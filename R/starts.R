@@ -15,7 +15,12 @@ start_tasks <- function(net, problem, model, limits, opts) {
              else if (is.null(opts$n_starts)) default_starts(problem$n) else opts$n_starts
   if (opts$check_memory) check_fit_memory(net, problem, model, opts, n_asked, !is.null(given))
   tasks <- lapply(given, function(codes) list(start = codes, origin = "given"))
-  if (opts$structured) tasks <- c(tasks, structured_starts(net, problem, model, opts$backend))
+  if (opts$structured) {
+    tasks <- c(tasks, structured_starts(net, problem, model, opts$backend))
+    # Their distances are garbage now: collected here, they are not still
+    # held while the search and the result allocate theirs.
+    collect_large(as.double(net$nr) * net$nc * net$nRel)
+  }
   tasks
 }
 
@@ -236,10 +241,12 @@ grouped_se_distances <- function(M) {
   stats::as.dist(sqrt(d2))
 }
 
-# Euclidean distances between the rows of a two-mode network over all
-# relations (columns: pass the transposed network).
-profile_distances <- function(M) {
-  stats::dist(matrix(M, dim(M)[1]))
+# Euclidean distances between the rows (or columns) of a two-mode network
+# over all relations, from one reshaped copy of it.
+profile_distances <- function(M, of = "rows") {
+  x <- if (of == "cols") aperm(M, c(2, 1, 3)) else M
+  dim(x) <- c(dim(x)[1], length(x) / dim(x)[1])
+  stats::dist(x)
 }
 
 # Regular-equivalence dissimilarities, for networks of ties without
@@ -319,9 +326,19 @@ fit_sizes <- function(codes, k, min_units, max_units) {
 # second and up: on forked workers of `backend` they are clustered at once.
 linkage_cuts <- function(d, k, min_units, max_units, linkages = structured_linkages,
                          backend = list(kind = "serial", workers = 1L)) {
-  if (!all(is.finite(d))) return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
+  if (!is.finite(sum(d)) && !all(is.finite(d))) {
+    return(stats::setNames(rep(list(NULL), length(linkages)), linkages))
+  }
   d <- power_scaled(d)
-  cut <- function(method, d) as.integer(stats::cutree(stats::hclust(d, method), k))
+  # Garbage now: the copy of the network the distances came from, and the
+  # unscaled distances where the caller holds them no longer.
+  collect_large(length(d))
+  cut <- function(method, d) {
+    codes <- as.integer(stats::cutree(stats::hclust(d, method), k))
+    # Each clustering copies the dissimilarities (Ward's twice).
+    collect_large(length(d))
+    codes
+  }
   cuts <- backend_lapply(as.list(linkages), cut, d, backend, attr(d, "Size") >= 1000)
   stats::setNames(lapply(cuts, fit_sizes, k, min_units, max_units), linkages)
 }
@@ -363,13 +380,15 @@ structured_starts <- function(net, problem, model, backend) {
     }
   } else {
     k <- cluster_counts(problem)
-    cut_mode <- function(M, k, n) {
+    cut_mode <- function(of, k, n) {
       if (k == 1L) return(rep(list(rep(1L, n)), length(structured_linkages)))
       if (k == n) return(rep(list(seq_len(n)), length(structured_linkages)))
-      linkage_cuts(profile_distances(M), k, lim_min, lim_max)
+      # Scaled here (linkage_cuts then keeps them), so that the call does
+      # not hold the unscaled distances while the clusterings copy them.
+      linkage_cuts(power_scaled(profile_distances(M, of)), k, lim_min, lim_max)
     }
-    rows <- cut_mode(M, k$rows, net$nr)
-    cols <- cut_mode(aperm(M, c(2, 1, 3)), k$cols, net$nc)
+    rows <- cut_mode("rows", k$rows, net$nr)
+    cols <- cut_mode("cols", k$cols, net$nc)
     cuts <- Map(function(r, c) if (!is.null(r) && !is.null(c)) join_codes(r, c, problem),
                 rows, cols)
     names(cuts) <- paste("SE", structured_linkages)

@@ -29,6 +29,7 @@ transform_values <- function(M, transform) {
 # square of a large value overflows. Values that are not finite leave x as
 # it is.
 power_scaled <- function(x) {
-  top <- max(abs(x), 0)
+  # The largest absolute value from the two extremes, without a copy of x.
+  top <- if (length(x)) max(abs(range(x)), 0) else 0
   if (is.finite(top) && top > 1) x * 2^-ceiling(log2(top)) else x
 }

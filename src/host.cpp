@@ -14,6 +14,7 @@
 #include <Rinternals.h>
 
 #include "optimisation.h"
+#include "optimisation/held_problem.h"
 #include "optimisation/two_mode.h"
 
 namespace quorvane::host {
@@ -259,6 +260,152 @@ SEXP optParScreenedCall(SEXP args) {
 }
 SEXP optParMultiScreenedCall(SEXP args) {
     return callOnCopies("optParMultiScreened", optParMultiScreened, args);
+}
+
+}  // extern "C"
+
+// The entry points through .Call: the parameter tables, and search
+// problems held by R as external pointers. Their frames hold no C++ object
+// with a destructor, so that R's errors may leave them.
+namespace {
+
+using quorvane::interface::Routine;
+
+SEXP strings(const char* const* values, int count) {
+    SEXP out = PROTECT(Rf_allocVector(STRSXP, count));
+    for (int i = 0; i < count; ++i) SET_STRING_ELT(out, i, Rf_mkChar(values[i]));
+    UNPROTECT(1);
+    return out;
+}
+
+// list(name = list(names, types, uses), ...) of routines.
+SEXP describe(const Routine* routines, int count) {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, count));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, count));
+    const char* fields[] = {"names", "types", "uses"};
+    for (int r = 0; r < count; ++r) {
+        const Routine& routine = routines[r];
+        SET_STRING_ELT(names, r, Rf_mkChar(routine.name));
+        SEXP entry = PROTECT(Rf_allocVector(VECSXP, 3));
+        Rf_setAttrib(entry, R_NamesSymbol, strings(fields, 3));
+        SEXP n = PROTECT(Rf_allocVector(STRSXP, routine.count));
+        SEXP t = PROTECT(Rf_allocVector(STRSXP, routine.count));
+        SEXP u = PROTECT(Rf_allocVector(STRSXP, routine.count));
+        for (int i = 0; i < routine.count; ++i) {
+            const quorvane::interface::Parameter& p = routine.parameters[i];
+            SET_STRING_ELT(n, i, Rf_mkChar(p.name));
+            SET_STRING_ELT(t, i, Rf_mkChar(p.isDouble ? "double" : "integer"));
+            SET_STRING_ELT(u, i, Rf_mkChar(p.use));
+        }
+        SET_VECTOR_ELT(entry, 0, n);
+        SET_VECTOR_ELT(entry, 1, t);
+        SET_VECTOR_ELT(entry, 2, u);
+        SET_VECTOR_ELT(out, r, entry);
+        UNPROTECT(4);
+    }
+    Rf_setAttrib(out, R_NamesSymbol, names);
+    UNPROTECT(2);
+    return out;
+}
+
+const Routine* heldRoutine(const char* name) {
+    for (int r = 0; r < quorvane::interface::heldRoutineCount; ++r)
+        if (std::strcmp(quorvane::interface::heldRoutines[r].name, name) == 0)
+            return &quorvane::interface::heldRoutines[r];
+    Rf_error("no routine %s of a held problem", name);
+}
+
+// The data of the list `args`, one vector of the right type per parameter
+// of `routine`, into pointers.
+void pointersOf(const Routine& routine, SEXP args, void** pointers) {
+    if (TYPEOF(args) != VECSXP || XLENGTH(args) != routine.count ||
+        routine.count > quorvane::interface::maxParameters)
+        Rf_error("%s: needs a list of %d arguments", routine.name, routine.count);
+    for (int i = 0; i < routine.count; ++i) {
+        const quorvane::interface::Parameter& p = routine.parameters[i];
+        SEXP v = VECTOR_ELT(args, i);
+        if (TYPEOF(v) != (p.isDouble ? REALSXP : INTSXP))
+            Rf_error("%s: %s must be %s", routine.name, p.name,
+                     p.isDouble ? "double" : "integer");
+        pointers[i] = p.isDouble ? static_cast<void*>(REAL(v)) : static_cast<void*>(INTEGER(v));
+    }
+}
+
+void finalizeProblem(SEXP problem) {
+    quorvane::held::destroy(R_ExternalPtrAddr(problem));
+    R_ClearExternalPtr(problem);
+}
+
+void* heldProblem(SEXP problem) {
+    if (TYPEOF(problem) != EXTPTRSXP || R_ExternalPtrAddr(problem) == nullptr)
+        Rf_error("the search problem is not held in this process");
+    return R_ExternalPtrAddr(problem);
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP quorvaneInterface() {
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
+    const char* fields[] = {"entries", "held"};
+    Rf_setAttrib(out, R_NamesSymbol, strings(fields, 2));
+    SET_VECTOR_ELT(out, 0, describe(quorvane::interface::entryPoints,
+                                    quorvane::interface::entryPointCount));
+    SET_VECTOR_ELT(out, 1, describe(quorvane::interface::heldRoutines,
+                                    quorvane::interface::heldRoutineCount));
+    UNPROTECT(1);
+    return out;
+}
+
+// An external pointer to the problem of `args` (the table problem), which
+// keeps `args` alive; its finalizer releases the problem.
+SEXP quorvaneProblem(SEXP args) {
+    const Routine& routine = *heldRoutine("problem");
+    void* pointers[quorvane::interface::maxParameters];
+    pointersOf(routine, args, pointers);
+    SEXP problem = PROTECT(R_MakeExternalPtr(nullptr, R_NilValue, args));
+    R_RegisterCFinalizerEx(problem, finalizeProblem, TRUE);
+    const char* failure = nullptr;
+    void* held = quorvane::held::create(pointers, &failure);
+    if (held == nullptr) quorvane::host::reportFailure("problem", failure);
+    R_SetExternalPtrAddr(problem, held);
+    UNPROTECT(1);
+    return problem;
+}
+
+// Whether `problem` holds a problem in this process: an external pointer
+// read back from a serialisation (a socket worker's copy) holds none.
+SEXP quorvaneProblemHeld(SEXP problem) {
+    return Rf_ScalarLogical(TYPEOF(problem) == EXTPTRSXP &&
+                            R_ExternalPtrAddr(problem) != nullptr);
+}
+
+// Releases the problem now rather than when R collects the pointer.
+SEXP quorvaneProblemRelease(SEXP problem) {
+    if (TYPEOF(problem) == EXTPTRSXP) finalizeProblem(problem);
+    return R_NilValue;
+}
+
+// The search `routine` on a held problem from the list `args` (its table):
+// returns `args` with fresh copies of the arguments it writes, filled in;
+// the vectors given are never changed.
+SEXP quorvaneProblemSearch(SEXP problem, SEXP routine, SEXP args) {
+    if (TYPEOF(routine) != STRSXP || XLENGTH(routine) != 1) Rf_error("routine must be a name");
+    const Routine& r = *heldRoutine(CHAR(STRING_ELT(routine, 0)));
+    void* held = heldProblem(problem);
+    if (TYPEOF(args) != VECSXP) Rf_error("%s: needs a list of arguments", r.name);
+    SEXP out = PROTECT(Rf_shallow_duplicate(args));
+    if (XLENGTH(out) == r.count) {
+        for (int i = 0; i < r.count; ++i)
+            if (std::strcmp(r.parameters[i].use, "out") == 0)
+                SET_VECTOR_ELT(out, i, Rf_duplicate(VECTOR_ELT(out, i)));
+    }
+    void* pointers[quorvane::interface::maxParameters];
+    pointersOf(r, out, pointers);
+    quorvane::held::search(r, held, pointers);
+    UNPROTECT(1);
+    return out;
 }
 
 }  // extern "C"

@@ -10,13 +10,14 @@
 // unchanged and an R error is raised.
 #pragma once
 
+#include "interface.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#define REGULAR_EQUIVALENCE_FN(name)                                    \
-    void name(const double* M, double* E, const int* n, const int* nRel, \
-              const int* iter)
+#define REGULAR_EQUIVALENCE_FN(name) \
+    void name(QUORVANE_PARAMETERS(QUORVANE_REGULAR))
 
 // Similarities.
 REGULAR_EQUIVALENCE_FN(rege_);

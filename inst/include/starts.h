@@ -3,6 +3,8 @@
 // 32-bit, real is double).
 #pragma once
 
+#include "interface.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -14,8 +16,7 @@ extern "C" {
 // two ties between them) instead of with a third unit. dist gets the
 // n (n - 1) / 2 counts of differing cells in the order of R's "dist"
 // objects: pairs (i, j) with i > j, j outer. n is at least 1.
-void binaryStructuralDistances(const double* M, const int* n, const int* nRel,
-                               double* dist);
+void binaryStructuralDistances(QUORVANE_PARAMETERS(QUORVANE_BINARY_STRUCTURAL_DISTANCES));
 
 // One sweep of rege_ (regular_equivalence.h) for the pairs i < j whose
 // first unit i is one of from, ..., to - 1 (counted from 0): their new
@@ -23,8 +24,7 @@ void binaryStructuralDistances(const double* M, const int* n, const int* nRel,
 // as rege_ reads them; nothing else of E changes. The sweeps of rege_ are
 // these sweeps over all rows, each followed by the copy of the upper
 // triangle onto the lower one.
-void regeSweepRows(const double* M, double* E, const int* n, const int* nRel,
-                   const int* from, const int* to);
+void regeSweepRows(QUORVANE_PARAMETERS(QUORVANE_REGE_SWEEP_ROWS));
 
 #ifdef __cplusplus
 }

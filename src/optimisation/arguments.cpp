@@ -16,12 +16,6 @@ namespace {
 template <class Code>
 constexpr int lastCode = codeCount<Code> - 1;
 
-// Room for one refusal; a plain array, so that nothing needs destroying when
-// the error is raised.
-struct Message {
-    char text[240] = {};
-};
-
 // Writes a refusal and returns false, so that checks read `return fail(...)`.
 template <class Value, class... Values>
 bool fail(Message& m, const char* format, Value value, Values... values) {
@@ -156,6 +150,8 @@ bool eachUnitOnce(Message& m, const int* size, const int* arr, int k, int n) {
     return true;
 }
 
+}  // namespace
+
 bool searchValid(Message& m, const Search& a) {
     const Criterion& c = a.criterion;
     if (*c.nr != *c.nc) {
@@ -170,8 +166,6 @@ bool searchValid(Message& m, const Search& a) {
     return criterionValid(m, c) &&
            eachUnitOnce(m, c.rowCluSize, c.rowParArr, *c.nRowClu, *c.nr);
 }
-
-}  // namespace
 
 void checkCriterion(const char* entry, const Criterion& args) {
     Message m;

@@ -33,6 +33,16 @@ struct Search {
     const int* maxBest;
 };
 
+// Room for one refusal; a plain array, so that nothing needs destroying when
+// the error is raised.
+struct Message {
+    char text[240] = {};
+};
+
+// Whether every argument of a search is in range; otherwise the refusal
+// that checkSearch raises is in m. For callers that raise it themselves.
+bool searchValid(Message& m, const Search& args);
+
 // Each returns normally when every argument is in range and raises the R
 // error otherwise. Call them first in an entry point, while no object with
 // a destructor is alive. checkSearch fetches and stores the random-number

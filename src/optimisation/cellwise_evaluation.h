@@ -12,6 +12,14 @@ class CellwiseEvaluation {
 public:
     explicit CellwiseEvaluation(const Problem& problem) : problem_(problem) {}
 
+    // The starting partition with the caller's column partition.
+    template <class Start>
+    void evaluateStart(const Start& s, const Clusters& cols) {
+        evaluateCriterion(problem_.network, problem_.candidates,
+                          problem_.rows(s.cluSize, s.parArr), cols, Selection{},
+                          {s.bestType, s.bestErr, s.candErr, s.crit});
+    }
+
     template <class Working>
     void startPass(const Working&) {}
 

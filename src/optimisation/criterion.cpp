@@ -56,17 +56,7 @@ void evaluateCriterion(const Network& network, const Candidates& cand,
 
 }  // namespace quorvane
 
-extern "C" void critFun(
-    const double* M, const int* nr, const int* nc, const int* nRel,
-    const int* /*isTwoMode*/, const int* /*unused6*/, const int* relDiag,
-    const int* nColClu, const int* nRowClu, const int* rowCluSize,
-    const int* colCluSize, const int* rowParArr, const int* colParArr,
-    const int* relApproach, const int* maxCand, const int* nCand,
-    const int* candType, int* bestType, double* bestErr, double* candErr,
-    double* crit, const int* incremental, const int* changedRowClu,
-    const int* changedColClu, const int* jointTypes, const int* candRegFun,
-    const int* relHomFun, const int* candUsePreSpecVal,
-    const double* candPreSpecVal, const double* candWeight) {
+extern "C" void critFun(QUORVANE_PARAMETERS(QUORVANE_CRITFUN)) {
     using namespace quorvane;
     const Candidates cand = candidatesOf(
         relDiag, relApproach, maxCand, nCand, candType, jointTypes, candRegFun,

@@ -55,18 +55,26 @@ public:
         }
         for (Index y = 0; y < n; ++y)
             for (Index x = 0; x < n; ++x) levelByRow_[x * n + y] = level_[y * n + x];
+        indexOffZero(cells);
     }
 
+    // The counts of the partition in cluster (-1: the unit is listed
+    // nowhere), in time linear in the cells off zero where they are
+    // indexed: a line's cells at zero are the rest of the cluster's.
     void rebuild(const int* cluster) {
         std::fill(rows_.begin(), rows_.end(), 0);
         std::fill(cols_.begin(), cols_.end(), 0);
-        for (Index y = 0; y < n_; ++y) {
-            if (cluster[y] < 0) continue;
-            for (Index x = 0; x < n_; ++x) {
-                if (cluster[x] < 0) continue;
-                const int l = level(x, y);
-                ++rows_[at(x, cluster[y], l)];
-                ++cols_[at(y, cluster[x], l)];
+        if (zeroLevel_ >= 0) {
+            rebuildOffZero(cluster);
+        } else {
+            for (Index y = 0; y < n_; ++y) {
+                if (cluster[y] < 0) continue;
+                for (Index x = 0; x < n_; ++x) {
+                    if (cluster[x] < 0) continue;
+                    const int l = level(x, y);
+                    ++rows_[at(x, cluster[y], l)];
+                    ++cols_[at(y, cluster[x], l)];
+                }
             }
         }
         if (!blocks_) return;
@@ -186,6 +194,53 @@ public:
     int levelInRow(Index x, Index y) const { return levelByRow_[x * n_ + y]; }
 
 private:
+    // Where zero is a level and at most half the cells lie off it, the
+    // rows x of every column y whose cell is off zero, with its level.
+    void indexOffZero(Index cells) {
+        const auto zero = std::find(values_.begin(), values_.end(), 0.0);
+        if (zero == values_.end()) return;
+        const int z0 = static_cast<int>(zero - values_.begin());
+        const Index off = std::count_if(level_.begin(), level_.end(),
+                                        [&](std::uint8_t l) { return l != z0; });
+        if (2 * off > cells) return;
+        zeroLevel_ = z0;
+        offZeroStart_.assign(static_cast<std::size_t>(n_) + 1, 0);
+        offZero_.reserve(static_cast<std::size_t>(off));
+        for (Index y = 0; y < n_; ++y) {
+            for (Index x = 0; x < n_; ++x) {
+                const int l = level(x, y);
+                if (l != z0) offZero_.push_back({static_cast<int>(x), static_cast<std::uint8_t>(l)});
+            }
+            offZeroStart_[y + 1] = offZero_.size();
+        }
+        clusterSize_.resize(static_cast<std::size_t>(k_));
+    }
+    void rebuildOffZero(const int* cluster) {
+        std::fill(clusterSize_.begin(), clusterSize_.end(), 0);
+        for (Index y = 0; y < n_; ++y) {
+            const int cy = cluster[y];
+            if (cy < 0) continue;
+            ++clusterSize_[cy];
+            for (std::size_t e = offZeroStart_[y]; e < offZeroStart_[y + 1]; ++e) {
+                const int x = offZero_[e].unit, l = offZero_[e].level;
+                if (cluster[x] < 0) continue;
+                ++rows_[at(x, cy, l)];
+                ++cols_[at(y, cluster[x], l)];
+            }
+        }
+        for (Index z = 0; z < n_; ++z) {
+            if (cluster[z] < 0) continue;
+            for (int c = 0; c < k_; ++c) {
+                int rows = 0, cols = 0;
+                for (int l = 0; l < V_; ++l) {
+                    rows += rows_[at(z, c, l)];
+                    cols += cols_[at(z, c, l)];
+                }
+                rows_[at(z, c, zeroLevel_)] = clusterSize_[c] - rows;
+                cols_[at(z, c, zeroLevel_)] = clusterSize_[c] - cols;
+            }
+        }
+    }
     Index at(Index unit, int c, int l) const {
         return (unit * k_ + c) * V_ + l;
     }
@@ -215,6 +270,16 @@ private:
     bool blocks_;
     TrialOverlay<int> counts_;
     std::vector<int> unitRows_, unitCols_;
+    // The level of zero where the cells off it are indexed (-1: not
+    // indexed), the index by column and the listed units of every cluster.
+    struct OffZero {
+        int unit;
+        std::uint8_t level;
+    };
+    int zeroLevel_ = -1;
+    std::vector<std::size_t> offZeroStart_;
+    std::vector<OffZero> offZero_;
+    std::vector<int> clusterSize_;
 };
 
 }  // namespace quorvane::search

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "optimisation/nonzero.h"
 #include "optimisation/trial.h"
 
 namespace quorvane::search {
@@ -18,22 +19,35 @@ public:
     using Index = std::ptrdiff_t;
 
     LineSums(const double* M, int n, int k)
-        : M_(M), n_(n), k_(k), rowSums_(cells()), colSums_(cells()) {}
+        : M_(M), n_(n), k_(k), rowSums_(cells()), colSums_(cells()) {
+        // A sparse matrix is summed from its nonzero cells (see rebuild).
+        const Index all = static_cast<Index>(n) * n;
+        if (2 * std::count_if(M, M + all, [](double v) { return v != 0; }) <= all)
+            nonzero_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
+    }
 
-    // Of the partition in cluster (-1: the unit is listed nowhere).
+    // Of the partition in cluster (-1: the unit is listed nowhere), in time
+    // linear in the cells summed: the nonzero ones where they are indexed.
+    // The sums are exact (see BlockSums), so they are the same in any
+    // order, and a zero cell changes none (each starts at +0).
     void rebuild(const int* cluster) {
         std::fill(rowSums_.begin(), rowSums_.end(), 0.0);
         std::fill(colSums_.begin(), colSums_.end(), 0.0);
+        const auto add = [&](Index x, Index y, int cx, int cy, double v) {
+            rowSums_[x * k_ + cy] += v;
+            colSums_[y * k_ + cx] += v;
+        };
         for (Index y = 0; y < n_; ++y) {
             const int cy = cluster[y];
             if (cy < 0) continue;
-            for (Index x = 0; x < n_; ++x) {
-                const int cx = cluster[x];
-                if (cx < 0) continue;
-                const double v = m(x, y);
-                rowSums_[x * k_ + cy] += v;
-                colSums_[y * k_ + cx] += v;
+            if (nonzero_.indexed()) {
+                for (const Nonzero::Entry& cell : nonzero_.of(y))
+                    if (cluster[cell.unit] >= 0)
+                        add(cell.unit, y, cluster[cell.unit], cy, cell.value);
+                continue;
             }
+            for (Index x = 0; x < n_; ++x)
+                if (cluster[x] >= 0) add(x, y, cluster[x], cy, m(x, y));
         }
         forget();
     }
@@ -95,6 +109,9 @@ private:
     // rowSums_[x * k + c]: row x into cluster c; colSums_[y * k + c]:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;
+    // Of every column y the rows x with a nonzero cell (x, y), where at most
+    // half the cells are nonzero.
+    Nonzero nonzero_;
     Trial t_ = noTrial;
     int a_ = -1, b_ = -1;
 };

@@ -7,6 +7,7 @@
 
 #include "optimisation.h"
 #include "optimisation/search.h"
+#include "optimisation/search_problem.h"
 
 using namespace quorvane;
 using namespace quorvane::search;
@@ -14,10 +15,10 @@ using namespace quorvane::search;
 namespace {
 
 template <class Evaluation>
-void bestNeighbour(const Problem& problem, Evaluation& evaluation,
-                   const Evaluated& start, const int* colCluSize,
-                   const int* colParArr, int* parVec, int* nBest,
-                   int* nPasses, int maxBest, int* bestParVecs) {
+void bestNeighbourWith(const Problem& problem, Evaluation& evaluation,
+                       const Evaluated& start, const int* colCluSize,
+                       const int* colParArr, int* parVec, int* nBest, int* nPasses,
+                       int maxBest, int* bestParVecs) {
     // The caller's arrays hold the start of each pass.
     Neighbourhood<Evaluation> search(problem, evaluation, start, colCluSize,
                                      colParArr);
@@ -78,35 +79,27 @@ void bestNeighbour(const Problem& problem, Evaluation& evaluation,
 
 }  // namespace
 
+namespace quorvane::search {
+
+void bestNeighbour(SearchProblem& problem, const Evaluated& start,
+                   const int* colCluSize, const int* colParArr, int* parVec,
+                   int* nBest, int* nPasses, int maxBest, int* bestParVecs) {
+    problem.run([&](const Problem& p, auto& evaluation) {
+        bestNeighbourWith(p, evaluation, start, colCluSize, colParArr, parVec, nBest, nPasses,
+               maxBest, bestParVecs);
+    });
+}
+
+}  // namespace quorvane::search
+
 // optParMulti, optParMultiCellwise which evaluates every trial cell by
-// cell, and optParMultiScreened (see ScreenedEvaluation). The refusal of a
-// two-mode network is printed word for word as
-// callers know it, "corrently" included: do not correct it.
+// cell, and optParMultiScreened (see ScreenedEvaluation).
 #define BEST_NEIGHBOUR_ENTRY(name, choice)                                     \
-    void name(const double* M, const int* nr, const int* nc, const int* nRel, \
-              const int* isTwoMode, const int* /*unused6*/,                   \
-              const int* relDiag, const int* nColClu, const int* nRowClu,     \
-              int* rowCluSize, const int* colCluSize, int* parVec,            \
-              const int* /*unused13*/, int* rowParArr, const int* colParArr,  \
-              const int* relApproach, const int* maxCand, const int* nCand,   \
-              const int* candType, int* bestType, double* bestErr,            \
-              double* candErr, double* crit, const int* incremental,          \
-              int* trialClu, const int* /*changedColClu*/,                    \
-              const int* jointTypes, const int* candRegFun,                   \
-              const int* relHomFun, const int* candUsePreSpecVal,             \
-              const double* candPreSpecVal, const int* minUnits,              \
-              const int* /*unused33*/, const int* maxUnits,                   \
-              const int* /*unused35*/, int* nBest, int* nPasses,              \
-              const double* candWeight, const int* moveAllowed,               \
-              const int* maxBest, const int* /*unused41*/,                    \
-              int* bestParVecs) {                                             \
+    void name(QUORVANE_PARAMETERS(QUORVANE_OPTPARMULTI)) {                    \
         QUORVANE_RUN_OPTIMISER(                                               \
-            name,                                                             \
-            "Optimization of two-mode networks is corrently supported "       \
-            "through one-mode networks.\n",                                   \
-            choice, maxBest,                                                  \
-            ([&](const Problem& problem, auto& evaluation) {                  \
-                bestNeighbour(problem, evaluation,                            \
+            name, bestNeighbourRefusal, choice, maxBest,                      \
+            ([&](SearchProblem& problem) {                                    \
+                bestNeighbour(problem,                                        \
                               {rowCluSize, rowParArr, bestType, bestErr,      \
                                candErr, crit},                                \
                               colCluSize, colParArr, parVec, nBest, nPasses,  \

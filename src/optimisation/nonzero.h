@@ -37,6 +37,7 @@ public:
     Range of(Index u) const {
         return {entries_.data() + start_[u], entries_.data() + start_[u + 1]};
     }
+    bool indexed() const { return !start_.empty(); }
 
 private:
     std::vector<std::size_t> start_;

@@ -1,7 +1,7 @@
-// What a search holds fixed from its start to its end (the network, the
-// candidate table, the restrictions on the neighbourhood, the switches and
-// the starting partition), built once by each optimiser entry point from
-// its arguments; and a partition with its evaluation.
+// What a search holds fixed from its start to its end: what the searches
+// of a problem share (the network, the candidate table, the restrictions on
+// the neighbourhood, the switches; fixedProblem) and the start of each
+// (startSearch); and a partition with its evaluation.
 #pragma once
 
 #include <algorithm>
@@ -107,33 +107,46 @@ struct Problem {
     }
 };
 
-// The problem of an optimiser call, from the entry point's arguments.
-inline Problem makeProblem(const double* M, const int* nr, const int* nc,
-                           const int* nRel, const int* nColClu, const int* nRowClu,
-                           const Candidates& candidates, const int* rowCluSize,
-                           const int* rowParArr, const int* colCluSize,
-                           const int* colParArr, const int* incremental,
-                           int* trialClu, const int* minUnits,
-                           const int* maxUnits, const int* moveAllowed,
-                           bool tiesKept) {
-    const Clusters rows{*nRowClu, rowCluSize, rowParArr, *nr};
-    bool sameColumns = *nColClu == *nRowClu && *nc == *nr;
+// Sets the start of the next search: the row partition it starts from,
+// the column partition its first evaluation reads (the caller's, which
+// lists the units of the rows in the same order when both are one), where
+// the clusters of its trials go and whether a tied trial may become the
+// best partition.
+inline void startSearch(Problem& p, const int* rowCluSize, const int* rowParArr,
+                        const int* colCluSize, const int* colParArr,
+                        int* trialClu, bool tiesKept) {
+    const Clusters rows = p.rows(rowCluSize, rowParArr);
+    const int nr = p.network.nr, nc = p.network.nc;
+    bool sameColumns = p.nColClu == p.nRowClu && nc == nr;
     for (int c = 0; sameColumns && c < rows.count; ++c) {
         const int size = rowCluSize[c];
-        sameColumns = size == colCluSize[c] && size >= 0 && size <= *nr &&
+        sameColumns = size == colCluSize[c] && size >= 0 && size <= nr &&
                       std::equal(rows.units(c), rows.units(c) + size,
-                                 colParArr + static_cast<std::ptrdiff_t>(c) * *nc);
+                                 colParArr + static_cast<std::ptrdiff_t>(c) * nc);
     }
+    p.start = rows;
+    p.trialClu = trialClu;
+    p.tiesKept = tiesKept;
+    p.startColumnsAreRows = sameColumns;
+}
+
+// What the searches of a problem share, from an entry point's arguments;
+// startSearch sets the rest.
+inline Problem fixedProblem(const double* M, const int* nr, const int* nc,
+                            const int* nRel, const int* nColClu, const int* nRowClu,
+                            const Candidates& candidates, const int* incremental,
+                            const int* minUnits, const int* maxUnits,
+                            const int* moveAllowed) {
     return {{M, *nr, *nc, *nRel},
             candidates,
             *nRowClu,
             *nColClu,
             *incremental != 0,
-            trialClu,
+            nullptr,
             {moveAllowed, *minUnits, *maxUnits},
-            rows,
-            tiesKept,
-            sameColumns};
+            {*nRowClu, nullptr, nullptr, *nr},
+            false,
+            false};
 }
 
 }  // namespace quorvane::search

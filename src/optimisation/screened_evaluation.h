@@ -30,6 +30,12 @@ public:
     ScreenedEvaluation(const ScreenedEvaluation&) = delete;
     ScreenedEvaluation& operator=(const ScreenedEvaluation&) = delete;
 
+    // The starting partition in full, cell by cell; the summaries are built
+    // afresh when its first pass starts.
+    void evaluateStart(const Evaluated& start, const Clusters& cols) {
+        built_ = false;
+        cellwise_.evaluateStart(start, cols);
+    }
     void startPass(const Evaluated& working);
     void evaluate(const Evaluated& working, const Trial& trial);
     // The summaries are built afresh when the next pass starts elsewhere.

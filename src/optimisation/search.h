@@ -14,6 +14,7 @@
 #include "optimisation/arguments.h"
 #include "optimisation/cellwise_evaluation.h"
 #include "optimisation/problem.h"
+#include "optimisation/search_problem.h"
 #include "optimisation/screened_evaluation.h"
 #include "optimisation/summary_evaluation.h"
 #include "scratch.h"
@@ -82,11 +83,7 @@ public:
           current_(current), storage_(shape_), working_(storage_.ref()),
           clusters_(shape_.k), others_(shape_.k), sources_(shape_.n),
           targets_(shape_.n) {
-        evaluateCriterion(problem.network, problem.candidates,
-                          problem.rows(current.cluSize, current.parArr),
-                          problem.cols(colCluSize, colParArr), Selection{},
-                          {current.bestType, current.bestErr, current.candErr,
-                           current.crit});
+        evaluation.evaluateStart(current, problem.cols(colCluSize, colParArr));
         copyEvaluated(shape_, asConst(current), working_);
     }
 
@@ -209,22 +206,22 @@ private:
     IndexList clusters_, others_, sources_, targets_;
 };
 
-// How trials are evaluated: from maintained summaries where that is exact
-// (see SummaryEvaluation::exact), otherwise cell by cell; or always cell
-// by cell, as the reference for tests and benchmarks; or, where the
-// summaries are not exact, cell by cell where bounds from floating
-// summaries do not decide them (see ScreenedEvaluation): the same bits.
-enum class TrialEvaluation { fastestExact, cellwise, screened };
+// What the two searches print when asked for a two-mode network, word for
+// word as callers know it ("corrently" included: do not correct it).
+inline constexpr const char* firstImprovementRefusal =
+    "Optimization of two-mode networks is not yet supported\n";
+inline constexpr const char* bestNeighbourRefusal =
+    "Optimization of two-mode networks is corrently supported through one-mode "
+    "networks.\n";
 
 // The frame of an optimiser entry point: fetches R's random-number state,
-// refuses two-mode networks with the given message, builds the problem,
-// runs search(problem, evaluation) with one scratch scope for all its
-// evaluations, stores the random-number state on every path and reports a
-// failure as an R error once all memory of the search has been released.
-template <class MakeProblem, class Search>
+// refuses two-mode networks with the given message, runs body() with one
+// scratch scope for all its evaluations, stores the random-number state on
+// every path and reports a failure as an R error once all memory of the
+// body has been released.
+template <class Body>
 void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
-               TrialEvaluation choice, MakeProblem&& makeProblem,
-               Search&& search) {
+               Body&& body) {
     host::getRngState();
     if (*isTwoMode != 0) {
         host::print("%s", refusal);
@@ -233,32 +230,7 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
     }
     const char* failure = host::tryRun([&] {
         ScratchScope scope;
-        const Problem problem = makeProblem();
-        // The summaries take memory of their own (up to a few copies of the
-        // network); without it the search is evaluated cell by cell.
-        std::unique_ptr<SummaryEvaluation> summaries;
-        if (choice != TrialEvaluation::cellwise && SummaryEvaluation::exact(problem)) {
-            try {
-                summaries = std::make_unique<SummaryEvaluation>(problem);
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        std::unique_ptr<ScreenedEvaluation> screened;
-        if (!summaries && choice == TrialEvaluation::screened &&
-            ScreenedEvaluation::covers(problem)) {
-            try {
-                screened = std::make_unique<ScreenedEvaluation>(problem);
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        if (summaries) {
-            search(problem, *summaries);
-        } else if (screened) {
-            search(problem, *screened);
-        } else {
-            CellwiseEvaluation evaluation(problem);
-            search(problem, evaluation);
-        }
+        body();
     });
     host::putRngState();
     if (failure != nullptr) host::reportFailure(entry, failure);
@@ -266,10 +238,11 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
 
 }  // namespace quorvane::search
 
-// The body shared by the optimisers' entry points, whose parameters carry
-// the criterion's names: checks the arguments, then runs body(problem,
-// evaluation) on the problem they describe (see runSearch). maxBest is
-// null for optPar, whose ties are only counted; body must be parenthesised.
+// The body shared by the optimisers' entry points through .C, whose
+// parameters carry the criterion's names: checks the arguments, then, in
+// runSearch's frame, runs body(searchProblem) on the problem they describe
+// with its start set. maxBest is null for optPar, whose ties are only
+// counted; body must be parenthesised.
 #define QUORVANE_RUN_OPTIMISER(name, refusal, choice, maxBest, body)          \
     /* Nothing of a two-mode request is read: the optimisers refuse it. */   \
     const quorvane::Candidates candidates =                                  \
@@ -282,12 +255,14 @@ void runSearch(const char* entry, const int* isTwoMode, const char* refusal,
         #name, {{nr, nc, nRel, nColClu, nRowClu, rowCluSize, colCluSize,    \
                  rowParArr, colParArr, candidates},                          \
                 isTwoMode, maxBest});                                       \
-    quorvane::search::runSearch(                                             \
-        #name, isTwoMode, refusal, choice,                                   \
-        [&] {                                                                \
-            return quorvane::search::makeProblem(                            \
-                M, nr, nc, nRel, nColClu, nRowClu, candidates, rowCluSize,   \
-                rowParArr, colCluSize, colParArr, incremental, trialClu,     \
-                minUnits, maxUnits, moveAllowed, maxBest != nullptr);        \
-        },                                                                   \
-        body)
+    quorvane::search::runSearch(#name, isTwoMode, refusal, [&] {             \
+        quorvane::search::SearchProblem searchProblem(                       \
+            quorvane::search::fixedProblem(M, nr, nc, nRel, nColClu, nRowClu, \
+                                           candidates, incremental, minUnits, \
+                                           maxUnits, moveAllowed),           \
+            choice);                                                         \
+        quorvane::search::startSearch(searchProblem.problem(), rowCluSize,   \
+                                      rowParArr, colCluSize, colParArr,      \
+                                      trialClu, maxBest != nullptr);         \
+        body(searchProblem);                                                 \
+    })

@@ -204,13 +204,9 @@ private:
 // a smaller p, a starting partition that lists a unit twice or outside the
 // network, codes outside their tables) is evaluated cell by cell.
 
-bool SummaryEvaluation::exact(const Problem& problem) {
-    const Network& net = problem.network;
-    const Candidates& cand = problem.candidates;
-    const int n = net.nr, k = problem.nRowClu;
-    if (net.nc != n || problem.nColClu != k || k < 1 || n < 0 || net.nRel < 0)
-        return false;
-
+bool SummaryEvaluation::startExact(const Problem& problem) {
+    const int n = problem.network.nr, k = problem.nRowClu;
+    if (n < 0) return false;
     std::vector<char> listed(static_cast<std::size_t>(n), 0);
     long long units = 0;
     for (int c = 0; c < k; ++c) {
@@ -223,6 +219,15 @@ bool SummaryEvaluation::exact(const Problem& problem) {
             listed[u] = 1;
         }
     }
+    return true;
+}
+
+bool SummaryEvaluation::valuesExact(const Problem& problem) {
+    const Network& net = problem.network;
+    const Candidates& cand = problem.candidates;
+    const int n = net.nr, k = problem.nRowClu;
+    if (net.nc != n || problem.nColClu != k || k < 1 || n < 0 || net.nRel < 0)
+        return false;
 
     for (int r = 0; r < net.nRel; ++r) {
         if (!isCode<Approach>(cand.relApproach[r]) || !isCode<Deviation>(cand.relHomFun[r]) ||
@@ -281,6 +286,34 @@ SummaryEvaluation::SummaryEvaluation(const Problem& problem)
 
 SummaryEvaluation::~SummaryEvaluation() = default;
 
+void SummaryEvaluation::evaluateStart(const Evaluated& start, const Clusters& cols) {
+    const Candidates& cand = problem_.candidates;
+    if (!problem_.startColumnsAreRows) {
+        built_ = false;
+        evaluateCriterion(problem_.network, cand, problem_.rows(start.cluSize, start.parArr),
+                          cols, Selection{},
+                          {start.bestType, start.bestErr, start.candErr, start.crit});
+        return;
+    }
+    // The summaries give every block's error with the bits of the
+    // cell-by-cell functions (see exact), as they do for every trial.
+    reset(start);
+    SummaryMeasure measure(cand, relations_, start, n_, Block::exactSums);
+    evaluateBlocks(cand, problem_.network.nRel, k_, k_, Selection{},
+                   {start.bestType, start.bestErr, start.candErr, start.crit}, measure);
+}
+
+void SummaryEvaluation::reset(const Evaluated& partition) {
+    std::fill(cluster_.begin(), cluster_.end(), -1);
+    for (int c = 0; c < k_; ++c) {
+        const int* units = partition.parArr + static_cast<Index>(c) * n_;
+        for (int p = 0; p < partition.cluSize[c]; ++p) cluster_[units[p]] = c;
+    }
+    trialCluster_ = cluster_;
+    for (auto& relation : relations_) relation->rebuild(cluster_.data());
+    built_ = true;
+}
+
 void SummaryEvaluation::startPass(const Evaluated& working) {
     std::fill(listed_.begin(), listed_.end(), -1);
     for (int c = 0; c < k_; ++c) {
@@ -289,10 +322,7 @@ void SummaryEvaluation::startPass(const Evaluated& working) {
     }
     passValue_ = *working.crit;
     if (built_ && listed_ == cluster_) return;
-    cluster_ = listed_;
-    trialCluster_ = listed_;
-    for (auto& relation : relations_) relation->rebuild(cluster_.data());
-    built_ = true;
+    reset(working);
 }
 
 void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {

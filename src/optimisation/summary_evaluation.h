@@ -18,14 +18,24 @@ namespace quorvane::search {
 class SummaryEvaluation {
 public:
     // Whether every trial of the problem's search gets, from the summaries,
-    // the same bits as cell by cell.
-    static bool exact(const Problem& problem);
+    // the same bits as cell by cell: valuesExact for what the searches of
+    // the problem share, startExact for the start of the next one.
+    static bool exact(const Problem& problem) {
+        return startExact(problem) && valuesExact(problem);
+    }
+    static bool valuesExact(const Problem& problem);
+    static bool startExact(const Problem& problem);
 
     explicit SummaryEvaluation(const Problem& problem);
     ~SummaryEvaluation();
     SummaryEvaluation(const SummaryEvaluation&) = delete;
     SummaryEvaluation& operator=(const SummaryEvaluation&) = delete;
 
+    // Evaluates the starting partition of a search in full, from the
+    // summaries reset to it where the columns are its rows, otherwise cell
+    // by cell with the caller's column partition (the summaries are then
+    // reset at the first pass).
+    void evaluateStart(const Evaluated& start, const Clusters& cols);
     // The working copy holds the partition the pass starts from.
     void startPass(const Evaluated& working);
     // The working copy holds the trial, applied to the current partition.
@@ -42,6 +52,9 @@ public:
     class Relation;
 
 private:
+    // The summaries of the partition that `partition` lists.
+    void reset(const Evaluated& partition);
+
     const Problem& problem_;
     int n_, k_;
     std::vector<int> cluster_;       // of every unit in the current partition

@@ -288,6 +288,10 @@ public:
                                     needs[r]);
     }
 
+    // The neighbourhood's first evaluation: the criterion of no blocks, 0
+    // (value measures the start).
+    void evaluateStart(const Evaluated& start, const Clusters&) { *start.crit = 0.0; }
+
     // The criterion of the partition the working copy holds.
     double value(const Evaluated& working) {
         startPass(working);

@@ -58,40 +58,36 @@ native_code <- function(x, table) {
   unname(out)
 }
 
-# The parameter table of the package (R/native.R), which builds the calls
-# of the package itself; test-exports.R checks it against the headers.
+# The parameter table of the package (R/native.R, read from the library's
+# own tables), which builds the calls of the package itself; test-exports.R
+# checks it against the headers.
 native_signatures <- quorvane:::native_signatures
 native_args <- quorvane:::native_args
 
-# Parameter types of every void entry point, by name, read from the
-# installed headers.
+# Parameter types of every void entry point, by name, as the installed
+# headers declare them once the C preprocessor has expanded their parameter
+# tables (include/interface.h). NULL without a C compiler.
 header_signatures <- function() {
+  cc <- tryCatch(system2(file.path(R.home("bin"), "R"), c("CMD", "config", "CC"),
+                         stdout = TRUE, stderr = FALSE), error = function(e) "")
+  if (!length(cc) || !nzchar(cc[1])) return(NULL)
+  include <- system.file("include", package = "quorvane")
   types_of <- function(params) {
     params <- trimws(strsplit(params, ",")[[1]])
     stats::setNames(ifelse(grepl("double", params), "double", "integer"),
                     sub("^.*[ *]", "", params))
   }
-  read_header <- function(name) {
-    text <- readLines(system.file("include", name, package = "quorvane"))
-    text <- gsub("\\\\", "", paste(sub("//.*$", "", text), collapse = " "))
-    gsub("\\s+", " ", text)
-  }
   out <- list()
   for (header in c("optimisation.h", "regular_equivalence.h", "starts.h")) {
-    text <- read_header(header)
-    decl <- regmatches(text, gregexpr("void (\\w+)\\(([^)]*)\\) ?;", text))[[1]]
+    command <- paste(cc[1], "-E -P -x c", shQuote(paste0("-I", include)),
+                     shQuote(file.path(include, header)))
+    text <- suppressWarnings(system(command, intern = TRUE, ignore.stderr = TRUE))
+    if (!is.null(attr(text, "status"))) return(NULL)
+    text <- gsub("\\s+", " ", paste(text, collapse = " "))
+    decl <- regmatches(text, gregexpr("void (\\w+) ?\\(([^)]*)\\) ?;", text))[[1]]
     for (d in decl) {
-      out[[sub("^void (\\w+)\\(.*$", "\\1", d)]] <-
+      out[[sub("^void (\\w+) ?\\(.*$", "\\1", d)]] <-
         types_of(sub("^[^(]*\\((.*)\\) ?;$", "\\1", d))
-    }
-    # Declarations through a macro: #define X_FN(name) void name(...)
-    macros <- regmatches(text, gregexpr(
-      "#define (\\w+)\\(name\\) void name\\(([^)]*)\\)", text))[[1]]
-    for (m in macros) {
-      macro <- sub("^#define (\\w+)\\(.*$", "\\1", m)
-      types <- types_of(sub("^.*void name\\((.*)\\)$", "\\1", m))
-      uses <- regmatches(text, gregexpr(paste0(macro, "\\((\\w+)\\) ?;"), text))[[1]]
-      for (u in uses) out[[sub("^.*\\((\\w+)\\).*$", "\\1", u)]] <- types
     }
   }
   out

@@ -55,10 +55,13 @@ test_that("loading the library runs no initialisation routine", {
 })
 
 test_that("the installed headers declare every entry point with its parameters", {
-  # The package's table of parameters is the headers' declarations.
-  declared <- names(header_signatures())
+  # The package's table of parameters (the library's) is the headers'
+  # declarations.
+  headers <- header_signatures()
+  skip_if(is.null(headers), "no C compiler to expand the headers")
+  declared <- names(headers)
   expect_setequal(names(native_signatures), declared)
-  expect_identical(native_signatures[declared], header_signatures())
+  expect_identical(native_signatures[declared], headers)
   expect_true(all(setdiff(library_exports$entry_points, "randomInt") %in% declared))
   for (name in declared) expect_true(is.loaded(name, PACKAGE = "quorvaneOld"), info = name)
   expect_identical(lengths(native_signatures[c("critFun", "optPar", "optParMulti",

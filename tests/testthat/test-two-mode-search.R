@@ -150,3 +150,35 @@ test_that("the memory check counts a two-mode fit on its own values", {
   expect_identical(out[1], "done ")
   expect_match(out[2], "`network` asks for a fit of 50 x 10000 units, which needs 2.2[0-9] GB")
 })
+
+test_that("the copies a fit no longer makes leave the values as they were", {
+  # The ties of one binary relation: the values themselves where they are
+  # already 0 and 1, otherwise a new array, as (M > threshold) * 1 was.
+  cases <- list(zero_one = c(0, 1, 1, 0, 0, 1), negative_zero = c(0, -0, 1, 1, 0, 0),
+                counts = c(0, 2, 3, 0, 1, 5), below = c(-1, 0.5, 1, 0, 2, 0),
+                missing = c(0, NA, 1, 1, 0, 0))
+  for (threshold in c(0, 0.5, 1, -1)) for (name in names(cases)) {
+    M <- array(cases[[name]], c(2, 3, 1), list(c("a", "b"), c("x", "y", "z"), "R1"))
+    model <- list(nRel = 1, approach = "bin", threshold = threshold)
+    old <- M > threshold
+    storage.mode(old) <- "double"
+    # Bit for bit: a tie array must not keep a -0 of the values.
+    expect_true(identical(quorvane:::model_network(M, model), old, num.eq = FALSE),
+                info = paste(name, threshold))
+  }
+  # Integer input becomes the same array of doubles.
+  m <- matrix(c(0L, 1L, 2L, 1L, 0L, 3L), 2)
+  expect_identical(quorvane:::as_network(m)$M, quorvane:::as_network(m * 1)$M)
+  # Scaling by the largest absolute value, and distances from one reshaped copy.
+  for (x in list(c(-8, 3, 0.5), c(0.25, -0.5), c(3, NaN), numeric(0), c(-Inf, 1))) {
+    top <- max(abs(x), 0)
+    old <- if (is.finite(top) && top > 1) x * 2^-ceiling(log2(top)) else x
+    expect_identical(quorvane:::power_scaled(x), old)
+  }
+  set.seed(3)
+  M <- array(rbinom(4 * 5 * 2, 3, 0.4), c(4, 5, 2))
+  uncalled <- function(d) `attr<-`(d, "call", NULL)
+  expect_identical(uncalled(quorvane:::profile_distances(M)), uncalled(stats::dist(matrix(M, 4))))
+  expect_identical(uncalled(quorvane:::profile_distances(M, "cols")),
+                   uncalled(stats::dist(matrix(aperm(M, c(2, 1, 3)), 5))))
+})

@@ -211,6 +211,7 @@ public:
              const families::Needs& needs);
 
     void rebuild(const int* cluster) {
+        trial_ = Trial{0, {-1, -1}, {-1, -1}, {-1, -1}};
         forEachSums([&](BlockSums& sums) { sums.rebuild(cluster); });
         if (levels_) levels_->rebuild(cluster);
         if (maximumCounts_) maximumCounts_->rebuild(cluster);
