@@ -8,23 +8,26 @@
 # The types ("integer" or "double") of the parameters of every entry point
 # through .C, and of every routine of a held search problem (native_held),
 # by name and in order: the library's own tables (include/interface.h),
-# read from it when the package is loaded.
-native_signatures <- NULL
-native_held_signatures <- NULL
-
-.onLoad <- function(libname, pkgname) {
-  interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
-  typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
-  ns <- topenv()
-  assign("native_signatures", typed(interface$entries), envir = ns)
-  assign("native_held_signatures", typed(interface$held), envir = ns)
-}
+# read from it on first use, so that loading the package runs nothing in it.
+native_tables <- local({
+  tables <- NULL
+  function() {
+    if (is.null(tables)) {
+      interface <- .Call("quorvaneInterface", PACKAGE = "quorvaneOld")
+      typed <- function(routines) lapply(routines, function(r) stats::setNames(r$types, r$names))
+      tables <<- list(entries = typed(interface$entries), held = typed(interface$held))
+    }
+    tables
+  }
+})
+native_signatures <- function() native_tables()$entries
+native_held_signatures <- function() native_tables()$held
 
 # The arguments of entry point `entry` from the named list `args`, in any
 # order: in the entry point's order and coerced to its types. Parameters
 # named unused* may be left out (they get 0); a missing or unknown name is
 # an error, so no argument can slip into the wrong position.
-native_args <- function(entry, args, table = native_signatures) {
+native_args <- function(entry, args, table = native_signatures()) {
   types <- table[[entry]]
   if (is.null(types)) stop("no entry point ", entry)
   unused <- startsWith(names(types), "unused") & !names(types) %in% names(args)
@@ -214,8 +217,8 @@ native_held <- function(problem) {
     return(held$pointer)
   }
   args <- search_args(integer(0), problem)
-  args <- args[intersect(names(native_held_signatures$problem), names(args))]
-  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures),
+  args <- args[intersect(names(native_held_signatures()$problem), names(args))]
+  held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures()),
                         PACKAGE = "quorvaneOld")
   if (is.null(held$id)) held$id <- new_held_id()
   held_latest$id <- held$id
@@ -256,7 +259,7 @@ native_release <- function(problem) {
 # `problem` from the named list `args`; returns them with the outputs.
 native_held_search <- function(problem, routine, args) {
   .Call("quorvaneProblemSearch", native_held(problem), routine,
-        native_args(routine, args, native_held_signatures), PACKAGE = "quorvaneOld")
+        native_args(routine, args, native_held_signatures()), PACKAGE = "quorvaneOld")
 }
 
 # Whether the search of a problem from cluster numbers `codes` evaluates the

@@ -49,7 +49,7 @@ by_held <- function(case, held, start) {
     set.seed(case$rng)
     result <- tryCatch({
       out <- .Call("quorvaneProblemSearch", held, routine,
-                   native_args(routine, args, ns$native_held_signatures),
+                   native_args(routine, args, ns$native_held_signatures()),
                    PACKAGE = "quorvaneOld")
       out[!names(out) %in% c("maxBest", "screened")]
     }, error = function(e) conditionMessage(e))
@@ -81,8 +81,8 @@ problem_check <- function(seed) {
   held_diff <- character(0)
   if (rows_are_cols) {
     fixed <- c(p, case$settings)
-    fixed <- fixed[intersect(names(ns$native_held_signatures$problem), names(fixed))]
-    held <- tryCatch(.Call("quorvaneProblem", native_args("problem", fixed, ns$native_held_signatures),
+    fixed <- fixed[intersect(names(ns$native_held_signatures()$problem), names(fixed))]
+    held <- tryCatch(.Call("quorvaneProblem", native_args("problem", fixed, ns$native_held_signatures()),
                            PACKAGE = "quorvaneOld"), error = function(e) conditionMessage(e))
     if (is.character(held)) {
       if (!all(vapply(old, function(r) is.character(r$result), logical(1))))

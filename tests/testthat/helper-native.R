@@ -61,7 +61,7 @@ native_code <- function(x, table) {
 # The parameter table of the package (R/native.R, read from the library's
 # own tables), which builds the calls of the package itself; test-exports.R
 # checks it against the headers.
-native_signatures <- quorvane:::native_signatures
+native_signatures <- quorvane:::native_signatures()
 native_args <- quorvane:::native_args
 
 # Parameter types of every void entry point, by name, as the installed

@@ -4,7 +4,7 @@
 # R errors; a copy read back from a serialisation holds nothing and is made
 # again by the package.
 
-held_signatures <- quorvane:::native_held_signatures
+held_signatures <- quorvane:::native_held_signatures()
 
 # The held problem of native_problem()'s p with the settings of a search.
 held_problem <- function(p, settings) {
