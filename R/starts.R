@@ -257,9 +257,14 @@ profile_distances <- function(M, of = "rows") {
 # their iterations: beyond 1000 units one iteration instead of three (10 s
 # instead of 33 s at 2000 dense units, with the same cuts there). From 1000
 # units the sweeps run in pieces on the forked workers of `backend`.
+# Values other than 0 and 1 give no start beyond re_valued_units(): their
+# matching rarely stops early, so a sweep of dense ones costs about n^3.6
+# (three take 6.5 s at 200 units, 28 s at 300, an hour at 1000), and on
+# planted valued networks this start never gave the best fit.
 re_distances <- function(M, backend = list(kind = "serial", workers = 1L)) {
   if (any(M < 0)) return(NULL)
   n <- dim(M)[1]
+  if (n > re_valued_units() && !all(M == 0 | M == 1)) return(NULL)
   iter <- if (n > 1000) 1 else 3
   pieces <- backend$kind == "forked" && n >= 1000
   sim <- tryCatch(suppressMessages(if (pieces) rege_in_pieces(M, iter, backend)
@@ -272,6 +277,10 @@ re_distances <- function(M, backend = list(kind = "serial", workers = 1L)) {
   if (is.null(sim) || anyNA(sim)) return(NULL)
   stats::as.dist(1 - sim)
 }
+
+# The most units of a network of values other than 0 and 1 that gets a
+# regular-equivalence start.
+re_valued_units <- function() getOption("quorvane.re_valued_units", 200)
 
 # regular_similarity(M, iter = iter) of a network without negative values,
 # each sweep in pieces of rows on the forked workers of `backend`: a sweep

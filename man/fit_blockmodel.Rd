@@ -174,8 +174,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \eqn{1 - s}{1 - s} for the regular-equivalence similarities \eqn{s} of
   \code{\link{regular_similarity}} (three iterations; one beyond 1000
   units); tie values whose range single precision does not hold give no
-  such cuts, and a message says so. Where the tie values are not all whole
-  and lie on no grid the summaries take (see \emph{Real-valued networks}),
+  such cuts, and a message says so. Tie values other than 0 and 1 give
+  these cuts only up to 200 units (option
+  \code{quorvane.re_valued_units}): their matching seldom ends early, so
+  the similarities of dense valued networks cost about \eqn{n^{3.6}}{n^3.6}
+  (an hour at 1000 units), while these cuts seldom give the best fit.
+  Where the tie values are not all whole and lie on no grid the summaries take (see \emph{Real-valued networks}),
   those similarities are computed on each relation's values rounded to
   whole sixteenths of its largest absolute value (a tie at least one
   sixteenth): their matching of a tie stops at a perfect match, which

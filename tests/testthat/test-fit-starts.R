@@ -305,3 +305,23 @@ test_that("the adjusted Rand index ignores labels and is 0 for independent parti
     list(c(1, 1, 2, 2, 3, 3), c(1, 1, 2, 2, 2, 2), 4 / 9))
   for (case in cases) expect_equal(quorvane:::adjusted_rand(case[[1]], case[[2]]), case[[3]])
 })
+
+test_that("values other than 0 and 1 give regular-equivalence starts only up to a size", {
+  img <- matrix("nul", 3, 3)
+  diag(img) <- "reg"
+  net <- planted_network(30, 3, img, p = 0.1, seed = 2)
+  valued <- net * rep_len(1:4, length(net))
+  re_origins <- function(M, limit) {
+    old <- options(quorvane.re_valued_units = limit)
+    on.exit(options(old))
+    origins <- fit_blockmodel(M, 3, c("nul", "reg"), "val", prespec = 1, n_starts = 10,
+                              seed = 1, keep_starts = TRUE)$starts$origin
+    any(grepl("^RE", origins))
+  }
+  expect_true(re_origins(valued, 30))
+  expect_false(re_origins(valued, 29))
+  # Binary ties keep their start at any size.
+  old <- options(quorvane.re_valued_units = 29)
+  on.exit(options(old))
+  expect_false(is.null(quorvane:::re_distances(array(net, c(30, 30, 1)))))
+})
