@@ -138,7 +138,7 @@ interrupted_in_child <- function(code, setup = "", then = "NULL", after = 1.5,
   rscript <- file.path(R.home("bin"), "Rscript")
   system2(if (group) "setsid" else rscript, c(if (group) rscript, shQuote(script)),
           wait = FALSE, stdout = FALSE, stderr = FALSE, env = child_libs())
-  deadline <- Sys.time() + 90
+  deadline <- Sys.time() + 180  # generous: CI machines may be loaded
   while (!file.exists(pid_file) && Sys.time() < deadline) Sys.sleep(0.1)
   pid <- as.integer(readLines(pid_file))
   Sys.sleep(after)  # well inside the computation
