@@ -8,7 +8,7 @@
 # of the fit draws from stream i of the seed. Random starts of valued and
 # homogeneity models are refined by block means (block_means.R).
 search_starts <- function(tasks, problem, model, opts, started) {
-  plan <- perturb_plan(problem$n)
+  plan <- perturb_plan(problem$n, regular = any(unlist(model$blocks) %in% regular_types))
   if (!opts$structured) plan$rounds <- 0L
   plan$refine <- refines_by_means(problem, model)
   # Refined random starts mostly end where the structured ones did: fewer
@@ -28,10 +28,13 @@ search_starts <- function(tasks, problem, model, opts, started) {
   budget <- start_budget(problem$n, opts, started)
   if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
-  # merged two groups costs hundreds of passes there.
+  # merged two groups costs hundreds of passes there. Below about 350 units
+  # up to plan$floor = 10^5 / n^2 of them (at most 8) where they pay (see
+  # random_stop).
   if (plan$refine && is.finite(budget$adaptive)) {
     budget$adaptive <- plan$batch
     budget$random <- min(budget$random, round(1e6 / problem$n^2))
+    plan$floor <- min(8, ceiling(1e5 / problem$n^2))
   }
   report <- if (opts$progress) time_report(budget)
   search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report,
@@ -125,8 +128,10 @@ settle_ties <- function(out, problem) {
 # batch that improves the best criterion followed by a phase of chains
 # again. A chain starts from one of the best distinct partitions so far; in
 # every round it searches a copy of its partition with the units of its
-# next step moved; a better copy becomes its partition and its steps start
-# small again; a chain whose largest step failed ends.
+# current step moved; a better copy becomes its partition and makes its
+# steps start small again (with plan$tries > 1 so does one as good); a step
+# grows after plan$tries copies that were not better (one copy in the
+# phases after random starts); a chain whose largest step failed ends.
 #
 # The sequence is a chain of pure steps on a state (sequence_next proposes
 # the next round of starts, sequence_advance takes in their results), and
@@ -264,16 +269,31 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            # The passes of the best first start (see chains_settled).
            passes <- vapply(results, `[[`, 1L, "passes")
            state$first_passes <- min(passes[which(crit == state$best)], Inf)
+           state$first_best <- state$best
            state <- begin_chains(state, plan)
          },
          chains = {
            for (i in seq_along(state$chains)) {
              ch <- state$chains[[i]]
-             if (length(results) && !is.na(crit[i]) && crit[i] < ch$crit) {
+             # With several copies a size, a copy as good as the chain's
+             # partition becomes it (a walk over a plateau of equal
+             # criteria); only a better one makes the steps small again.
+             ran <- length(results) && !is.na(crit[i])
+             better <- ran && crit[i] < ch$crit
+             if (better || (ran && ch$tries > 1 && crit[i] == ch$crit)) {
                ch$codes <- results[[i]]$found[[1]]
+             }
+             if (better) {
                ch$crit <- crit[i]
                ch$level <- 1L
-             } else ch$level <- ch$level + 1L
+               ch$fails <- 0L
+             } else {
+               ch$fails <- ch$fails + 1L
+               if (ch$fails >= ch$tries) {
+                 ch$level <- ch$level + 1L
+                 ch$fails <- 0L
+               }
+             }
              state$chains[[i]] <- ch
            }
            alive <- vapply(state$chains, function(ch) ch$level <= length(ch$steps), logical(1))
@@ -286,17 +306,31 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
          },
          random = {
            state$random <- state$random + length(tasks)
+           state$random_crit <- c(state$random_crit, if (length(results)) crit
+                                  else rep(NA_real_, length(tasks)))
            if (improved) {
              state <- begin_chains(state, plan)
-           } else if (state$random >= budget$adaptive) state$phase <- "done"
+           } else if (state$random >= random_stop(state, plan, budget)) state$phase <- "done"
          })
   if (state$phase == "random" && state$random >= budget$random) state$phase <- "done"
   state
 }
 
+# How many random starts run before a batch that improves nothing ends
+# them: budget$adaptive, or plan$floor where starts after the first ones
+# found a better partition (small networks that hide their best partitions
+# in basins the structured starts miss) and fewer than two random starts
+# reached the best (a best that random starts find again has a wide basin).
+random_stop <- function(state, plan, budget) {
+  pays <- isTRUE(state$best < state$first_best) &&
+    sum(state$random_crit == state$best, na.rm = TRUE) < 2
+  if (pays) max(budget$adaptive, plan$floor) else budget$adaptive
+}
+
 # A phase of plan$chains chains from the plan$partitions best distinct final
 # partitions so far (by criterion, then by order of the starts), in turn;
-# before any random start with at most plan$first_levels step sizes.
+# before any random start with at most plan$first_levels step sizes and
+# plan$tries copies of each, after random starts with one copy of each.
 begin_chains <- function(state, plan) {
   state$rounds <- 0L
   state$phase <- "random"
@@ -308,9 +342,10 @@ begin_chains <- function(state, plan) {
   if (!length(chosen)) return(state)
   from <- chosen[(seq_len(plan$chains) - 1L) %% length(chosen) + 1L]
   levels <- if (state$random == 0) min(plan$levels, plan$first_levels) else plan$levels
+  tries <- if (state$random == 0 && !is.null(plan$tries)) plan$tries else 1L
   state$chains <- lapply(from, function(i) {
-    list(codes = state$finals[[i]], crit = state$crit[i], level = 1L,
-         steps = perturb_steps(state$finals[[i]], levels))
+    list(codes = state$finals[[i]], crit = state$crit[i], level = 1L, fails = 0L,
+         tries = tries, steps = perturb_steps(state$finals[[i]], levels))
   })
   state$phase <- "chains"
   state

@@ -439,17 +439,27 @@ perturb_codes <- function(codes, units, problem) {
 
 # Settings of the perturbation chains (search.R): how many chains a phase
 # runs side by side, from how many of the best distinct partitions, how many
-# sizes of step each tries, and the most rounds of a phase. A chain moves a
-# few units of its partition and searches again: 2 units, then 4, 8, ... as
-# long as the steps fail, back to 2 from a better partition, which becomes
-# the chain's. A copy that moved few units comes back in a few passes of
-# about n^2 trials each, so beyond 400 units fewer chains run, and beyond
-# 600 fewer step sizes (one, of 2 units, from about 1700).
-perturb_plan <- function(n) {
+# sizes of step each tries, how many copies at each size, and the most
+# rounds of a phase. A chain moves a few units of its partition and searches
+# again: 2 units, then 4, 8, ... as long as the steps fail, back to 2 from a
+# better partition, which becomes the chain's. A copy that moved few units
+# comes back in a few passes of about n^2 trials each, so beyond 400 units
+# fewer chains run, and beyond 600 fewer step sizes (one, of 2 units, from
+# about 1700). Small networks have narrow basins that one copy of each size
+# rarely finds (a perfect regular blockmodel of the karate club, say): with
+# regular blocks, up to about 130 units four copies of each size, fewer up
+# to about 190, and chains there walk over partitions as good as theirs
+# (search.R; only before the first random start). Structural blocks do not
+# pay for them, nor networks below about 32 units, where the default's
+# thousand random starts cover the partitions.
+perturb_plan <- function(n, regular = FALSE) {
   chains <- as.integer(max(1, min(4, round(4 * (400 / n)^2))))
+  tries <- if (regular && default_starts(n) < 1000) {
+    as.integer(max(1, min(4, round(4 * (120 / n)^2))))
+  } else 1L
   list(chains = chains, partitions = min(3L, chains),
-       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))),
-       rounds = 30L, batch = random_batch(n))
+       levels = as.integer(max(1, min(8, round(3 * (1000 / n)^2)))), tries = tries,
+       rounds = if (tries > 1) 60L else 30L, batch = random_batch(n))
 }
 
 # The units that the steps of a chain move in copies of `codes`: doubling

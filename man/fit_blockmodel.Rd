@@ -204,10 +204,19 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   partition to other clusters and searches the copy again: 2 units, then
   4, 8, \dots (at most 30 per cent of the units) as long as the copies are
   no better; a better copy becomes the chain's partition and its steps
-  start again from 2 units. A chain ends when its largest step failed: 8
-  step sizes up to 600 units, \eqn{3 (1000/n)^2}{3 (1000/n)^2} beyond, at
-  least one. A copy of a few units comes back in a few passes, where one
-  of many units costs hundreds. A phase has at most 30 rounds.
+  start again from 2 units. Small networks hide their best regular
+  blockmodels in narrow basins, so with regular or functional blocks, in
+  the chains before the first random start, each step size gets
+  \eqn{4 (120/n)^2}{4 (120/n)^2} copies (at most 4, at least one: 4 from
+  about 32 up to about 130 units, one beyond about 190 and below 32,
+  where the thousand random starts of the default cover the partitions)
+  before the step grows, and where it gets more than one, a copy as good
+  as the chain's partition becomes it too (a walk over partitions of
+  equal criterion). A chain ends when its largest step
+  failed: 8 step sizes up to 600 units, \eqn{3 (1000/n)^2}{3 (1000/n)^2}
+  beyond, at least one. A copy of a few units comes back in a few passes,
+  where one of many units costs hundreds. A phase has at most 30 rounds
+  (60 in fits whose step sizes get several copies).
 
   For the valued and homogeneity approaches (one-mode networks), the
   structured start is the one of the cuts above that an alternation of
@@ -220,7 +229,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   refined. These starts already see the structure, so a phase has half of
   the chains (at least one) with at most 4 step sizes, random starts run
   in batches of a fifth as many (at least 1), and by default they stop
-  after the first batch that does not improve the fit, after at most
+  after the first batch that does not improve the fit (once at least
+  \eqn{10^5 / n^2}{10^5 / n^2} of them ran, at most 8, where starts after
+  the structured ones found a better partition and fewer than two random
+  starts reached the best: such networks hide better partitions in basins
+  that the structured starts miss), after at most
   \eqn{10^6 / n^2}{10^6 / n^2} of them (none beyond about 1400 units,
   where a refined random start that merged two groups costs hundreds of
   passes).

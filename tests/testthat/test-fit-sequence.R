@@ -89,6 +89,94 @@ test_that("a chain moves 2, 4, 8, ... units while its copies fail", {
   plans <- lapply(c(100, 1000, 5000), quorvane:::perturb_plan)
   expect_identical(vapply(plans, `[[`, 1L, "chains"), c(4L, 1L, 1L))
   expect_identical(vapply(plans, `[[`, 1L, "levels"), c(8L, 3L, 1L))
+  # Several copies of each size with regular blocks on small networks only
+  # (not on tiny ones, which the random starts cover).
+  tries <- function(n, regular) quorvane:::perturb_plan(n, regular)$tries
+  expect_identical(vapply(c(20, 100, 1000), tries, 1L, regular = TRUE), c(1L, 4L, 1L))
+  expect_identical(tries(100, FALSE), 1L)
+})
+
+test_that("a chain tries each step size plan$tries times, walking on over equal partitions", {
+  # Every copy ends at a partition of its own with the criterion of the
+  # first start; the first start's partition is 1:8.
+  seen <- new.env()
+  run <- function(tasks, label, progress) {
+    lapply(tasks, function(t) {
+      seen$from <- c(seen$from, list(t$perturb))
+      codes <- if (is.null(t$perturb)) t$start else quorvane:::with_stream(t$stream, sample(8L))
+      list(found = list(codes), crit = 1, passes = 1L, ties = 1L)
+    })
+  }
+  first <- list(list(start = 1:8, origin = "SE average"))
+  budget <- list(starts = Inf, random = 0, adaptive = Inf, deadline = Inf, chunk = Inf)
+  for (tries in 1:2) {
+    seen$from <- list()
+    plan <- list(chains = 1L, partitions = 1L, levels = 2L, rounds = 30L, batch = 2L,
+                 tries = tries)
+    out <- quorvane:::search_sequence(first, run, quorvane:::stream_source(1), plan, budget)
+    # Steps of 2 and 3 units (30 per cent of 8), each tried `tries` times.
+    expect_length(out$tasks, 1 + 2 * tries)
+    copies <- seen$from[-1]
+    if (tries == 1) {
+      expect_identical(copies, list(1:8, 1:8))
+    } else {
+      # Each copy starts from the partition the one before ended at.
+      ends <- lapply(out$results[-1], function(r) r$found[[1]])
+      expect_identical(copies[-1], ends[-length(ends)])
+    }
+  }
+})
+
+test_that("refined random starts run up to plan$floor only where later starts paid", {
+  # Criteria by origin: the first start's, the perturbed copies', the
+  # random starts'; every start ends at a partition of its own.
+  sequence <- function(first, perturbed, random) {
+    run <- function(tasks, label, progress) {
+      lapply(tasks, function(t) {
+        crit <- switch(t$origin, perturbed = perturbed, random = random, first)
+        list(found = list(quorvane:::with_stream(t$stream, sample(8L))), crit = crit,
+             passes = 1L, ties = 1L)
+      })
+    }
+    plan <- list(chains = 1L, partitions = 1L, levels = 2L, rounds = 30L, batch = 2L,
+                 tries = 1L, refine = TRUE, floor = 6)
+    budget <- list(starts = Inf, random = Inf, adaptive = 2, deadline = Inf, chunk = Inf)
+    out <- quorvane:::search_sequence(list(list(start = 1:8, origin = "SE average")), run,
+                                      quorvane:::stream_source(1), plan, budget)
+    sum(vapply(out$tasks, `[[`, "", "origin") == "random")
+  }
+  expect_identical(sequence(2, 1, 3), 6L)  # chains beat the first start
+  expect_identical(sequence(2, 2, 3), 2L)  # nothing beat it
+  expect_identical(sequence(2, 1, 1), 2L)  # random starts find the best again
+})
+
+test_that("the default finds the perfect regular blockmodel of the karate club, on any workers", {
+  edges <- paste(
+    "1-2 1-3 1-4 1-5 1-6 1-7 1-8 1-9 1-11 1-12 1-13 1-14 1-18 1-20 1-22 1-32 2-3 2-4 2-8 2-14",
+    "2-18 2-20 2-22 2-31 3-4 3-8 3-28 3-29 3-33 3-10 3-9 3-14 4-8 4-13 4-14 5-7 5-11 6-7 6-11",
+    "6-17 7-17 9-31 9-33 9-34 10-34 14-34 15-33 15-34 16-33 16-34 19-33 19-34 20-34 21-33 21-34",
+    "23-33 23-34 24-26 24-28 24-33 24-34 24-30 25-26 25-28 25-32 26-32 27-30 27-34 28-34 29-32",
+    "29-34 30-33 30-34 31-33 31-34 32-33 32-34 33-34")
+  ends <- matrix(as.integer(unlist(strsplit(strsplit(edges, " ")[[1]], "-"))), ncol = 2,
+                 byrow = TRUE)
+  karate <- matrix(0, 34, 34)
+  karate[rbind(ends, ends[, 2:1])] <- 1
+  # One copy of each step size and random starts alone end at 2 errors.
+  args <- list(karate, 3, blocks = c("nul", "reg"), seed = 1)
+  fit <- suppressWarnings(do.call(fit_blockmodel, args))
+  expect_identical(fit$crit, 0)
+  skip_on_cran()  # two workers
+  suppressWarnings(expect_same_fit_on_workers(args, fit, workers = 2))
+})
+
+test_that("the default finds the best regular blockmodel of a planted cycle", {
+  # Three groups tied regularly in a cycle, with noise: one copy of each
+  # step size ends at 3 errors, as do 12000 random starts.
+  cycle <- matrix("nul", 3, 3)
+  cycle[cbind(1:3, c(2, 3, 1))] <- "reg"
+  net <- planted_network(60, 3, cycle, p = 0.1, density = 0.15, seed = 3)
+  fit <- suppressWarnings(fit_blockmodel(net, 3, blocks = c("nul", "reg"), seed = 1))
+  expect_identical(fit$crit, 2)
 })
 
 test_that("block means bring a valued start to the planted groups, within the size limits", {
