@@ -130,6 +130,26 @@ inline void startSearch(Problem& p, const int* rowCluSize, const int* rowParArr,
     p.startColumnsAreRows = sameColumns;
 }
 
+// Whether the start lists each unit of the rows at most once, every one
+// within the network: what evaluations other than cell by cell rely on.
+inline bool startListsUnitsOnce(const Problem& p) {
+    const int n = p.network.nr;
+    if (n < 0) return false;
+    std::vector<char> listed(static_cast<std::size_t>(n), 0);
+    long long units = 0;
+    for (int c = 0; c < p.nRowClu; ++c) {
+        const int size = p.start.size[c];
+        units += size;
+        if (size < 0 || units > n) return false;
+        for (int q = 0; q < size; ++q) {
+            const int u = p.start.units(c)[q];
+            if (u < 0 || u >= n || listed[u]) return false;
+            listed[u] = 1;
+        }
+    }
+    return true;
+}
+
 // What the searches of a problem share, from an entry point's arguments;
 // startSearch sets the rest.
 inline Problem fixedProblem(const double* M, const int* nr, const int* nc,

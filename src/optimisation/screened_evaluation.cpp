@@ -443,18 +443,7 @@ bool ScreenedEvaluation::covers(const Problem& problem) {
     if (net.nc != n || problem.nColClu != k || k < 1 || n < 1 || net.nRel < 1 ||
         !problem.incremental || cand.joint || cand.maxCand < 1)
         return false;
-    std::vector<char> listed(static_cast<std::size_t>(n), 0);
-    long long units = 0;
-    for (int c = 0; c < k; ++c) {
-        const int size = problem.start.size[c];
-        units += size;
-        if (size < 0 || units > n) return false;
-        for (int p = 0; p < size; ++p) {
-            const int u = problem.start.units(c)[p];
-            if (u < 0 || u >= n || listed[u]) return false;
-            listed[u] = 1;
-        }
-    }
+    if (!startListsUnitsOnce(problem)) return false;
     for (int r = 0; r < net.nRel; ++r) {
         if (!isCode<Approach>(cand.relApproach[r]) || !isCode<Deviation>(cand.relHomFun[r]) ||
             !isCode<DiagMode>(cand.relDiag[r]))

@@ -205,21 +205,7 @@ private:
 // network, codes outside their tables) is evaluated cell by cell.
 
 bool SummaryEvaluation::startExact(const Problem& problem) {
-    const int n = problem.network.nr, k = problem.nRowClu;
-    if (n < 0) return false;
-    std::vector<char> listed(static_cast<std::size_t>(n), 0);
-    long long units = 0;
-    for (int c = 0; c < k; ++c) {
-        const int size = problem.start.size[c];
-        units += size;
-        if (size < 0 || units > n) return false;
-        for (int p = 0; p < size; ++p) {
-            const int u = problem.start.units(c)[p];
-            if (u < 0 || u >= n || listed[u]) return false;
-            listed[u] = 1;
-        }
-    }
-    return true;
+    return startListsUnitsOnce(problem);
 }
 
 bool SummaryEvaluation::valuesExact(const Problem& problem) {
