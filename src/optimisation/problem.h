@@ -47,6 +47,16 @@ inline ConstEvaluated asConst(const Evaluated& e) {
     return {e.cluSize, e.parArr, e.bestType, e.bestErr, e.candErr, e.crit};
 }
 
+// The cluster of each unit of a partition in array form (k columns of n
+// entries), -1 for a unit it does not list.
+inline void listClusters(const Evaluated& e, int k, int n, std::vector<int>& cluster) {
+    std::fill(cluster.begin(), cluster.end(), -1);
+    for (int c = 0; c < k; ++c) {
+        const int* units = e.parArr + static_cast<std::ptrdiff_t>(c) * n;
+        for (int p = 0; p < e.cluSize[c]; ++p) cluster[units[p]] = c;
+    }
+}
+
 // Copies a partition with its evaluation, the value first and each array
 // from its first element.
 inline void copyEvaluated(const Shape& s, const ConstEvaluated& from,

@@ -492,11 +492,7 @@ ScreenedEvaluation::ScreenedEvaluation(const Problem& problem)
 ScreenedEvaluation::~ScreenedEvaluation() = default;
 
 void ScreenedEvaluation::startPass(const Evaluated& working) {
-    std::fill(listed_.begin(), listed_.end(), -1);
-    for (int c = 0; c < k_; ++c) {
-        const int* units = working.parArr + static_cast<Index>(c) * n_;
-        for (int p = 0; p < working.cluSize[c]; ++p) listed_[units[p]] = c;
-    }
+    listClusters(working, k_, n_, listed_);
     passValue_ = *working.crit;
     if (built_ && listed_ == cluster_) return;
     cluster_ = listed_;

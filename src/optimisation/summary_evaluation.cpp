@@ -290,22 +290,14 @@ void SummaryEvaluation::evaluateStart(const Evaluated& start, const Clusters& co
 }
 
 void SummaryEvaluation::reset(const Evaluated& partition) {
-    std::fill(cluster_.begin(), cluster_.end(), -1);
-    for (int c = 0; c < k_; ++c) {
-        const int* units = partition.parArr + static_cast<Index>(c) * n_;
-        for (int p = 0; p < partition.cluSize[c]; ++p) cluster_[units[p]] = c;
-    }
+    listClusters(partition, k_, n_, cluster_);
     trialCluster_ = cluster_;
     for (auto& relation : relations_) relation->rebuild(cluster_.data());
     built_ = true;
 }
 
 void SummaryEvaluation::startPass(const Evaluated& working) {
-    std::fill(listed_.begin(), listed_.end(), -1);
-    for (int c = 0; c < k_; ++c) {
-        const int* units = working.parArr + static_cast<Index>(c) * n_;
-        for (int p = 0; p < working.cluSize[c]; ++p) listed_[units[p]] = c;
-    }
+    listClusters(working, k_, n_, listed_);
     passValue_ = *working.crit;
     if (built_ && listed_ == cluster_) return;
     reset(working);

@@ -296,11 +296,7 @@ public:
     }
 
     void startPass(const Evaluated& working) {
-        std::fill(listed_.begin(), listed_.end(), -1);
-        for (int c = 0; c < K_; ++c) {
-            const int* units = working.parArr + static_cast<Index>(c) * n_;
-            for (int p = 0; p < working.cluSize[c]; ++p) listed_[units[p]] = c;
-        }
+        listClusters(working, K_, n_, listed_);
         const bool same = built_ && std::equal(rowCluster_.begin(), rowCluster_.end(),
                                                listed_.begin()) &&
                           std::equal(colCluster_.begin(), colCluster_.end(),
