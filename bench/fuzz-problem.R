@@ -118,17 +118,7 @@ problem_check <- function(seed) {
 }
 
 if (sys.nframe() == 0L) {
-  args <- as.integer(commandArgs(TRUE))
-  first <- if (length(args) >= 1) args[1] else 1L
-  count <- if (length(args) >= 2) args[2] else 200L
-  cores <- if (length(args) >= 3) args[3] else 1L
-  seeds <- first + seq_len(count) - 1L
-  rows <- parallel::mclapply(seeds, function(s) {
-    tryCatch(problem_check(s), error = function(e)
-      data.frame(seed = s, wild = NA, n = NA, k = NA, nRel = NA, kinds = NA, held = NA,
-                 diff = paste("harness:", conditionMessage(e))))
-  }, mc.cores = cores)
-  rows <- do.call(rbind, rows)
+  rows <- fuzz_seeds(problem_check, c("wild", "n", "k", "nRel", "kinds", "held"))
   bad <- rows[nzchar(rows$diff), ]
   cat(sprintf("%d cases (%d on held problems), %d with differences\n", nrow(rows),
               sum(rows$held, na.rm = TRUE), nrow(bad)))

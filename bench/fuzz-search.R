@@ -247,16 +247,19 @@ fuzz_check <- function(seed) {
              diff = paste(diff, collapse = " "), stringsAsFactors = FALSE)
 }
 
-if (sys.nframe() == 0L) {
+# Runs check(seed) on forked workers for the seeds the command line names
+# (first seed, count, cores); a case that fails in the harness gets a row
+# of the NA `fields` with its message, and a case that ends its worker is
+# named and left out. Returns the rows bound together.
+fuzz_seeds <- function(check, fields) {
   args <- as.integer(commandArgs(TRUE))
   first <- if (length(args) >= 1) args[1] else 1L
   count <- if (length(args) >= 2) args[2] else 200L
   cores <- if (length(args) >= 3) args[3] else 1L
   seeds <- first + seq_len(count) - 1L
   rows <- parallel::mclapply(seeds, function(s) {
-    tryCatch(fuzz_check(s), error = function(e)
-      data.frame(seed = s, wild = NA, n = NA, k = NA, nRel = NA, kinds = NA, approach = NA,
-                 homFun = NA, passes = NA, summary_s = NA, cellwise_s = NA,
+    tryCatch(check(s), error = function(e)
+      data.frame(seed = s, as.list(stats::setNames(rep(NA, length(fields)), fields)),
                  diff = paste("harness:", conditionMessage(e))))
   }, mc.cores = cores, mc.preschedule = FALSE)
   failed <- vapply(rows, function(r) !is.data.frame(r), TRUE)
@@ -264,7 +267,12 @@ if (sys.nframe() == 0L) {
     cat("cases that ended their worker:", seeds[failed], "\n")
     rows <- rows[!failed]
   }
-  res <- do.call(rbind, rows)
+  do.call(rbind, rows)
+}
+
+if (sys.nframe() == 0L) {
+  res <- fuzz_seeds(fuzz_check, c("wild", "n", "k", "nRel", "kinds", "approach", "homFun",
+                                  "passes", "summary_s", "cellwise_s"))
   out <- Sys.getenv("FUZZ_OUT")
   if (nzchar(out)) saveRDS(res, out)
   bad <- res[nzchar(res$diff), ]
