@@ -1,7 +1,9 @@
-# Randomised comparison of the two evaluations of the search: optPar and
-# optParMulti (trials from maintained summaries where that is exact) against
-# optParCellwise and optParMultiCellwise (every trial cell by cell). Every
-# output and the random stream must be identical bit for bit.
+# Randomised comparison of the evaluations of the search: optPar and
+# optParMulti (trials from maintained summaries where that is exact), and
+# optParScreened and optParMultiScreened (trials rejected by bounds from
+# floating sums, the others cell by cell), against optParCellwise and
+# optParMultiCellwise (every trial cell by cell). Every output and the
+# random stream must be identical bit for bit.
 #
 #   Rscript bench/fuzz-search.R [first seed] [cases] [cores]
 #
@@ -237,14 +239,16 @@ fuzz_check <- function(seed) {
   mid <- proc.time()[["elapsed"]]
   want <- fuzz_run(case, "optParCellwise", "optParMultiCellwise")
   end <- proc.time()[["elapsed"]]
-  diff <- fuzz_diff(got, want)
+  screened <- fuzz_run(case, "optParScreened", "optParMultiScreened")
+  screened_s <- proc.time()[["elapsed"]] - end
+  diff <- c(fuzz_diff(got, want), paste0("screened-", fuzz_diff(screened, want), recycle0 = TRUE))
   passes <- if (is.list(got$first$result)) got$first$result$nPasses else NA
   data.frame(seed = seed, wild = case$wild, n = case$p$nr, k = case$p$nRowClu, nRel = case$p$nRel,
              kinds = paste(case$kinds, collapse = "+"),
              approach = paste(case$approach, collapse = ""),
              homFun = paste(case$homFun, collapse = ""),
              passes = passes, summary_s = mid - start, cellwise_s = end - mid,
-             diff = paste(diff, collapse = " "), stringsAsFactors = FALSE)
+             screened_s = screened_s, diff = paste(diff, collapse = " "), stringsAsFactors = FALSE)
 }
 
 # Runs check(seed) on forked workers for the seeds the command line names
@@ -272,11 +276,12 @@ fuzz_seeds <- function(check, fields) {
 
 if (sys.nframe() == 0L) {
   res <- fuzz_seeds(fuzz_check, c("wild", "n", "k", "nRel", "kinds", "approach", "homFun",
-                                  "passes", "summary_s", "cellwise_s"))
+                                  "passes", "summary_s", "cellwise_s", "screened_s"))
   out <- Sys.getenv("FUZZ_OUT")
   if (nzchar(out)) saveRDS(res, out)
   bad <- res[nzchar(res$diff), ]
   cat(nrow(res), "cases,", nrow(bad), "mismatches; summary", round(sum(res$summary_s), 1),
-      "s, cell by cell", round(sum(res$cellwise_s), 1), "s\n")
+      "s, cell by cell", round(sum(res$cellwise_s), 1), "s, screened",
+      round(sum(res$screened_s), 1), "s\n")
   if (nrow(bad)) print(utils::head(bad, 40)[, c("seed", "n", "k", "kinds", "approach", "homFun", "diff")])
 }

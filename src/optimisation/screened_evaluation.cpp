@@ -384,12 +384,28 @@ private:
         notACode();
     }
 
-    // Each cell charged the larger shortfall of its row and its column,
-    // summed with the rows sorted by their maxima: the same terms in another
-    // order, within 2 (HW + H + W + 4) u of their sum, as the ordered sum.
+    // Each cell charged the larger shortfall of its row and its column:
+    // where no column falls short, the rows' shortfalls times the block's
+    // width (and the other way round), else sortedCharges. Either is the
+    // same terms in another order, within 2 (HW + H + W + 4) u of their
+    // sum, as the ordered sum.
     double regular(double P) {
         using valued::pos;
         readStats();
+        double rowGaps = 0.0, colGaps = 0.0;
+        for (const double stat : rowStat_) rowGaps += pos(P - stat);
+        for (const double stat : colStat_) colGaps += pos(P - stat);
+        // Every charge 0: so is the ordered sum.
+        if (rowGaps == 0.0 && colGaps == 0.0) return 0.0;
+        const double total = rowGaps == 0.0   ? H_ * colGaps
+                             : colGaps == 0.0 ? W_ * rowGaps
+                                              : sortedCharges(P);
+        const double steps = static_cast<double>(H_) * W_ + H_ + W_ + 8;
+        return lower(total, total * (4.0 * steps * unitRoundoff));
+    }
+    // The charges summed with the rows sorted by their maxima.
+    double sortedCharges(double P) {
+        using valued::pos;
         spare_ = rowStat_;
         std::sort(spare_.begin(), spare_.end());
         prefix_.assign(static_cast<std::size_t>(H_) + 1, 0.0);
@@ -399,10 +415,7 @@ private:
             const Index below = std::upper_bound(spare_.begin(), spare_.end(), stat) - spare_.begin();
             total += prefix_[below] + static_cast<double>(H_ - below) * pos(P - stat);
         }
-        // Every charge 0: so is the ordered sum.
-        if (total == 0.0) return 0.0;
-        const double steps = static_cast<double>(H_) * W_ + H_ + W_ + 8;
-        return lower(total, total * (4.0 * steps * unitRoundoff));
+        return total;
     }
 
     double cell(Index x, Index y) const { return rel_->M[y * n_ + x]; }

@@ -188,11 +188,20 @@ test_that("searches screened by bounds on real values give the cell-by-cell resu
     list(blocks = c("nul", "com", "cre", "rre", "reg"), approach = "val", prespec = 3,
          diag = "ignore", orders = 0),
     list(blocks = c("nul", "com"), approach = "val", prespec = 2.37, orders = 8),
-    list(blocks = c("nul", "reg"), approach = "val", summary = "mean", orders = 4))
+    list(blocks = c("nul", "reg"), approach = "val", summary = "mean", orders = 4),
+    # Regular blocks whose rows alone, or columns alone, fall short of p,
+    # and blocks where both do.
+    list(blocks = c("nul", "com", "reg"), approach = "val", prespec = 3, orders = 0,
+         weak = "rows"),
+    list(blocks = c("nul", "reg"), approach = "val", prespec = 3, orders = 0, weak = "cols"),
+    list(blocks = c("nul", "reg"), approach = "val", prespec = 5.5, orders = 0))
   for (i in seq_along(cases)) {
     case <- cases[[i]]
-    args <- case[setdiff(names(case), c("orders", "signed"))]
+    args <- case[setdiff(names(case), c("orders", "signed", "weak"))]
     A <- real_network(30, 3, seed = 60 + i, orders = case$orders, signed = isTRUE(case$signed))
+    # A third of the units with weak ties out (rows) or in (columns).
+    if (identical(case$weak, "rows")) A[1:10, ] <- A[1:10, ] / 5
+    if (identical(case$weak, "cols")) A[, 1:10] <- A[, 1:10] / 5
     for (method in c("first", "several")) {
       problem <- original_problem(A, 3, args, method)
       expect_true(problem$screened)
