@@ -154,22 +154,24 @@ public:
     }
 
     // The level of the largest value of row z into cluster i, and of column
-    // y from cluster j, with trial t applied; -1 for no cells.
-    int rowMaxLevel(Index z, int i, const Trial& t) const {
+    // y from cluster j, with trial t applied; -1 for no cells. `top`, where
+    // given, is the level of the line's largest value without the trial,
+    // above which only the cells it gains can lie.
+    int rowMaxLevel(Index z, int i, const Trial& t, int top = maxLevels) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
             if (t.to[p] == i) gained[nGained++] = level(z, t.unit[p]);
             if (t.from[p] == i) lost[nLost++] = level(z, t.unit[p]);
         }
-        return largest(&rows_[at(z, i, 0)], gained, nGained, lost, nLost);
+        return largest(&rows_[at(z, i, 0)], gained, nGained, lost, nLost, top);
     }
-    int colMaxLevel(Index y, int j, const Trial& t) const {
+    int colMaxLevel(Index y, int j, const Trial& t, int top = maxLevels) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
         for (int p = 0; p < t.count; ++p) {
             if (t.to[p] == j) gained[nGained++] = levelInRow(t.unit[p], y);
             if (t.from[p] == j) lost[nLost++] = levelInRow(t.unit[p], y);
         }
-        return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
+        return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost, top);
     }
 
     // The cells of each level of every row into every cluster, and of
@@ -246,10 +248,13 @@ private:
     }
 
     // The highest level whose count, with the trial's cells gained and
-    // lost, is positive.
+    // lost, is positive, looked for from the higher of top and the gained
+    // cells' levels down.
     int largest(const int* count, const int* gained, int nGained,
-                const int* lost, int nLost) const {
-        for (int l = V_ - 1; l >= 0; --l) {
+                const int* lost, int nLost, int top) const {
+        int from = top < V_ - 1 ? top : V_ - 1;
+        for (int g = 0; g < nGained; ++g) from = gained[g] > from ? gained[g] : from;
+        for (int l = from; l >= 0; --l) {
             int c = count[l];
             for (int g = 0; g < nGained; ++g) c += gained[g] == l;
             for (int g = 0; g < nLost; ++g) c -= lost[g] == l;

@@ -25,8 +25,8 @@ public:
     MaximumCounts(const LevelCounts& levels, int n, int k)
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
-          colMax_(static_cast<std::size_t>(n) * k), rows_(k, false, slots_),
-          cols_(k, false, slots_), above_(n), aboveInRow_(n), changingRows_(n, k),
+          colMax_(static_cast<std::size_t>(n) * k), rows_(levels, k, slots_),
+          cols_(levels, k, slots_), above_(n), aboveInRow_(n), changingRows_(n, k),
           changingCols_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
         // level, and the columns y whose cell (u, y) is.
@@ -73,12 +73,14 @@ public:
             const Index u = t.unit[p];
             for (int i = 0; i < k_; ++i) {
                 const bool moved = i == a || i == b;
-                const int row = moved ? levels_.rowMaxLevel(u, i, t) : rowMax_[u * k_ + i];
-                const int col = moved ? levels_.colMaxLevel(u, i, t) : colMax_[u * k_ + i];
-                --rows_.trialBlock(t.from[p], i)[1 + rowMax_[u * k_ + i]];
-                ++rows_.trialBlock(t.to[p], i)[1 + row];
-                --cols_.trialBlock(i, t.from[p])[1 + colMax_[u * k_ + i]];
-                ++cols_.trialBlock(i, t.to[p])[1 + col];
+                const int row =
+                    moved ? levels_.rowMaxLevel(u, i, t, rowMax_[u * k_ + i]) : rowMax_[u * k_ + i];
+                const int col =
+                    moved ? levels_.colMaxLevel(u, i, t, colMax_[u * k_ + i]) : colMax_[u * k_ + i];
+                rows_.trialAdd(t.from[p], i, rowMax_[u * k_ + i], -1);
+                rows_.trialAdd(t.to[p], i, row, 1);
+                cols_.trialAdd(i, t.from[p], colMax_[u * k_ + i], -1);
+                cols_.trialAdd(i, t.to[p], col, 1);
             }
         }
         changingRows_.trial(t, trialCluster, Maxima<false>{*this, trialCluster, t});
@@ -107,8 +109,12 @@ public:
     bool ready() const { return ready_; }
     // Of block (j, i) with the last trial applied: the rows (columns)
     // whose maximum is at each level.
-    const int* rowCounts(int j, int i) const { return rows_.block(j, i) + 1; }
-    const int* colCounts(int j, int i) const { return cols_.block(j, i) + 1; }
+    const int* rowCounts(int j, int i) const { return rows_.counts.block(j, i) + 1; }
+    const int* colCounts(int j, int i) const { return cols_.counts.block(j, i) + 1; }
+    // The sums of those maxima and of their squares, exact where the
+    // bounds of the summaries hold (see LineTally).
+    const double* rowSums(int j, int i) const { return rows_.sums.block(j, i); }
+    const double* colSums(int j, int i) const { return cols_.sums.block(j, i); }
 
 private:
     void refresh(Index z, int i) {
@@ -123,8 +129,8 @@ private:
             const int c = cluster[z];
             if (c < 0) continue;
             for (int i = 0; i < k_; ++i) {
-                ++rows_.currentBlock(c, i)[1 + rowMax_[z * k_ + i]];
-                ++cols_.currentBlock(i, c)[1 + colMax_[z * k_ + i]];
+                rows_.currentAdd(c, i, rowMax_[z * k_ + i]);
+                cols_.currentAdd(i, c, colMax_[z * k_ + i]);
             }
         }
         rows_.built();
@@ -170,10 +176,10 @@ private:
         // Line z, of cluster cluster[z], has its maximum into i at after.
         void change(Index z, int i, int before, int after) const {
             const int c = cluster[z];
-            int* slot =
-                (columns ? counts.cols_.trialBlock(i, c) : counts.rows_.trialBlock(c, i)) + 1;
-            --slot[before];
-            ++slot[after];
+            LineTally& tally = columns ? counts.cols_ : counts.rows_;
+            const int j = columns ? i : c, col = columns ? c : i;
+            tally.trialAdd(j, col, before, -1);
+            tally.trialAdd(j, col, after, 1);
         }
 
         bool open(Index z, int c) const { return maximum(z, c) < counts.slots_ - 2; }
@@ -214,8 +220,8 @@ private:
             });
         }
         int trialMax(Index z, int i) const {
-            return columns ? counts.levels_.colMaxLevel(z, i, t)
-                           : counts.levels_.rowMaxLevel(z, i, t);
+            return columns ? counts.levels_.colMaxLevel(z, i, t, maximum(z, i))
+                           : counts.levels_.rowMaxLevel(z, i, t, maximum(z, i));
         }
     };
 
@@ -227,8 +233,54 @@ private:
     // cluster i (-1: none); colMax_ of column z from cluster i.
     std::vector<int> rowMax_, colMax_;
     // Of every block: its rows (columns) per level of their maximum, in
-    // one slot per level after one for the maximum of no cells (level -1).
-    TrialOverlay<int> rows_, cols_;
+    // one slot per level after one for the maximum of no cells (level -1),
+    // and the sums of those maxima and of their squares. Every sum, at any
+    // step, is of maxima of distinct lines, each one of its line's cells:
+    // at most the cells' sums, so exact in any order where those are.
+    struct LineTally {
+        LineTally(const LevelCounts& levels, int k, int slots)
+            : counts(k, false, slots), sums(k, false) {
+            for (int l = 0; l < levels.levelCount(); ++l) {
+                value.push_back(levels.value(l));
+                square.push_back(value.back() * value.back());
+            }
+        }
+        void clear() {
+            counts.clear();
+            sums.clear();
+        }
+        void built() {
+            counts.built();
+            sums.built();
+        }
+        void restore() {
+            counts.restore();
+            sums.restore();
+        }
+        void openFromCurrent(int a, int b) {
+            counts.openFromCurrent(a, b);
+            sums.openFromCurrent(a, b);
+        }
+        // A line of block (j, i) with its maximum at level (-1: none),
+        // added (sign 1) or taken away (-1).
+        void trialAdd(int j, int i, int level, int sign) {
+            add(counts.trialBlock(j, i), sums.trialBlock(j, i), level, sign);
+        }
+        void currentAdd(int j, int i, int level) {
+            add(counts.currentBlock(j, i), sums.currentBlock(j, i), level, 1);
+        }
+        void add(int* count, double* sum, int level, int sign) const {
+            count[1 + level] += sign;
+            if (level < 0) return;
+            sum[0] += sign * value[level];
+            sum[1] += sign * square[level];
+        }
+
+        TrialOverlay<int> counts;
+        TrialOverlay<double, 2> sums;
+        std::vector<double> value, square;  // of every level
+    };
+    LineTally rows_, cols_;
     // Of every unit u: the rows z whose cell (z, u) is above the lowest
     // level, and the columns y whose cell (u, y) is.
     std::vector<std::vector<int>> above_, aboveInRow_;

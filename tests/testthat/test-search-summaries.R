@@ -158,6 +158,13 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
          valued = TRUE),
     list(n = 60, k = 3, cand = c(0L, 1L, 4L, 2L), approach = 2L, regFun = 0L, preSpec = 2,
          degree = 8),
+    # Line maxima at 60 levels, mostly carried by one cell and below the
+    # top: their sums and sums of squares, about the own mean (and zero,
+    # for the functional types).
+    list(n = 60, k = 4, cand = c(0L, 4L, 5L, 6L), approach = 0L, regFun = 0L, degree = 20,
+         valued = TRUE, levels = 60L),
+    list(n = 50, k = 3, cand = c(0L, 2L, 3L, 1L), approach = 0L, regFun = 0L, degree = 30,
+         valued = TRUE, levels = 60L),
     # Homogeneity: sums of squares about the own mean and a tie value.
     list(n = 40, k = 4, cand = c(0L, 1L), approach = 0L, diag = 1L),
     list(n = 30, k = 3, cand = c(0L, 7L, 1L), approach = 0L, diag = 2L,
@@ -182,7 +189,8 @@ test_that("searches from summaries equal cell-by-cell searches on larger network
     else opt_random_network(case$n, case$degree / case$n, nRel)
     if (!is.null(case$thin)) M[] <- M * (runif(length(M)) < case$thin)
     approach <- if (is.null(case$approach)) 1L else case$approach
-    if (approach == 2L || isTRUE(case$valued)) M[] <- M * sample.int(5, length(M), TRUE)
+    levels <- if (is.null(case$levels)) 5L else case$levels
+    if (approach == 2L || isTRUE(case$valued)) M[] <- M * sample.int(levels, length(M), TRUE)
     p <- opt_problem(M, sample.int(case$k, case$n, TRUE) - 1L, case$k,
                      cand = case$cand, approach = rep(approach, nRel),
                      regFun = if (is.null(case$regFun)) 0L else case$regFun,

@@ -106,26 +106,28 @@ struct HomogeneityLines {
     static double homogeneityLevels(const Block& block, const MaximumCounts& counts,
                                     BlockType type, Centre centre, double p) {
         const double H = block.H, W = block.W;
-        const int* rows = counts.rowCounts(block.j, block.i);
-        const int* cols = counts.colCounts(block.j, block.i);
+        const Counted rows{counts.rowCounts(block.j, block.i), counts.rowSums(block.j, block.i),
+                           block.H};
+        const Counted cols{counts.colCounts(block.j, block.i), counts.colSums(block.j, block.i),
+                           block.W};
         switch (type) {
         case BlockType::rre:
-            return W * deviationOfLevels(block, centre, rows, block.H, p);
+            return W * deviationOfLevels(block, centre, rows, p);
         case BlockType::cre:
-            return H * deviationOfLevels(block, centre, cols, block.W, p);
+            return H * deviationOfLevels(block, centre, cols, p);
         case BlockType::reg: {
-            const double byRows = W * deviationOfLevels(block, centre, rows, block.H, p);
-            const double byCols = H * deviationOfLevels(block, centre, cols, block.W, p);
+            const double byRows = W * deviationOfLevels(block, centre, rows, p);
+            const double byCols = H * deviationOfLevels(block, centre, cols, p);
             return byRows > byCols ? byRows : byCols;
         }
         case BlockType::rfn:
-            return W * deviationOfLevels(block, centre, rows, block.H, p) +
+            return W * deviationOfLevels(block, centre, rows, p) +
                    (block.rel->zeroDeviations().total(block.j, block.i) -
-                    deviationOfLevels(block, Centre::zero, rows, block.H, 0.0));
+                    deviationOfLevels(block, Centre::zero, rows, 0.0));
         case BlockType::cfn:
-            return H * deviationOfLevels(block, centre, cols, block.W, p) +
+            return H * deviationOfLevels(block, centre, cols, p) +
                    (block.rel->zeroDeviations().total(block.j, block.i) -
-                    deviationOfLevels(block, Centre::zero, cols, block.W, 0.0));
+                    deviationOfLevels(block, Centre::zero, cols, 0.0));
         case BlockType::nul:  // not types of lines
         case BlockType::com:
         case BlockType::avg:
@@ -135,30 +137,37 @@ struct HomogeneityLines {
         notACode();
     }
 
-    // The deviation measure of count > 0 values counted per level, about
-    // the centre of the candidate.
-    static double deviationOfLevels(const Block& block, Centre centre, const int* count,
-                                    int total, double p) {
-        if (block.rel->homFun == Deviation::ad) return block.absoluteAbout(centre, count, p);
-        const LevelCounts& levels = block.rel->levels();
-        double s = 0.0, q = 0.0, about = 0.0;
-        for (int l = 0; l < levels.levelCount(); ++l) {
-            if (count[l] == 0) continue;
-            const double v = levels.value(l), c = count[l], d = v - p;
-            s += c * v;
-            q += c * (v * v);
-            about += c * (d * d);
-        }
+    // The total > 0 lines of a block counted per level of their maximum,
+    // with the sums of their maxima and of their squares.
+    struct Counted {
+        const int* count;
+        const double* sums;
+        int total;
+    };
+
+    // The deviation measure of the lines' maxima about the centre of the
+    // candidate: from the sums where these are its terms.
+    static double deviationOfLevels(const Block& block, Centre centre, const Counted& lines,
+                                    double p) {
+        if (block.rel->homFun == Deviation::ad)
+            return block.absoluteAbout(centre, lines.count, p);
         switch (centre) {
         case Centre::own:
-            return homogeneity::squaresAboutMean(s, q, total);
+            return homogeneity::squaresAboutMean(lines.sums[0], lines.sums[1], lines.total);
         case Centre::zero:
-            return q;
+            return lines.sums[1];
         case Centre::prespec:  // and larger, always p (see squaresExact)
         case Centre::larger:
-            return about;
+            break;
         }
-        notACode();
+        const LevelCounts& levels = block.rel->levels();
+        double about = 0.0;
+        for (int l = 0; l < levels.levelCount(); ++l) {
+            if (lines.count[l] == 0) continue;
+            const double d = levels.value(l) - p;
+            about += lines.count[l] * (d * d);
+        }
+        return about;
     }
 
     // The spread of count line maxima, each standing for length cells, plus
