@@ -23,8 +23,10 @@ namespace quorvane::search {
 //   int carrier(Index z, int c, cluster)  the member of c whose cell alone
 //                                       carries z's state there, -1: none
 // and what a trial does to the lines it can change:
-//   std::size_t raisingCount(Index w)   how many lines a cell of unit w can
-//   forEachRaising(Index w, visit)      raise, and visit(z) for each
+//   std::size_t raisingCount(int i, Index w)  how many lines a cell of
+//   forEachRaising(int i, Index w, visit)     unit w joining cluster i can
+//                                       raise (or more), and visit(z) for
+//                                       each
 //   rising(int i, Index w)              the cells of unit w join cluster i;
 //                                       returns r: r.ifOpen(z) counts the
 //                                       change of a line that w's cell can
@@ -76,8 +78,8 @@ public:
         const auto rise = [&](int i, Index w) {
             const std::vector<int>& open = open_[i];
             const auto rising = policy.rising(i, w);
-            if (policy.raisingCount(w) < open.size()) {
-                policy.forEachRaising(w, [&](Index z) {
+            if (policy.raisingCount(i, w) < open.size()) {
+                policy.forEachRaising(i, w, [&](Index z) {
                     if (other(z)) rising.ifOpen(z);
                 });
             } else {

@@ -26,10 +26,10 @@ public:
         : levels_(levels), n_(n), k_(k), slots_(levels.levelCount() + 1),
           size_(k), rowMax_(static_cast<std::size_t>(n) * k),
           colMax_(static_cast<std::size_t>(n) * k), rows_(levels, k, slots_),
-          cols_(levels, k, slots_), above_(n), aboveInRow_(n), changingRows_(n, k),
-          changingCols_(n, k) {
+          cols_(levels, k, slots_), above_(n), aboveInRow_(n), lowestRowMax_(k),
+          lowestColMax_(k), changingRows_(n, k), changingCols_(n, k) {
         // Of every unit u the rows z whose cell (z, u) is above the lowest
-        // level, and the columns y whose cell (u, y) is.
+        // level, and the columns y whose cell (u, y) is, highest cells first.
         for (int u = 0; u < n; ++u) {
             const std::uint8_t* column = levels.columnLevels(u);
             const std::uint8_t* row = levels.rowLevels(u);
@@ -37,6 +37,11 @@ public:
                 if (column[z] > 0) above_[u].push_back(z);
                 if (row[z] > 0) aboveInRow_[u].push_back(z);
             }
+            const auto highestFirst = [](const std::uint8_t* level) {
+                return [level](int y, int z) { return level[y] > level[z]; };
+            };
+            std::sort(above_[u].begin(), above_[u].end(), highestFirst(column));
+            std::sort(aboveInRow_[u].begin(), aboveInRow_[u].end(), highestFirst(row));
         }
     }
 
@@ -121,14 +126,18 @@ private:
         rowMax_[z * k_ + i] = levels_.rowMaxLevel(z, i, noTrial);
         colMax_[z * k_ + i] = levels_.colMaxLevel(z, i, noTrial);
     }
-    // The current counts, without a trial.
+    // The current counts, without a trial, and the lowest maxima.
     void count(const int* cluster) {
         rows_.clear();
         cols_.clear();
+        std::fill(lowestRowMax_.begin(), lowestRowMax_.end(), slots_);
+        std::fill(lowestColMax_.begin(), lowestColMax_.end(), slots_);
         for (Index z = 0; z < n_; ++z) {
             const int c = cluster[z];
             if (c < 0) continue;
             for (int i = 0; i < k_; ++i) {
+                lowestRowMax_[i] = std::min(lowestRowMax_[i], rowMax_[z * k_ + i]);
+                lowestColMax_[i] = std::min(lowestColMax_[i], colMax_[z * k_ + i]);
                 rows_.currentAdd(c, i, rowMax_[z * k_ + i]);
                 cols_.currentAdd(i, c, colMax_[z * k_ + i]);
             }
@@ -176,10 +185,8 @@ private:
         // Line z, of cluster cluster[z], has its maximum into i at after.
         void change(Index z, int i, int before, int after) const {
             const int c = cluster[z];
-            LineTally& tally = columns ? counts.cols_ : counts.rows_;
-            const int j = columns ? i : c, col = columns ? c : i;
-            tally.trialAdd(j, col, before, -1);
-            tally.trialAdd(j, col, after, 1);
+            if (columns) counts.cols_.trialMove(i, c, before, after);
+            else counts.rows_.trialMove(c, i, before, after);
         }
 
         bool open(Index z, int c) const { return maximum(z, c) < counts.slots_ - 2; }
@@ -195,10 +202,22 @@ private:
             return -1;  // not reached: the count says there is one
         }
 
-        std::size_t raisingCount(Index w) const { return meeting()[w].size(); }
+        // Only cells above the lowest maximum into i can raise a line:
+        // the first ones of w's list.
+        std::size_t raisingCount(int i, Index w) const {
+            return static_cast<std::size_t>(raisingEnd(i, w) - meeting()[w].begin());
+        }
         template <class Visit>
-        void forEachRaising(Index w, Visit&& visit) const {
-            for (const int z : meeting()[w]) visit(z);
+        void forEachRaising(int i, Index w, Visit&& visit) const {
+            const auto end = raisingEnd(i, w);
+            for (auto z = meeting()[w].begin(); z != end; ++z) visit(*z);
+        }
+        std::vector<int>::const_iterator raisingEnd(int i, Index w) const {
+            const std::vector<int>& lines = meeting()[w];
+            const std::uint8_t* of = levelsOf(w);
+            const int lowest = (columns ? counts.lowestColMax_ : counts.lowestRowMax_)[i];
+            return std::partition_point(lines.begin(), lines.end(),
+                                        [&](int z) { return of[z] > lowest; });
         }
         struct Rising {
             const Maxima& state;
@@ -269,6 +288,21 @@ private:
         void currentAdd(int j, int i, int level) {
             add(counts.currentBlock(j, i), sums.currentBlock(j, i), level, 1);
         }
+        // A line of block (j, i) with its maximum at level before has it at
+        // after.
+        void trialMove(int j, int i, int before, int after) {
+            if (before < 0 || after < 0) {
+                trialAdd(j, i, before, -1);
+                trialAdd(j, i, after, 1);
+                return;
+            }
+            int* count = counts.trialBlock(j, i) + 1;
+            double* sum = sums.trialBlock(j, i);
+            --count[before];
+            ++count[after];
+            sum[0] += value[after] - value[before];
+            sum[1] += square[after] - square[before];
+        }
         void add(int* count, double* sum, int level, int sign) const {
             count[1 + level] += sign;
             if (level < 0) return;
@@ -284,6 +318,9 @@ private:
     // Of every unit u: the rows z whose cell (z, u) is above the lowest
     // level, and the columns y whose cell (u, y) is.
     std::vector<std::vector<int>> above_, aboveInRow_;
+    // Of every cluster, the lowest maximum of a row into it (column from
+    // it) of the current partition; levels + 1 for no lines.
+    std::vector<int> lowestRowMax_, lowestColMax_;
     // The rows (columns) whose maximum a trial can change (see Maxima).
     ChangingLines changingRows_, changingCols_;
     bool ready_ = true;

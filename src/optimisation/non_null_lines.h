@@ -231,9 +231,9 @@ private:
             return -1;  // not reached: the count says there is one
         }
 
-        std::size_t raisingCount(Index w) const { return meeting().of(w).size(); }
+        std::size_t raisingCount(int, Index w) const { return meeting().of(w).size(); }
         template <class Visit>
-        void forEachRaising(Index w, Visit&& visit) const {
+        void forEachRaising(int, Index w, Visit&& visit) const {
             for (const Nonzero::Entry& cell : meeting().of(w)) visit(cell.unit);
         }
         struct Rising {
