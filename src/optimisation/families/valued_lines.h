@@ -178,11 +178,14 @@ struct ValuedLines {
     }
 
     // regular() for maxima with integer charges: the rows counted by the
-    // level of their maximum instead of sorted.
+    // level of their maximum instead of sorted. Only the levels below p
+    // charge a line; a column at or above p is charged the rows' gaps.
     static double regularByLevels(const Block& block, double p) {
         using valued::pos;
         const LevelCounts& maxima = block.rel->levels();
         const int V = maxima.levelCount();
+        int below = 0;
+        while (below < V && maxima.value(below) < p) ++below;
         double* gap = ScratchScope::doubles(ScratchScope::rowSummaries, 2 * V);
         double* weakerGaps = gap + V;  // rows at or below a level: their gaps
         double* count = ScratchScope::doubles(ScratchScope::rowGaps, V);
@@ -192,30 +195,32 @@ struct ValuedLines {
         const MaximumCounts* counted =
             block.H > 0 && block.W > 0 ? block.rel->maximumCounts() : nullptr;
         if (counted) {
-            std::copy_n(counted->rowCounts(block.j, block.i), V, count);
+            std::copy_n(counted->rowCounts(block.j, block.i), below, count);
         } else {
             for (int a = 0; a < block.H; ++a)
                 ++count[RowLines::maxLevel(*block.rel, rows[a], block.j, block.i)];
         }
-        double sum = 0.0;
-        for (int l = 0; l < V; ++l) {
+        double gaps = 0.0;
+        for (int l = 0; l < below; ++l) {
             gap[l] = pos(p - maxima.value(l));
-            sum += count[l] * gap[l];
-            weakerGaps[l] = sum;
+            gaps += count[l] * gap[l];
+            weakerGaps[l] = gaps;
             if (l > 0) count[l] += count[l - 1];  // rows at or below level l
         }
         double error = 0.0;
         if (counted) {
             const int* columns = counted->colCounts(block.j, block.i);
-            for (int l = 0; l < V; ++l) {
-                if (columns[l] > 0)
-                    error += columns[l] * ((block.H - count[l]) * gap[l] + weakerGaps[l]);
+            int atOrAbove = block.W;
+            for (int l = 0; l < below; ++l) {
+                if (columns[l] == 0) continue;
+                error += columns[l] * ((block.H - count[l]) * gap[l] + weakerGaps[l]);
+                atOrAbove -= columns[l];
             }
-            return error;
+            return error + atOrAbove * gaps;
         }
         for (int b = 0; b < block.W; ++b) {
             const int l = ColumnLines::maxLevel(*block.rel, cols[b], block.j, block.i);
-            error += (block.H - count[l]) * gap[l] + weakerGaps[l];
+            error += l < below ? (block.H - count[l]) * gap[l] + weakerGaps[l] : gaps;
         }
         return error;
     }
