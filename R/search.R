@@ -4,7 +4,8 @@
 # random starts, ended by n_starts, a time limit or an adaptive stop.
 
 # Runs the starts of a fit (search_sequence), from the given and structured
-# starts `tasks`; no perturbation chains without structured starts. Start i
+# starts `tasks` (and steepest descents from the structured ones where they
+# pay, steepest_pays); no perturbation chains without structured starts. Start i
 # of the fit draws from stream i of the seed. Random starts of valued and
 # homogeneity models are refined by block means (block_means.R).
 search_starts <- function(tasks, problem, model, opts, started) {
@@ -25,6 +26,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
     run_starts(tasks, problem, opts$backend, opts$progress && progress, label = label,
                token = token)
   }
+  if (opts$structured && steepest_pays(problem, model)) tasks <- c(tasks, steepest_tasks(tasks))
   budget <- start_budget(problem$n, opts, started)
   if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
@@ -86,8 +88,12 @@ fit_one_start <- function(task, problem) {
     if (is.null(codes)) {
       codes <- if (isTRUE(task$refine)) block_means_random(problem) else random_codes(problem)
     }
-    out <- native_search(check_start(codes, task$origin, problem), problem)
-    if (problem$method == "several") out <- settle_ties(out, problem)
+    search <- if (isTRUE(task$steepest)) steepest_problem(problem) else problem
+    out <- native_search(check_start(codes, task$origin, problem), search)
+    if (search$method == "several") out <- settle_ties(out, search)
+    # A descent by best neighbours stands for one partition, as a start of
+    # first improvement does.
+    if (!identical(search$method, problem$method)) out$found <- out$found[1]
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
   list(found = found, crit = found_crits(found, out, problem),
@@ -120,6 +126,41 @@ settle_ties <- function(out, problem) {
   }
   out$passes <- passes
   out
+}
+
+# Descents by best neighbours (steepest descents) from the structured
+# starts, as starts of their own after them. First improvement takes the
+# first better neighbour that its random order meets; from a cut near the
+# structure that can lead into a poorer basin than taking the best
+# neighbour of every step does (a food web's structural blockmodel, say).
+steepest_tasks <- function(tasks) {
+  tasks <- Filter(function(t) !identical(t$origin, "given"), tasks)
+  lapply(tasks, function(t) {
+    c(t[names(t) != "origin"], list(steepest = TRUE, origin = paste(t$origin, "steepest")))
+  })
+}
+
+# Whether the structured starts of a fit get steepest descents: in binary
+# one-mode fits of structural blocks, by first improvement, up to
+# steepest_units() units (a pass of a steepest descent tries every
+# neighbour, about n^2 / 2 exchanges). Fits with regular or functional
+# blocks have chains that walk over plateaus instead, and starts refined by
+# block means are near their local optimum already.
+steepest_pays <- function(problem, model) {
+  problem$method == "first" && !problem$two_mode && problem$n <= steepest_units() &&
+    !refines_by_means(problem, model) && !identical(model$starts, "signed") &&
+    !any(unlist(model$blocks) %in% regular_types)
+}
+
+# The most units of such fits (an option, for benchmarks).
+steepest_units <- function() getOption("quorvane.steepest_units", 300)
+
+# The problem of a steepest descent: "several" with one best partition kept
+# (ties settled, see settle_ties).
+steepest_problem <- function(problem) {
+  problem$method <- "several"
+  problem$max_best <- 1L
+  problem
 }
 
 # The starts of a fit form one sequence: the given and structured starts
@@ -308,6 +349,8 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            state$random <- state$random + length(tasks)
            state$random_crit <- c(state$random_crit, if (length(results)) crit
                                   else rep(NA_real_, length(tasks)))
+           state$random_moved <- c(state$random_moved, if (length(results))
+             vapply(results, `[[`, 1L, "passes") > 1L else rep(NA, length(tasks)))
            if (improved) {
              state <- begin_chains(state, plan)
            } else if (state$random >= random_stop(state, plan, budget)) state$phase <- "done"
@@ -321,10 +364,21 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
 # found a better partition (small networks that hide their best partitions
 # in basins the structured starts miss) and fewer than two random starts
 # reached the best (a best that random starts find again has a wide basin).
+# Where the adaptive stop applies, none more once no random start moved a
+# unit (random_stuck).
 random_stop <- function(state, plan, budget) {
+  if (random_stuck(state, plan, budget)) return(0)
   pays <- isTRUE(state$best < state$first_best) &&
     sum(state$random_crit == state$best, na.rm = TRUE) < 2
   if (pays) max(budget$adaptive, plan$floor) else budget$adaptive
+}
+
+# Whether no random start (not refined) of a default fit moved a unit: from
+# a random partition of a sparse network no move or exchange improves the
+# fit, so such starts end where they began and more of them cannot pay.
+random_stuck <- function(state, plan, budget) {
+  is.finite(budget$adaptive) && !isTRUE(plan$refine) && length(state$random_moved) > 0 &&
+    !any(state$random_moved, na.rm = TRUE) && !anyNA(state$random_moved)
 }
 
 # A phase of plan$chains chains from the plan$partitions best distinct final
