@@ -12,6 +12,12 @@ search_starts <- function(tasks, problem, model, opts, started) {
   plan <- perturb_plan(problem$n, regular = any(unlist(model$blocks) %in% regular_types))
   if (!opts$structured) plan$rounds <- 0L
   plan$refine <- refines_by_means(problem, model)
+  # A random start costs its passes of about n^2 trials each: by default
+  # they end after a batch that improves nothing once they took 5e7 / n^2
+  # passes. Up to about 50 units that is all of them; on regular blocks of
+  # 80 to 130 units, whose random starts take 100 to 200 passes and never
+  # paid in trials, a third to a quarter of them.
+  plan$random_passes <- 5e7 / as.double(problem$n)^2
   # Refined random starts mostly end where the structured ones did: fewer
   # at a time (by default they stop after the first batch that does not
   # improve the fit), and fewer chains, with fewer step sizes.
@@ -349,8 +355,8 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            state$random <- state$random + length(tasks)
            state$random_crit <- c(state$random_crit, if (length(results)) crit
                                   else rep(NA_real_, length(tasks)))
-           state$random_moved <- c(state$random_moved, if (length(results))
-             vapply(results, `[[`, 1L, "passes") > 1L else rep(NA, length(tasks)))
+           state$random_passes <- c(state$random_passes, if (length(results))
+             vapply(results, `[[`, 1L, "passes") else rep(NA_integer_, length(tasks)))
            if (improved) {
              state <- begin_chains(state, plan)
            } else if (state$random >= random_stop(state, plan, budget)) state$phase <- "done"
@@ -364,10 +370,13 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
 # found a better partition (small networks that hide their best partitions
 # in basins the structured starts miss) and fewer than two random starts
 # reached the best (a best that random starts find again has a wide basin).
-# Where the adaptive stop applies, none more once no random start moved a
-# unit (random_stuck).
+# Where the adaptive stop applies to random starts that are not refined,
+# none more once no random start moved a unit (random_stuck), or once they
+# took plan$random_passes passes (see search_starts).
 random_stop <- function(state, plan, budget) {
   if (random_stuck(state, plan, budget)) return(0)
+  if (is.finite(budget$adaptive) && !isTRUE(plan$refine) &&
+      isTRUE(sum(state$random_passes, na.rm = TRUE) >= plan$random_passes)) return(0)
   pays <- isTRUE(state$best < state$first_best) &&
     sum(state$random_crit == state$best, na.rm = TRUE) < 2
   if (pays) max(budget$adaptive, plan$floor) else budget$adaptive
@@ -377,8 +386,8 @@ random_stop <- function(state, plan, budget) {
 # a random partition of a sparse network no move or exchange improves the
 # fit, so such starts end where they began and more of them cannot pay.
 random_stuck <- function(state, plan, budget) {
-  is.finite(budget$adaptive) && !isTRUE(plan$refine) && length(state$random_moved) > 0 &&
-    !any(state$random_moved, na.rm = TRUE) && !anyNA(state$random_moved)
+  is.finite(budget$adaptive) && !isTRUE(plan$refine) && length(state$random_passes) > 0 &&
+    !anyNA(state$random_passes) && all(state$random_passes == 1L)
 }
 
 # A phase of plan$chains chains from the plan$partitions best distinct final

@@ -224,8 +224,13 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   where one of many units costs hundreds. A phase has at most 30 rounds
   (60 in fits whose step sizes get several copies). By default random
   starts (not refined, see below) also end once a whole batch of them
-  moved no unit: from a random partition of a sparse network no move or
-  exchange may improve the fit, and such starts end where they began.
+  moved no unit (from a random partition of a sparse network no move or
+  exchange may improve the fit, and such starts end where they began),
+  and after a batch that does not improve the fit once they took
+  \eqn{5 \cdot 10^7 / n^2}{5e7 / n^2} passes in all: a pass costs about
+  \eqn{n^2}{n^2} trials, and random starts of regular blocks on 80 to 130
+  units take 100 to 200 passes each (up to about 50 units this ends none
+  of them).
 
   For the valued and homogeneity approaches (one-mode networks), the
   structured start is the one of the cuts above that an alternation of

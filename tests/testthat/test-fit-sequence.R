@@ -233,19 +233,19 @@ test_that("default fits of every approach run ahead on workers and end at local 
   }
 })
 
-test_that("random starts that never move a unit end the default's random starts", {
-  # Random starts end where they began (one pass) or move units; every
-  # start ends at a partition of its own.
-  sequence <- function(moved, plan = list(), budget = list()) {
+test_that("the default's random starts end when none moved a unit, or after their passes", {
+  # Every random start takes `passes` passes (1: it ended where it began)
+  # and ends at a partition of its own with a criterion no better than the
+  # first start's.
+  sequence <- function(passes, plan = list(), budget = list()) {
     run <- function(tasks, label, progress) {
       lapply(tasks, function(t) {
-        passes <- if (t$origin == "random" && !moved) 1L else 5L
         list(found = list(quorvane:::with_stream(t$stream, sample(8L))), crit = 2,
-             passes = passes, ties = 1L)
+             passes = if (t$origin == "random") passes else 5L, ties = 1L)
       })
     }
     plan <- utils::modifyList(list(chains = 1L, partitions = 1L, levels = 1L, rounds = 30L,
-                                   batch = 3L, tries = 1L), plan)
+                                   batch = 3L, tries = 1L, random_passes = Inf), plan)
     budget <- utils::modifyList(list(starts = 20, random = 12, adaptive = 9, deadline = Inf,
                                      chunk = Inf), budget)
     out <- quorvane:::search_sequence(list(list(start = 1:8, origin = "SE average")), run,
@@ -253,12 +253,15 @@ test_that("random starts that never move a unit end the default's random starts"
     sum(vapply(out$tasks, `[[`, "", "origin") == "random")
   }
   cases <- list(
-    list(moved = FALSE, random = 3L),                                # one batch, then stop
-    list(moved = TRUE, random = 9L),                                 # the adaptive stop
-    list(moved = FALSE, budget = list(adaptive = Inf), random = 12L),  # n_starts or a limit
-    list(moved = FALSE, plan = list(refine = TRUE), random = 9L))      # refined starts
+    list(passes = 1L, random = 3L),                                # one batch, then stop
+    list(passes = 5L, random = 9L),                                # the adaptive stop
+    list(passes = 5L, plan = list(random_passes = 20), random = 6L),  # 30 passes
+    list(passes = 1L, budget = list(adaptive = Inf), random = 12L),   # n_starts or a limit
+    list(passes = 5L, plan = list(random_passes = 20), budget = list(adaptive = Inf),
+         random = 12L),
+    list(passes = 1L, plan = list(refine = TRUE), random = 9L))       # refined starts
   for (case in cases) {
-    got <- sequence(case$moved, if (is.null(case$plan)) list() else case$plan,
+    got <- sequence(case$passes, if (is.null(case$plan)) list() else case$plan,
                     if (is.null(case$budget)) list() else case$budget)
     expect_identical(got, case$random)
   }
