@@ -158,8 +158,10 @@ steepest_pays <- function(problem, model) {
     !any(unlist(model$blocks) %in% regular_types)
 }
 
-# The most units of such fits (an option, for benchmarks).
-steepest_units <- function() getOption("quorvane.steepest_units", 300)
+# The most units of such fits (an option, for benchmarks): on food webs of
+# the niche model of 160 to 300 units the descents cost a fifth to a third
+# more time and found nothing better.
+steepest_units <- function() getOption("quorvane.steepest_units", 150)
 
 # The problem of a steepest descent: "several" with one best partition kept
 # (ties settled, see settle_ties).

@@ -196,7 +196,7 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \emph{The sequence of starts.} The starts of a fit form one sequence:
   the given starts, the structured starts, then (in binary one-mode fits
   of \code{method = "first"} without regular or functional blocks, up to
-  300 units) a steepest descent from each structured start, which moves
+  150 units) a steepest descent from each structured start, which moves
   to the best neighbour of every partition (the search of
   \code{method = "several"}) where first improvement takes the first
   better one it meets and can end in a poorer local optimum, then a
