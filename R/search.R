@@ -16,7 +16,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
   # they end after a batch that improves nothing once they took 5e7 / n^2
   # passes. Up to about 50 units that is all of them; on regular blocks of
   # 80 to 130 units, whose random starts take 100 to 200 passes and never
-  # paid in trials, a third to a quarter of them.
+  # paid in trials, a half to a quarter of them.
   plan$random_passes <- 5e7 / as.double(problem$n)^2
   # Refined random starts mostly end where the structured ones did: fewer
   # at a time (by default they stop after the first batch that does not
@@ -193,8 +193,9 @@ steepest_problem <- function(problem) {
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
-# improve the fit once budget$adaptive random starts ran, after the first
-# phase of chains when those settle (chains_settled), and when the clock
+# improve the fit once budget$adaptive random starts ran (or sooner, see
+# random_stop), after the first phase of chains when those settle
+# (chains_settled), and when the clock
 # passes budget$deadline (checked before every chunk of budget$chunk starts;
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
