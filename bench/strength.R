@@ -27,7 +27,11 @@ args <- commandArgs(trailingOnly = TRUE)
 search_s <- if (length(args)) as.numeric(args[1]) else 150
 pick <- if (length(args) > 1) args[2] else "."
 stopifnot(all(peer_packages(c("igraph", "igraphdata"))))
-has_ergm <- suppressWarnings(peer_packages("ergm"))
+# Sampson's monastery needs only ergm's data files (loading ergm itself can
+# need newer packages than the system has).
+ergm_data <- function() nzchar(system.file("data", package = "ergm"))
+if (!ergm_data()) suppressWarnings(peer_packages("ergm"))
+has_ergm <- ergm_data()
 
 adjacency <- function(g) {
   m <- as.matrix(igraph::as_adjacency_matrix(igraph::simplify(g), sparse = FALSE))
