@@ -38,12 +38,15 @@ constexpr int maxGapCopies = 4;  // shortfall matrices of n x n per relation
 constexpr int smallBlock = 16;   // cells below which a block is read
 
 // Of every line (a unit's row into, or column from, every cluster): the
-// largest cell with its unit and the second largest, -infinity for none.
+// largest cell with its unit and the second largest, -infinity for none;
+// of every block, the lowest second largest cell of its rows and of its
+// columns.
 class LineMaxima {
 public:
     LineMaxima(const double* M, int n, int k)
         : M_(M), n_(n), k_(k), rows_(static_cast<std::size_t>(n) * k),
-          cols_(static_cast<std::size_t>(n) * k) {}
+          cols_(static_cast<std::size_t>(n) * k), lowestRows_(static_cast<std::size_t>(k) * k),
+          lowestCols_(static_cast<std::size_t>(k) * k) {}
 
     void rebuild(const int* cluster) {
         std::fill(rows_.begin(), rows_.end(), Top{});
@@ -57,7 +60,22 @@ public:
                 cols_[y * k_ + cluster[x]].add(v, static_cast<int>(x));
             }
         }
+        std::fill(lowestRows_.begin(), lowestRows_.end(), infinity);
+        std::fill(lowestCols_.begin(), lowestCols_.end(), infinity);
+        for (Index z = 0; z < n_; ++z) {
+            const int c = cluster[z];
+            if (c < 0) continue;
+            for (int m = 0; m < k_; ++m) {
+                double& row = lowestRows_[c * k_ + m];
+                double& col = lowestCols_[m * k_ + c];
+                row = std::min(row, rows_[z * k_ + m].second);
+                col = std::min(col, cols_[z * k_ + m].second);
+            }
+        }
     }
+    // Of block (j, i), without a trial.
+    double lowestRowSecond(int j, int i) const { return lowestRows_[j * k_ + i]; }
+    double lowestColSecond(int j, int i) const { return lowestCols_[j * k_ + i]; }
 
     // The largest cell of row z into cluster c, and of column y from c,
     // with the trial applied (at most one of its units leaves c).
@@ -101,6 +119,7 @@ private:
     Index n_;
     int k_;
     std::vector<Top> rows_, cols_;
+    std::vector<double> lowestRows_, lowestCols_;
 };
 
 // A matrix derived cell by cell from a relation's values, as the
@@ -391,6 +410,7 @@ private:
     // sum, as the ordered sum.
     double regular(double P) {
         using valued::pos;
+        if (linesReach(P)) return 0.0;
         readStats();
         double rowGaps = 0.0, colGaps = 0.0;
         for (const double stat : rowStat_) rowGaps += pos(P - stat);
@@ -402,6 +422,21 @@ private:
                                               : sortedCharges(P);
         const double steps = static_cast<double>(H_) * W_ + H_ + W_ + 8;
         return lower(total, total * (4.0 * steps * unitRoundoff));
+    }
+    // Whether every line of the block reaches P with the trial applied,
+    // where that follows without reading them: a line that stays keeps at
+    // least its second largest cell (a trial takes at most one unit from a
+    // cluster), and the lines of the trial's units are read.
+    bool linesReach(double P) const {
+        const LineMaxima& maxima = *rel_->lineMaxima;
+        if (!(maxima.lowestRowSecond(j_, i_) >= P && maxima.lowestColSecond(j_, i_) >= P))
+            return false;
+        for (int p = 0; p < trial_.count; ++p) {
+            const Index u = trial_.unit[p];
+            if (trial_.to[p] == j_ && !(maxima.rowMax(u, i_, trial_) >= P)) return false;
+            if (trial_.to[p] == i_ && !(maxima.colMax(u, j_, trial_) >= P)) return false;
+        }
+        return true;
     }
     // The charges summed with the rows sorted by their maxima.
     double sortedCharges(double P) {
