@@ -34,7 +34,7 @@ search_problem <- function(net, k, model, values, opts) {
 # The network, candidate arrays and allowed moves the native search sees.
 # A two-mode problem whose trials the two-mode search evaluates from sums
 # is searched on its own values (two_mode_native); any other is embedded.
-# The one-mode search holds its problem in the library (with_held).
+# The library holds the problem across the searches of a fit (with_held).
 native_problem <- function(problem, values, model) {
   if (!problem$two_mode) {
     return(with_held(problem, list(M = values, arrays = blockmodel_arrays(model),
@@ -49,8 +49,9 @@ native_problem <- function(problem, values, model) {
     whole <- all(arrays$relApproach == approach_codes[["bin"]]) &&
       !any(arrays$candType == block_types[["avg"]]) &&
       all(arrays$candWeight == round(arrays$candWeight))
-    return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
-                two_mode_native = TRUE, own_crit = own_crit, whole_crit = own_crit && whole))
+    return(with_held(problem, list(M = values, arrays = arrays,
+                                   move_allowed = side_moves(problem), two_mode_native = TRUE,
+                                   own_crit = own_crit, whole_crit = own_crit && whole)))
   }
   with_held(problem, embedded_problem(problem, values, model))
 }

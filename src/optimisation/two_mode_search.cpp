@@ -276,18 +276,13 @@ struct Choice {
 // trial, which differs from it only in the blocks of the trial's clusters.
 class TwoModeEvaluation {
 public:
-    explicit TwoModeEvaluation(const Search& s)
+    // relations: the sums of the problem, of any partition (reset to the
+    // start at the first pass).
+    TwoModeEvaluation(const Problem& s, std::vector<Relation>& relations)
         : s_(s), n_(s.nr + s.nc), K_(s.kr + s.kc), rowCluster_(s.nr, -1),
           colCluster_(s.nc, -1), listed_(static_cast<std::size_t>(n_), -1),
-          current_(blockRels(), slots()), trial_(blockRels(), slots()) {
-        const std::vector<Needs> needs = needsOf(s.nRel, s.kr, s.kc, s.candidates);
-        const Index cells = static_cast<Index>(s.nr) * s.nc;
-        relations_.reserve(s.nRel);
-        for (int r = 0; r < s.nRel; ++r)
-            relations_.emplace_back(s.M + r * cells, s.nr, s.nc, s.kr, s.kc,
-                                    static_cast<Approach>(s.candidates.relApproach[r]),
-                                    needs[r]);
-    }
+          relations_(relations), current_(blockRels(), slots()),
+          trial_(blockRels(), slots()) {}
 
     // The neighbourhood's first evaluation: the criterion of the start.
     void evaluateStart(const Evaluated& start, const Clusters&) {
@@ -369,11 +364,11 @@ private:
         evaluateBlocks(s_.candidates, s_.nRel, s_.kr, s_.kc, selection, out.ref(), m);
     }
 
-    const Search& s_;
+    const Problem& s_;
     int n_, K_;
     std::vector<int> rowCluster_, colCluster_;  // of the current partition
     std::vector<int> listed_;
-    std::vector<Relation> relations_;
+    std::vector<Relation>& relations_;
     Choice current_, trial_;
     SideTrial last_{Side::rows, 0, {-1, -1}, -1, -1};
     bool built_ = false;
@@ -383,7 +378,7 @@ private:
 // The problem the neighbourhood reads: the partition of all units into all
 // clusters with its limits. It measures no block of its own (no column
 // clusters): the evaluation policy holds the errors.
-search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
+search::Problem neighbourhoodProblem(const Problem& s, const Start& start, int* trialClu) {
     const int n = s.nr + s.nc, K = s.kr + s.kc;
     return {{s.M, n, n, s.nRel},
             s.candidates,
@@ -392,8 +387,8 @@ search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
             true,
             trialClu,
             {s.moveAllowed, s.minUnits, s.maxUnits},
-            {K, s.cluSize, s.parArr, n},
-            s.several,
+            {K, start.cluSize, start.parArr, n},
+            start.several,
             true};
 }
 
@@ -443,49 +438,72 @@ bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
     return true;
 }
 
-const char* refusal(const Search& s) {
+struct Searches::Sums {
+    std::vector<Relation> relations;
+};
+
+Searches::Searches(const Problem& problem) : problem_(problem), sums_(std::make_unique<Sums>()) {
+    const Problem& s = problem_;
+    const std::vector<Needs> needs = needsOf(s.nRel, s.kr, s.kc, s.candidates);
+    const Index cells = static_cast<Index>(s.nr) * s.nc;
+    sums_->relations.reserve(s.nRel);
+    for (int r = 0; r < s.nRel; ++r)
+        sums_->relations.emplace_back(s.M + r * cells, s.nr, s.nc, s.kr, s.kc,
+                                      static_cast<Approach>(s.candidates.relApproach[r]),
+                                      needs[r]);
+}
+
+Searches::~Searches() = default;
+
+const char* Searches::problemRefusal(const Problem& s) {
     if (!summarised(s.M, s.nr, s.nc, s.nRel, s.kr, s.kc, s.candidates))
         return "the values or candidates are not searched from sums";
-    if (s.several && s.maxBest < 1) return "maxBest must be at least 1";
+    return nullptr;
+}
+
+const char* Searches::refusal(const Start& start) const {
+    const Problem& s = problem_;
+    if (start.several && start.maxBest < 1) return "maxBest must be at least 1";
     const int n = s.nr + s.nc, K = s.kr + s.kc;
     std::vector<char> listed(static_cast<std::size_t>(n), 0);
     long long units = 0;
     for (int c = 0; c < K; ++c) {
-        const int size = s.cluSize[c];
+        const int size = start.cluSize[c];
         units += size;
         if (size < 0 || units > n) return "cluSize does not add up to the units";
         const bool rows = c < s.kr;
         for (int p = 0; p < size; ++p) {
-            const int u = s.parArr[static_cast<Index>(c) * n + p];
+            const int u = start.parArr[static_cast<Index>(c) * n + p];
             if (u < 0 || u >= n || listed[u] || (u < s.nr) != rows)
                 return "parArr does not list every unit once, in a cluster of its side";
             listed[u] = 1;
         }
     }
     if (units != n) return "cluSize does not add up to the units";
-    for (int u = 0; u < (s.several ? n : 0); ++u) {
-        const int c = s.parVec[u];
+    for (int u = 0; u < (start.several ? n : 0); ++u) {
+        const int c = start.parVec[u];
         if (c < 0 || c >= K || (u < s.nr) != (c < s.kr))
             return "parVec does not give every unit a cluster of its side";
     }
     return nullptr;
 }
 
-const char* run(const Search& s) {
+const char* Searches::run(const Start& start) {
     host::getRngState();
     const char* failure = host::tryRun([&] {
         ScratchScope scope;
         int trialClu[2] = {0, 0};
-        const search::Problem problem = neighbourhoodProblem(s, trialClu);
-        TwoModeEvaluation evaluation(s);
-        const Evaluated current{s.cluSize, s.parArr, nullptr, nullptr, nullptr, s.crit};
-        if (s.several)
-            search::bestNeighbourWith(problem, evaluation, current, s.cluSize, s.parArr,
-                                      s.parVec, s.nBest, s.nPasses, s.maxBest,
-                                      s.bestParVecs);
+        const search::Problem problem = neighbourhoodProblem(problem_, start, trialClu);
+        TwoModeEvaluation evaluation(problem_, sums_->relations);
+        const Evaluated current{start.cluSize, start.parArr, nullptr,
+                                nullptr,       nullptr,      start.crit};
+        if (start.several)
+            search::bestNeighbourWith(problem, evaluation, current, start.cluSize,
+                                      start.parArr, start.parVec, start.nBest,
+                                      start.nPasses, start.maxBest, start.bestParVecs);
         else
-            search::firstImprovementWith(problem, evaluation, current, s.cluSize, s.parArr,
-                                         s.nBest, s.nPasses);
+            search::firstImprovementWith(problem, evaluation, current, start.cluSize,
+                                         start.parArr, start.nBest, start.nPasses);
     });
     host::putRngState();
     return failure;

@@ -17,9 +17,11 @@ two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
                max_units = max_units, max_best = 4L)
   values <- quorvane:::model_network(net$M, model)
   problem <- quorvane:::search_problem(net, c(rows = k[1], cols = k[2]), model, values, opts)
-  native <- c("M", "arrays", "move_allowed", "two_mode_native", "own_crit")
-  embedded <- c(problem[setdiff(names(problem), native)],
-                quorvane:::embedded_problem(problem, values, model))
+  native <- c("M", "arrays", "move_allowed", "two_mode_native", "own_crit", "whole_crit",
+              "held")
+  shared <- problem[setdiff(names(problem), native)]
+  embedded <- c(shared, quorvane:::with_held(shared, quorvane:::embedded_problem(problem, values,
+                                                                                model)))
   list(native = problem, embedded = embedded)
 }
 
@@ -78,6 +80,39 @@ test_that("two-mode searches of structural and binary line types run natively, a
       expect_identical(both$native, both$embedded, info = info)
     }
   }
+})
+
+test_that("a held two-mode problem searches each start as a problem made for it", {
+  # Starts in a row on the problem the library holds, against the search
+  # of a problem made afresh for each start, from the same random state;
+  # the starts differ in their cluster sizes, so every reset matters.
+  M <- two_mode_values(13, 11, 21, c(0, 0, 1, 2))
+  cases <- list(list(M > 0, c(3, 2), c("nul", "com", "reg"), "bin"),
+                list(M, c(2, 3), c("nul", "com"), "val", prespec = 2))
+  for (method in c("first", "several")) for (i in seq_along(cases)) {
+    problem <- do.call(two_mode_problems, c(cases[[i]], list(method = method)))$native
+    expect_true(quorvane:::is_held(problem$held$pointer))
+    for (s in 1:4) {
+      codes <- quorvane:::with_seed(s, quorvane:::random_codes(problem))
+      held <- quorvane:::with_seed(s, quorvane:::native_search(codes, problem))
+      args <- quorvane:::two_mode_args(codes, problem)
+      if (method == "several") {
+        n <- problem$n
+        vecs <- rep(-1L, n * problem$max_best)
+        vecs[seq_len(n)] <- codes - 1L
+        args[c("parVec", "maxBest", "bestParVecs")] <- list(codes - 1L, problem$max_best, vecs)
+      }
+      fresh <- quorvane:::with_seed(s, quorvane:::native_two_mode_search(args))
+      info <- paste(method, i, s)
+      expect_identical(held$crit, fresh$crit, info = info)
+      expect_identical(c(held$passes, held$ties), c(fresh$nPasses, fresh$nBest), info = info)
+      final <- if (method == "first") {
+        quorvane:::codes_from_arrays(fresh$rowCluSize, fresh$rowParArr, problem$n)
+      } else fresh$parVec + 1L
+      expect_identical(held$found[[1]], final, info = info)
+    }
+  }
+  expect_identical(quorvane:::search_from_summaries(codes, problem), TRUE)
 })
 
 test_that("two-mode searches of other block types or measures stay embedded", {
