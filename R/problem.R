@@ -3,9 +3,10 @@
 # column units is that of nr + nc units (rows first) in kr + kc clusters
 # (row clusters first), where units move only among the clusters of their
 # own kind. The two-mode search runs on the nr x nc values where it
-# evaluates every trial from sums (native_problem); otherwise the network
-# is embedded in a one-mode network of nr + nc units. Everything that knows
-# these codes and the embedding lives here.
+# evaluates every trial from sums (native_problem): on values of a grid,
+# for every block type and measure; otherwise (the final search on values
+# off every grid) the network is embedded in a one-mode network of nr + nc
+# units. Everything that knows these codes and the embedding lives here.
 
 # k: c(rows =, cols =) clusters (the same count twice for one-mode);
 # values: the network as the criterion sees it (model_network).
@@ -42,8 +43,11 @@ native_problem <- function(problem, values, model) {
   }
   arrays <- blockmodel_arrays(model)
   if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
-    # Off a grid the search runs on other values than the criterion's.
-    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays)
+    # Off a grid the search runs on other values than the criterion's; the
+    # valued and homogeneity line types sum some terms in the order of the
+    # units, which the search's partition need not keep.
+    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays) &&
+      order_free(arrays)
     # Binary errors of whole weights are whole numbers, whose sum is the
     # same in any order of the blocks.
     whole <- all(arrays$relApproach == approach_codes[["bin"]]) &&
@@ -54,6 +58,15 @@ native_problem <- function(problem, values, model) {
                                    own_crit = own_crit, whole_crit = own_crit && whole)))
   }
   with_held(problem, embedded_problem(problem, values, model))
+}
+
+# Whether every error of the candidates is formed from exact sums or counts,
+# the same in any order of the units: those of null, complete, average and
+# do-not-care blocks, and the binary line types.
+order_free <- function(arrays) {
+  slot_rel <- (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
+  summed <- arrays$candType %in% block_types[c("nul", "com", "avg", "dnc")]
+  all(summed | arrays$relApproach[slot_rel] == approach_codes[["bin"]])
 }
 
 # The native problem `out` with the environment that keeps the library's

@@ -24,8 +24,12 @@ public:
     // The distinct values of an n x n matrix, or none when there are more
     // than maxLevels.
     static std::vector<double> levels(const double* M, int n) {
+        return levels(M, static_cast<Index>(n) * n, false);
+    }
+    // The same of `cells` values, with zero among them where `zero`.
+    static std::vector<double> levels(const double* M, Index cells, bool zero) {
         std::vector<double> values;
-        const Index cells = static_cast<Index>(n) * n;
+        if (zero) values.push_back(0.0);
         for (Index c = 0; c < cells; ++c) {
             if (std::find(values.begin(), values.end(), M[c]) != values.end())
                 continue;

@@ -5,10 +5,11 @@
 // The partition is held as the one-mode search holds a partition of
 // nr + nc units (rows first) into kr + kc clusters (row clusters first),
 // with moves allowed only within a side: its neighbours are tried in the
-// same order and with the same random draws. Every trial is evaluated from
-// maintained sums and counts of non-null lines of the nr x nc values, where
-// those give the bits of the cell-by-cell criterion (summarised); blocks
-// between two row or two column clusters do not exist and add nothing.
+// same order and with the same random draws. Every trial is evaluated by
+// the one-mode block families from maintained sums, counts of non-null
+// lines and counts of levels of the nr x nc values, where those give the
+// bits of the cell-by-cell criterion (summarised); blocks between two row
+// or two column clusters do not exist and add nothing.
 #pragma once
 
 #include <memory>
@@ -48,16 +49,15 @@ struct Start {
 // Whether every trial of a search of these values and candidates is
 // evaluated from the sums exactly as the one-mode search of the embedded
 // network (nr + nc units, values between row and column units, do-not-care
-// blocks elsewhere) evaluates it from its summaries: null, complete,
-// average and do-not-care blocks (sums of squares under homogeneity), the
-// functional, regular, row- and column-regular types of the binary
-// approach, the plain diagonal mode, and the bounds of those summaries on
-// the embedded network. A code out of range gives false.
+// blocks elsewhere) evaluates it from its summaries: every block type and
+// measure in the plain diagonal mode, where the values lie within the
+// bounds of those summaries on the embedded network. A code out of range
+// gives false.
 bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
                 const Candidates& candidates);
 
-// A problem searched from any number of starts: the sums and line counts
-// of its values are made once and reset to every start.
+// A problem searched from any number of starts: the sums, line counts and
+// level counts of its values are made once and reset to every start.
 class Searches {
 public:
     // Why the problem cannot be searched from sums (not summarised), or

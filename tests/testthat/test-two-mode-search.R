@@ -68,7 +68,26 @@ test_that("two-mode searches of structural and binary line types run natively, a
          weights = c(com = 1, cre = 0.5, rre = 1.5)),
     list(counts(3) - 1, c(2, 3), c("nul", "reg", "com"), "bin", threshold = -0.5),
     list(array(c(counts(1), two_mode_values(10, 13, 12)), c(10, 13, 2)), c(3, 2),
-         c("nul", "reg"), "bin"))
+         c("nul", "reg"), "bin"),
+    # Valued line types by each summary; the means and a p off the grid
+    # are first measured by bounds.
+    list(counts(1), c(2, 3), c("nul", "reg", "cfn"), "val", prespec = 2),
+    list(counts(2), c(3, 2), c("com", "cre", "rre", "rfn"), "val", prespec = 1.5,
+         summary = "sum"),
+    list(counts(3), c(2, 3), c("nul", "reg", "rre"), "val", prespec = 2, summary = "mean"),
+    list(counts(4), c(3, 3), c("nul", "reg", "cre"), "val", prespec = 2.3),
+    # Homogeneity line types and absolute deviations about each centre.
+    list(counts(1), c(2, 3), c("nul", "reg", "cfn"), "hom"),
+    list(counts(2), c(3, 2), c("com", "cre", "rre", "rfn"), "hom", summary = "mean",
+         centre = "prespec", prespec = 1),
+    list(counts(3), c(2, 2), c("nul", "reg"), "hom", summary = "sum", centre = "zero"),
+    list(counts(4), c(2, 3), c("nul", "com", "avg"), "hom", deviation = "ad"),
+    list(counts(1), c(3, 2), c("nul", "com", "reg", "rfn"), "hom", deviation = "ad",
+         centre = "larger", prespec = 3),
+    list(counts(2), c(2, 3), c("com", "cre", "cfn"), "hom", deviation = "ad",
+         centre = "prespec", prespec = 0.5, summary = "max"),
+    list(array(c(counts(3), two_mode_values(10, 13, 13)), c(10, 13, 2)), c(2, 3),
+         c("nul", "reg", "cfn"), c("hom", "val"), prespec = 1))
   for (method in c("first", "several")) {
     for (i in seq_along(cases)) {
       args <- cases[[i]]
@@ -115,31 +134,36 @@ test_that("a held two-mode problem searches each start as a problem made for it"
   expect_identical(quorvane:::search_from_summaries(codes, problem), TRUE)
 })
 
-test_that("two-mode searches of other block types or measures stay embedded", {
+test_that("two-mode values the sums do not hold exactly are searched on a grid, then embedded", {
+  # Values off the grid of the sums, and more distinct values than the
+  # maxima of lines are counted by: the search runs natively on a grid,
+  # and the final search from its result on the original values, embedded.
   counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
-  for (args in list(list(c("nul", "com", "cre"), "val"), list(c("nul", "reg"), "hom"),
-                    list(c("nul", "com"), "hom", deviation = "ad"))) {
-    problems <- do.call(two_mode_problems, c(list(counts, c(2, 3)), args))
-    expect_null(problems$native$two_mode_native, info = args[[2]])
-    expect_identical(dim(problems$native$M)[1:2], c(22L, 22L), info = args[[2]])
+  cases <- list(list(counts * pi, c("nul", "com"), prespec = 2),
+                list(matrix(seq_len(10 * 12), 10), c("nul", "reg"), prespec = 60))
+  for (case in cases) {
+    problems <- do.call(two_mode_problems, c(list(case[[1]], c(2, 3), case[[2]], "val"),
+                                             case[-(1:2)]))
+    expect_true(problems$native$two_mode_native)
+    expect_false(problems$native$own_crit)
+    expect_identical(problems$native$evaluation$evaluation, "summaries on a grid")
+    expect_null(problems$native$exact$two_mode_native)
+    expect_identical(dim(problems$native$exact$M)[1:2], c(22L, 22L))
   }
-  # Values the sums do not hold exactly are searched on a grid, natively,
-  # and finally searched from once more on the original values, embedded.
-  problems <- two_mode_problems(counts * pi, c(2, 3), c("nul", "com"), "val", prespec = 2)
-  expect_true(problems$native$two_mode_native)
-  expect_false(problems$native$own_crit)
-  expect_null(problems$native$exact$two_mode_native)
 })
 
 test_that("a two-mode fit gives the criteria that evaluate_blockmodel gives, on any workers", {
   M <- two_mode_values(24, 30, 11, c(0, 0, 1, 3))
   models <- list(list(approach = "val", prespec = 2),
-                 list(blocks = c("nul", "reg", "com"), method = "several"))
+                 list(blocks = c("nul", "reg", "com"), method = "several"),
+                 list(blocks = c("nul", "reg", "rre"), approach = "val", summary = "mean",
+                      prespec = 1.5),
+                 list(blocks = c("com", "cre", "rfn"), approach = "hom", summary = "mean"))
   for (model in models) {
-    fits <- lapply(c(1, 2), function(cores) {
+    # Six starts need not find the best partition: only the criteria count.
+    fits <- lapply(c(1, 2), function(cores) suppressWarnings(
       do.call(fit_blockmodel, c(list(M, c(3, 2), seed = 4, n_starts = 6, cores = cores,
-                                     progress = FALSE, keep_starts = TRUE), model))
-    })
+                                     progress = FALSE, keep_starts = TRUE), model))))
     same <- function(fit) fit[!names(fit) %in% c("settings", "call")]
     expect_identical(same(fits[[1]]), same(fits[[2]]))
     fit <- fits[[1]]
