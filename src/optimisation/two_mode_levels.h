@@ -166,13 +166,7 @@ private:
             if (to == c) gained[nGained++] = levelOf(trial_.unit[p]);
             if (from == c) lost[nLost++] = levelOf(trial_.unit[p]);
         }
-        for (int l = V_ - 1; l >= 0; --l) {
-            int n = count[l];
-            for (int g = 0; g < nGained; ++g) n += gained[g] == l;
-            for (int g = 0; g < nLost; ++g) n -= lost[g] == l;
-            if (n > 0) return l;
-        }
-        return -1;
+        return LevelCounts::largest(count, V_, gained, nGained, lost, nLost);
     }
 
     Index nr_, nc_;
