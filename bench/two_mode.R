@@ -59,8 +59,7 @@ for (seed in seq_len(%d)) for (method in c("first", "several")) {
   add(approach = "val", blocks = c("com", "cre", "rfn"), summary = "sum", prespec = 1.5)
   add(approach = "val", blocks = c("nul", "reg", "rre"), summary = "mean", prespec = 2)
   add(approach = "hom", blocks = c("nul", "reg", "cfn"))
-  add(approach = "hom", blocks = c("com", "cre", "rre"), summary = "mean", centre = "prespec",
-      prespec = 1)
+  add(approach = "hom", blocks = c("com", "cre", "rre"), centre = "prespec", prespec = 1)
   add(approach = "hom", blocks = c("nul", "com", "reg", "rfn"), deviation = "ad",
       centre = "larger", prespec = 3)
 }
