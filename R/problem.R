@@ -4,7 +4,8 @@
 # (row clusters first), where units move only among the clusters of their
 # own kind. The two-mode search runs on the nr x nc values where it
 # evaluates every trial from sums (native_problem): on values of a grid,
-# for every block type and measure; otherwise (the final search on values
+# for every block type and measure but those measured from maxima counted
+# by level (counts_maxima); otherwise (and in the final search on values
 # off every grid) the network is embedded in a one-mode network of nr + nc
 # units. Everything that knows these codes and the embedding lives here.
 
@@ -42,7 +43,7 @@ native_problem <- function(problem, values, model) {
                                    move_allowed = rep(1L, problem$k^2))))
   }
   arrays <- blockmodel_arrays(model)
-  if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
+  if (!counts_maxima(arrays) && native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
     # Off a grid the search runs on other values than the criterion's; the
     # valued and homogeneity line types sum some terms in the order of the
     # units, which the search's partition need not keep.
@@ -58,6 +59,22 @@ native_problem <- function(problem, values, model) {
                                    own_crit = own_crit, whole_crit = own_crit && whole)))
   }
   with_held(problem, embedded_problem(problem, values, model))
+}
+
+# Whether a candidate is measured from the lines of its block counted by
+# the level of their maximum in the one-mode search (valued regular blocks
+# of maxima, homogeneity functional blocks and line types of maxima): the
+# two-mode search takes those lines one by one, which the embedding beats
+# in time, so such models stay embedded.
+counts_maxima <- function(arrays) {
+  slot_rel <- (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
+  approach <- arrays$relApproach[slot_rel]
+  type <- arrays$candType
+  of_maxima <- arrays$candRegFun == summary_codes[["max"]]
+  lines <- type %in% block_types[c("cfn", "rfn", "reg", "cre", "rre")]
+  functional <- type %in% block_types[c("cfn", "rfn")]
+  any(approach == approach_codes[["val"]] & type == block_types[["reg"]] & of_maxima) ||
+    any(approach == approach_codes[["hom"]] & lines & (of_maxima | functional))
 }
 
 # Whether every error of the candidates is formed from exact sums or counts,

@@ -145,11 +145,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   that the search's sums hold exactly (and, for the maxima of lines and for
   absolute deviations, take at most 63 distinct values besides 0), the
   search evaluates its trials on the \eqn{n_r \times n_c}{nr x nc} values
-  alone, for every block type and measure; a start's criterion is the
-  search's own where every error is formed from sums in any order (null,
-  complete, average and do-not-care blocks, and the binary line types).
-  Otherwise (values off every grid, in the final search on them) the
-  network is embedded in a one-mode network of \eqn{n_r + n_c}{nr + nc}
+  alone, for every block type and measure but valued regular blocks of
+  maxima and homogeneity functional blocks and line types of maxima; a
+  start's criterion is the search's own where every error is formed from
+  sums in any order (null, complete, average and do-not-care blocks, and
+  the binary line types). Otherwise (those models, and values off every
+  grid in the final search on them) the network is embedded in a one-mode network of \eqn{n_r + n_c}{nr + nc}
   units whose blocks between two row or two column clusters are
   do-not-care blocks, which the one-mode search searches. Both searches try
   the same neighbours in the same order and give the same result for a

@@ -3,8 +3,10 @@
 # one kind), which two-mode fits used before: the same partitions, passes,
 # ties and criteria from the same random-number state.
 
-# The search problem of a two-mode fit as fit_blockmodel builds it, and the
-# same problem embedded.
+# The search problem of a two-mode fit as fit_blockmodel builds it (fit),
+# the two-mode search's problem of it (native: the same, or made here where
+# the fit embeds a model of maxima counted by level) and the same problem
+# embedded.
 two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
                               min_units = 1L, max_units = NULL, incremental = TRUE) {
   net <- quorvane:::as_network(M, two_mode = TRUE)
@@ -22,7 +24,13 @@ two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
   shared <- problem[setdiff(names(problem), native)]
   embedded <- c(shared, quorvane:::with_held(shared, quorvane:::embedded_problem(problem, values,
                                                                                 model)))
-  list(native = problem, embedded = embedded)
+  two_mode <- problem
+  if (!isTRUE(problem$two_mode_native)) {
+    two_mode <- c(shared, quorvane:::with_held(shared, list(
+      M = values, arrays = quorvane:::blockmodel_arrays(model),
+      move_allowed = quorvane:::side_moves(problem), two_mode_native = TRUE)))
+  }
+  list(fit = problem, native = two_mode, embedded = embedded)
 }
 
 # Searches of both problems from random partitions, each from the same
@@ -42,7 +50,7 @@ two_mode_values <- function(nr, nc, seed, levels = 0:1) {
   quorvane:::with_seed(seed, matrix(sample(levels, nr * nc, TRUE), nr, nc))
 }
 
-test_that("two-mode searches of structural and binary line types run natively, as embedded", {
+test_that("two-mode searches of every block type and measure run natively, as embedded", {
   counts <- function(seed) two_mode_values(9 + seed, 14 - seed, seed, c(0, 0, 1, 2, 4))
   cases <- list(
     list(two_mode_values(10, 13, 1), c(2, 3), c("nul", "com"), "bin"),
@@ -93,7 +101,9 @@ test_that("two-mode searches of structural and binary line types run natively, a
       args <- cases[[i]]
       problems <- do.call(two_mode_problems, c(args, list(method = method)))
       info <- paste(method, i)
-      expect_true(isTRUE(problems$native$two_mode_native), info = info)
+      # Maxima counted by level are faster on the embedding.
+      maxima <- quorvane:::counts_maxima(problems$native$arrays)
+      expect_identical(isTRUE(problems$fit$two_mode_native), !maxima, info = info)
       expect_identical(dim(problems$native$M)[1:2], dim(args[[1]])[1:2], info = info)
       both <- search_both(problems, seed = i)
       expect_identical(both$native, both$embedded, info = info)
@@ -140,7 +150,7 @@ test_that("two-mode values the sums do not hold exactly are searched on a grid, 
   # and the final search from its result on the original values, embedded.
   counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
   cases <- list(list(counts * pi, c("nul", "com"), prespec = 2),
-                list(matrix(seq_len(10 * 12), 10), c("nul", "reg"), prespec = 60))
+                list(matrix(seq_len(10 * 12), 10), c("nul", "cfn"), prespec = 60))
   for (case in cases) {
     problems <- do.call(two_mode_problems, c(list(case[[1]], c(2, 3), case[[2]], "val"),
                                              case[-(1:2)]))

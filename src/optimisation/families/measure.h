@@ -94,16 +94,18 @@ public:
         squares_.read = false;
     }
 
-    // Sums of squares of null, complete and average blocks, the most
-    // frequent and the cheapest measures, are formed here; the others are
-    // called, which keeps this path short.
+    // Sums of squares of null, complete and average blocks and binary null
+    // and complete blocks, the most frequent and the cheapest measures, are
+    // formed here; the others are called, which keeps this path short.
     double operator()(int, Index s, DiagMode mode) const {
         const BlockType type = static_cast<BlockType>(this->cand.candType[s]);
         if (type == BlockType::dnc) return 0.0;
         this->slot_ = s;
         const Rel& rel = *this->rel;
+        const bool summed = type == BlockType::nul || type == BlockType::com;
+        if (rel.approach == Approach::bin && summed) return Sums::binaryError(*this, type, mode);
         if (rel.approach == Approach::hom && rel.homFun == Deviation::ss &&
-            (type == BlockType::nul || type == BlockType::com || type == BlockType::avg))
+            (summed || type == BlockType::avg))
             return Sums::squaresError(*this, squares_, type, this->centre(s),
                                       this->cand.candPreSpecVal[s], mode);
         return otherError(type, s, mode);
