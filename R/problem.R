@@ -62,10 +62,12 @@ native_problem <- function(problem, values, model) {
 }
 
 # Whether a candidate is measured from the lines of its block counted by
-# the level of their maximum in the one-mode search (valued regular blocks
-# of maxima, homogeneity functional blocks and line types of maxima): the
-# two-mode search takes those lines one by one, which the embedding beats
-# in time, so such models stay embedded.
+# the level of their maximum (valued regular blocks of maxima, homogeneity
+# functional blocks and line types of maxima). The one-mode search of the
+# embedding follows only the lines whose maximum a trial can change, the
+# two-mode search every line with a cell above the lowest level in a moved
+# unit: as fast up to a few hundred units a side, slower beyond (0.6 times
+# at 1000 x 3000), so such models stay embedded.
 counts_maxima <- function(arrays) {
   slot_rel <- (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
   approach <- arrays$relApproach[slot_rel]

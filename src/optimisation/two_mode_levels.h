@@ -142,8 +142,15 @@ public:
         return level < 0 ? -std::numeric_limits<double>::infinity() : values_[level];
     }
 
-private:
+    // The current cells of level l of row x into column cluster i, and of
+    // column y from row cluster j.
+    int rowCount(Index x, int i, int l) const { return rows_[(x * kc_ + i) * V_ + l]; }
+    int colCount(Index y, int j, int l) const { return cols_[(y * kr_ + j) * V_ + l]; }
+
+    // The level of the cell in row x and column y.
     int level(Index x, Index y) const { return level_[y * nr_ + x]; }
+
+private:
     // The counts of unit u's line into cluster o of the other side.
     const int* line(bool rows, Index u, int o) const {
         return rows ? &rows_[(u * kc_ + o) * V_] : &cols_[(u * kr_ + o) * V_];

@@ -17,6 +17,7 @@
 #include "optimisation/search.h"
 #include "optimisation/search_loops.h"
 #include "optimisation/two_mode_levels.h"
+#include "optimisation/two_mode_maxima.h"
 #include "optimisation/two_mode_lines.h"
 #include "optimisation/two_mode_sums.h"
 
@@ -88,7 +89,8 @@ public:
     Relation(const double* M, int nr, int nc, int kr, int kc, Approach approach,
              Deviation homFun, const Needs& needs)
         : approach(approach), homFun(homFun), grid(M, static_cast<Index>(nr) * nc, true),
-          nr_(nr), kr_(kr), values_(M, nr, nc, kr, kc, Value{}), shortfallP_(needs.shortfalls) {
+          nr_(nr), kr_(kr), values_(M, nr, nc, kr, kc, Value{}), shortfallP_(needs.shortfalls),
+          maximaView_{nullptr, kr} {
         for (const double p : shortfallP_)
             shortfalls_.emplace_back(M, nr, nc, kr, kc, CellOf{CellOf::shortfall, p});
         if ((needs.deviations && homFun == Deviation::ss) || needs.zeroDeviations) {
@@ -100,23 +102,32 @@ public:
         const bool blockLevels = needs.deviations && homFun == Deviation::ad;
         if (needs.maxima || blockLevels)
             levels_ = std::make_unique<search::TwoModeLevels>(M, nr, nc, kr, kc, blockLevels);
+        if (needs.maximumCounts && families::withLineFamily(approach, [&](auto family) {
+                return family.countsExact(grid, needs, homFun, nr + nc);
+            }))
+            maxima_ = std::make_unique<search::TwoModeMaxima>(*levels_, nr, nc, kr, kc);
+        maximaView_.maxima = maxima_.get();
     }
 
     void rebuild(const int* rowCluster, const int* colCluster) {
         forEachSums([&](auto& sums) { sums.rebuild(rowCluster, colCluster); });
         if (lines_) lines_->rebuild(values_, rowCluster, colCluster);
         if (levels_) levels_->rebuild(rowCluster, colCluster);
+        if (maxima_) maxima_->rebuild(rowCluster, colCluster);
     }
     // The lines are counted from the current sums, before the trial.
     void trial(const SideTrial& t, const int* rowCluster, const int* colCluster) {
         if (lines_) lines_->trial(t, values_, rowCluster, colCluster);
         forEachSums([&](auto& sums) { sums.trial(t); });
         if (levels_) levels_->trial(t);
+        if (maxima_) maxima_->trial(t);
     }
+    // The clusters given to rebuild hold the partition with the trial.
     void accept() {
         forEachSums([](auto& sums) { sums.accept(); });
         if (lines_) lines_->accept();
         if (levels_) levels_->accept();
+        if (maxima_) maxima_->accept();
     }
 
     // The reads of the families. Two-mode blocks have no diagonal: the
@@ -160,6 +171,13 @@ public:
         int kr_;
     };
 
+    struct Maxima {
+        const search::TwoModeMaxima* maxima;
+        int kr;
+        const int* rowCounts(int j, int i) const { return maxima->rowCounts(j, i - kr); }
+        const int* colCounts(int j, int i) const { return maxima->colCounts(j, i - kr); }
+    };
+
     Values values() const { return Values(*this); }
     Totals shortfalls(double p) const {
         const auto at = std::find(shortfallP_.begin(), shortfallP_.end(), p);
@@ -169,8 +187,11 @@ public:
     Levels levels() const { return {*levels_, kr_}; }
     int rowMaxLevel(Index x, int i) const { return levels_->rowMaxLevel(x, i - kr_); }
     int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y - nr_, j); }
-    // The lines are measured one by one, not counted by level.
-    const search::MaximumCounts* maximumCounts() const { return nullptr; }
+    // The lines of the blocks counted by the level of their maximum, where
+    // they hold the last trial; null otherwise.
+    const Maxima* maximumCounts() const {
+        return maxima_ && maxima_->ready() ? &maximaView_ : nullptr;
+    }
 
     const Approach approach;
     const Deviation homFun;
@@ -191,6 +212,8 @@ private:
     std::unique_ptr<DerivedSums> zeroDeviations_;  // v * v or |v|
     std::unique_ptr<Lines> lines_;                 // binary line types
     std::unique_ptr<search::TwoModeLevels> levels_;
+    std::unique_ptr<search::TwoModeMaxima> maxima_;
+    Maxima maximaView_{nullptr, 0};
 };
 
 using Measure = families::SummaryMeasureOf<Relation, std::vector<Relation>>;
@@ -221,11 +244,16 @@ public:
           relations_(relations), current_(blockRels(), slots()),
           trial_(blockRels(), slots()) {
         // Bounds pass through the choice of one candidate per block-relation
-        // and through weights of at least 0.
+        // and through weights of at least 0; only valued regular types are
+        // bounded.
         bounds_ = !s.candidates.joint;
-        for (std::size_t q = 0; q < slots(); ++q)
+        bool bounded = false;
+        for (std::size_t q = 0; q < slots(); ++q) {
             bounds_ = bounds_ && s.candidates.candWeight[q] >= 0 &&
                       std::isfinite(s.candidates.candWeight[q]);
+            bounded = bounded || boundedType(q);
+        }
+        bounds_ = bounds_ && bounded;
     }
 
     // The neighbourhood's first evaluation: the criterion of the start.
@@ -284,12 +312,12 @@ public:
     }
 
     void accept(const Trial& t) {
-        for (Relation& rel : relations_) rel.accept();
         for (int p = 0; p < t.count; ++p) {
             const int u = t.unit[p];
             if (u < s_.nr) rowCluster_[u] = t.to[p];
             else colCluster_[u - s_.nr] = t.to[p] - s_.kr;
         }
+        for (Relation& rel : relations_) rel.accept();
         current_ = trial_;
         tried_ = false;
     }
@@ -303,6 +331,18 @@ private:
     }
     std::size_t slots() const {
         return blockRels() * static_cast<std::size_t>(std::max(s_.candidates.maxCand, 0));
+    }
+
+    // Whether slot q holds a valued regular, row- or column-regular type,
+    // whose error may be a lower bound (see ValuedLines).
+    bool boundedType(std::size_t q) const {
+        const Candidates& c = s_.candidates;
+        const int r = static_cast<int>(q / std::max(c.maxCand, 1) % std::max(s_.nRel, 1));
+        if (c.relApproach[r] != static_cast<int>(Approach::val)) return false;
+        const int type = c.candType[q];
+        return type == static_cast<int>(BlockType::reg) ||
+               type == static_cast<int>(BlockType::cre) ||
+               type == static_cast<int>(BlockType::rre);
     }
 
     // A trial of the combined partition as a trial within its side.

@@ -106,8 +106,8 @@ struct HomogeneityLines {
     // homogeneityLines from the lines of the block counted by the level of
     // their maximum: the same measures of the same values, exact in any
     // order (see countsExact).
-    template <class B>
-    static double homogeneityLevels(const B& block, const MaximumCounts& counts,
+    template <class B, class Counts>
+    static double homogeneityLevels(const B& block, const Counts& counts,
                                     BlockType type, Centre centre, double p) {
         const double H = block.H, W = block.W;
         const int* rows = counts.rowCounts(block.j, block.i);
