@@ -10,8 +10,8 @@
 #     one from a given start without structured starts, whose memory is the
 #     search's: seconds and peak memory above the input, in dense nr x nc
 #     copies, with the speed-up of new over old;
-#  3. fits from a given start of valued and homogeneity line types on a
-#     network a fifth of that size each way.
+#  3. fits from a given start of valued line types and of absolute
+#     deviations on a network a fifth of that size each way.
 #
 #   QUORVANE_OLD_LIB=/tmp/old R_LIBS=/tmp/new Rscript bench/two_mode.R [nr,nc] [fits]
 args <- commandArgs(trailingOnly = TRUE)
@@ -139,10 +139,11 @@ if (%s) result$structured <- measure(n_starts = 1)', nr, nc, model, structured)
 }
 
 large_fits(dims[1], dims[2], "", "binary, null and complete blocks")
-# 3. The line types of valued and homogeneity blocks, a fifth of the size.
+# 3. Valued line types and absolute deviations, a fifth of the size.
 small <- pmax(dims %/% 5L, 10L)
-large_fits(small[1], small[2], 'approach = "val", blocks = c("nul", "reg", "cfn"), prespec = 2',
-           "valued, null, regular and column-functional blocks", structured = FALSE)
-large_fits(small[1], small[2], 'approach = "hom", blocks = c("nul", "com", "rre"), deviation = "ad"',
-           "homogeneity by absolute deviations, null, complete and row-regular blocks",
+large_fits(small[1], small[2],
+           'approach = "val", blocks = c("nul", "reg", "rre"), summary = "mean", prespec = 2',
+           "valued, null, regular and row-regular blocks of means", structured = FALSE)
+large_fits(small[1], small[2], 'approach = "hom", blocks = c("nul", "com", "avg"), deviation = "ad"',
+           "homogeneity by absolute deviations, null, complete and average blocks",
            structured = FALSE)
