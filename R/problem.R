@@ -69,8 +69,7 @@ native_problem <- function(problem, values, model) {
 # unit: as fast up to a few hundred units a side, slower beyond (0.6 times
 # at 1000 x 3000), so such models stay embedded.
 counts_maxima <- function(arrays) {
-  slot_rel <- (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
-  approach <- arrays$relApproach[slot_rel]
+  approach <- arrays$relApproach[slot_relations(arrays)]
   type <- arrays$candType
   of_maxima <- arrays$candRegFun == summary_codes[["max"]]
   lines <- type %in% block_types[c("cfn", "rfn", "reg", "cre", "rre")]
@@ -83,9 +82,13 @@ counts_maxima <- function(arrays) {
 # the same in any order of the units: those of null, complete, average and
 # do-not-care blocks, and the binary line types.
 order_free <- function(arrays) {
-  slot_rel <- (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
   summed <- arrays$candType %in% block_types[c("nul", "com", "avg", "dnc")]
-  all(summed | arrays$relApproach[slot_rel] == approach_codes[["bin"]])
+  all(summed | arrays$relApproach[slot_relations(arrays)] == approach_codes[["bin"]])
+}
+
+# The relation (1..nRel) of every candidate slot of the arrays.
+slot_relations <- function(arrays) {
+  (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
 }
 
 # The native problem `out` with the environment that keeps the library's
