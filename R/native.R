@@ -169,8 +169,10 @@ native_search <- function(codes, problem) {
   two_mode <- isTRUE(problem$two_mode_native)
   args <- if (two_mode) two_mode_args(codes, problem) else held_start_args(codes, problem)
   if (problem$method == "first") {
+    # The threads of the search change none of its results (search_threads).
     res <- if (two_mode) native_two_mode_search(args) else
-      native_held_search(problem, "firstImprovement", args)
+      native_held_search(problem, "firstImprovement",
+                         c(args, list(threads = search_threads(problem))))
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
@@ -185,6 +187,12 @@ native_search <- function(codes, problem) {
     found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
   list(found = found, passes = res$nPasses, ties = res$nBest, crit = res$crit)
+}
+
+# The threads of a first-improvement search of `problem`: problem$threads
+# (set for the starts of a round, see start_threads), 1 by default.
+search_threads <- function(problem) {
+  if (is.null(problem$threads)) 1L else as.integer(problem$threads)
 }
 
 # The start of a search on a held problem from cluster numbers `codes`,

@@ -44,6 +44,8 @@ start_backend <- function(cores = 1, cluster = NULL) {
 run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
                        label = "starts", token = new_token()) {
   n <- length(tasks)
+  threads <- start_threads(n, problem, backend)
+  if (threads > 1L) tasks <- lapply(tasks, function(task) c(task, list(threads = threads)))
   if (backend$kind == "serial") {
     results <- vector("list", n)
     if (progress) {
@@ -67,12 +69,35 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
     message(sprintf("quorvane: %d of %d %s done, best criterion %s",
                     done, n, label, format(best)))
   }
+  # A single start runs here, on the threads of all cores: a forked worker
+  # would take with it what the search problem keeps for them.
+  if (backend$kind == "forked" && n == 1L) {
+    results <- list(fun(tasks[[1]], problem))
+    report(results, 1L)
+    return(results)
+  }
   switch(backend$kind,
          forked = forked_apply(tasks, fun, problem, backend$workers, every, report,
                                dynamic = isTRUE(problem$n >= 500)),
          cluster = cluster_apply(tasks, fun, problem, backend$cluster, every, report, token),
          future = future_apply(tasks, fun, problem, report, token))
 }
+
+# The threads of each start of a round of `n` starts: on forked cores, the
+# cores that the round leaves idle, shared among its starts; one on other
+# backends, whose workers may share a machine, and on networks too small
+# for threads to pay. Results do not depend on them.
+start_threads <- function(n, problem, backend) {
+  if (backend$kind != "forked" || n < 1L || !isTRUE(problem$n >= threaded_units)) return(1L)
+  # Each thread keeps summaries of its own, up to a few copies of the network.
+  copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$arrays$nRel))
+  as.integer(max(1L, min(backend$workers %/% n, floor(copies))))
+}
+
+# Networks of fewer units search each start on one thread; the summaries of
+# the threads of a start take at most about this many bytes.
+threaded_units <- 250
+threaded_bytes <- 2e9
 
 # ---- forked local cores ---------------------------------------------------
 

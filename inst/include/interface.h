@@ -119,7 +119,8 @@
     X(rowCluSize, int, out) X(rowParArr, int, out) QUORVANE_EVALUATION(X)    \
     X(trialClu, int, out) X(nBest, int, out) X(nPasses, int, out)            \
     X(screened, int, in)
-#define QUORVANE_HELD_FIRST(X) QUORVANE_HELD_START(X)
+// threads: of the first-improvement search (1: the calling thread only).
+#define QUORVANE_HELD_FIRST(X) QUORVANE_HELD_START(X) X(threads, int, in)
 #define QUORVANE_HELD_SEVERAL(X)                                             \
     QUORVANE_HELD_START(X) X(parVec, int, out) X(maxBest, int, in)           \
     X(bestParVecs, int, out)
