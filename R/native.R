@@ -56,8 +56,8 @@ native_call <- function(entry, args, NAOK = FALSE) {
 }
 
 # Entry points reached through .Call, which returns their arguments as .C
-# does.
-native_through_call <- c("optParScreened", "optParMultiScreened")
+# does and copies only the outputs (not the network).
+native_through_call <- c("optParScreened", "optParMultiScreened", "binaryStructuralDistances")
 
 # Entry point or .Call routine `routine` on the list `args` in its order
 # and types (native_args); returns them with the outputs filled in. .Call
@@ -232,7 +232,7 @@ native_held <- function(problem) {
     held$pointer <- held_latest$pointer
     return(held$pointer)
   }
-  args <- search_args(integer(0), problem)
+  args <- c(search_args(integer(0), problem), list(threads = held_threads(problem)))
   args <- args[intersect(names(native_held_signatures()$problem), names(args))]
   held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures()),
                         PACKAGE = "quorvaneOld")
@@ -243,6 +243,12 @@ native_held <- function(problem) {
 }
 
 held_latest <- new.env(parent = emptyenv())
+
+# The most threads a start of `problem` takes (see start_threads), whose
+# summaries the held problem makes with its own.
+held_threads <- function(problem) {
+  if (is.null(problem$most_threads)) 1L else as.integer(problem$most_threads)
+}
 
 is_held <- function(pointer) {
   !is.null(pointer) && .Call("quorvaneProblemHeld", pointer, PACKAGE = "quorvaneOld")
@@ -290,11 +296,13 @@ search_from_summaries <- function(codes, problem) {
 }
 
 # Squared structural-equivalence distances between the units of a network
-# M of 0/1 values (n x n x nRel), in the order of a "dist" object.
-native_binary_distances <- function(M) {
+# M of 0/1 values (n x n x nRel), in the order of a "dist" object, counted
+# on `threads` threads (the same numbers).
+native_binary_distances <- function(M, threads = 1L) {
   d <- dim(M)
   native_call("binaryStructuralDistances",
-              list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
+              list(M = M, n = d[1], nRel = d[3], threads = threads,
+                   dist = double(d[1] * (d[1] - 1) / 2)))$dist
 }
 
 # The values that one sweep of rege_ from E gives the pairs i < j of the

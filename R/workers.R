@@ -45,7 +45,7 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
                        label = "starts", token = new_token()) {
   n <- length(tasks)
   threads <- start_threads(n, problem, backend)
-  if (threads > 1L) tasks <- lapply(tasks, function(task) c(task, list(threads = threads)))
+  if (any(threads > 1L)) tasks <- Map(function(task, t) c(task, list(threads = t)), tasks, threads)
   if (backend$kind == "serial") {
     results <- vector("list", n)
     if (progress) {
@@ -77,21 +77,40 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
     return(results)
   }
   switch(backend$kind,
-         forked = forked_apply(tasks, fun, problem, backend$workers, every, report,
-                               dynamic = isTRUE(problem$n >= 500)),
+         forked = forked_apply(tasks, fun, problem, forked_workers(threads, backend), every,
+                               report, dynamic = isTRUE(problem$n >= 500)),
          cluster = cluster_apply(tasks, fun, problem, backend$cluster, every, report, token),
          future = future_apply(tasks, fun, problem, report, token))
 }
 
-# The threads of each start of a round of `n` starts: on forked cores, the
-# cores that the round leaves idle, shared among its starts; one on other
-# backends, whose workers may share a machine, and on networks too small
-# for threads to pay. Results do not depend on them.
+# The threads of each start of a round of `n` starts. On forked cores: in a
+# round of fewer starts than cores, the cores shared among them, the first
+# ones getting one more where they do not divide; in a round of up to twice
+# as many, two each, on half as many workers, since its starts differ much
+# in length (perturbed copies of several passes beside random starts of
+# one) and the longest sets the round's time. One on other backends, whose
+# workers may share a machine, and on networks too small for threads to
+# pay. Results do not depend on them.
 start_threads <- function(n, problem, backend) {
-  if (backend$kind != "forked" || n < 1L || !isTRUE(problem$n >= threaded_units)) return(1L)
+  workers <- backend$workers
+  if (backend$kind != "forked" || n < 1L || n >= 2 * workers ||
+      !isTRUE(problem$n >= threaded_units)) return(rep(1L, n))
+  shares <- if (n < workers) workers %/% n + (seq_len(n) <= workers %% n) else rep(2L, n)
   # Each thread keeps summaries of its own, up to a few copies of the network.
-  copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$arrays$nRel))
-  as.integer(max(1L, min(backend$workers %/% n, floor(copies))))
+  copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$eval$arrays$nRel))
+  as.integer(pmax(1L, pmin(shares, floor(copies))))
+}
+
+# How many starts with these threads run at once on the forked cores: all
+# of them where their threads fit, otherwise as many of the most threads.
+forked_workers <- function(threads, backend) {
+  if (sum(threads) <= backend$workers) return(length(threads))
+  as.integer(max(1L, backend$workers %/% max(threads)))
+}
+
+# The threads of work of a fit that its starts wait for: the forked cores.
+backend_threads <- function(backend) {
+  if (backend$kind == "forked") as.integer(backend$workers) else 1L
 }
 
 # Networks of fewer units search each start on one thread; the summaries of

@@ -80,7 +80,8 @@
 
 // Helpers of the structured starts (starts.h).
 #define QUORVANE_BINARY_STRUCTURAL_DISTANCES(X)                              \
-    X(M, double, in) X(n, int, in) X(nRel, int, in) X(dist, double, out)
+    X(M, double, in) X(n, int, in) X(nRel, int, in) X(threads, int, in)      \
+    X(dist, double, out)
 #define QUORVANE_REGE_SWEEP_ROWS(X)                                          \
     X(M, double, in) X(E, double, out) X(n, int, in) X(nRel, int, in)        \
     X(from, int, in) X(to, int, in)
@@ -110,10 +111,13 @@
 // A search problem held across the starts of a fit (through .Call): what
 // it holds, given once, and what every search from a start takes, by
 // first improvement (as optPar) or by best neighbours (as optParMulti).
+// threads: the most threads its searches take, whose summaries are made
+// with the problem's.
 #define QUORVANE_HELD_PROBLEM(X)                                             \
     QUORVANE_NETWORK(X) QUORVANE_CANDIDATES(X) X(incremental, int, in)       \
     QUORVANE_PARAMETERS_OF_CANDIDATES(X) X(minUnits, int, in)                \
-    X(maxUnits, int, in) X(candWeight, double, in) X(moveAllowed, int, in)
+    X(maxUnits, int, in) X(candWeight, double, in) X(moveAllowed, int, in)   \
+    X(threads, int, in)
 // screened: nonzero for the trial evaluation of optParScreened.
 #define QUORVANE_HELD_START(X)                                               \
     X(rowCluSize, int, out) X(rowParArr, int, out) QUORVANE_EVALUATION(X)    \

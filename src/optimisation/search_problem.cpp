@@ -15,6 +15,7 @@
 #include "optimisation/held_problem.h"
 #include "optimisation/search.h"
 #include "optimisation/table_arguments.h"
+#include "team.h"
 
 namespace quorvane::search {
 
@@ -26,16 +27,28 @@ SummaryEvaluation* SearchProblem::summaries() {
     return summaries_.get();
 }
 
-void SearchProblem::prepare() {
+void SearchProblem::prepare(int threads) {
     if (decision_ != Decision::open) return;
     decision_ = Decision::none;
     if (choice_ == TrialEvaluation::cellwise || !SummaryEvaluation::valuesExact(problem_))
         return;
-    try {
-        summaries_ = std::make_unique<SummaryEvaluation>(problem_);
-        decision_ = Decision::made;
-    } catch (const std::bad_alloc&) {
-    }
+    threads = std::clamp(threads, 1, mostThreads);
+    reserveHelpers(threads - 1);
+    // A helper's summaries that cannot be had are made, or not, at its
+    // first search.
+    auto build = [&](int i) {
+        try {
+            if (i > 0) {
+                helperSummaries(i - 1, true);
+                return;
+            }
+            summaries_ = std::make_unique<SummaryEvaluation>(problem_);
+            decision_ = Decision::made;
+        } catch (const std::bad_alloc&) {
+        }
+    };
+    Team team(threads - 1);
+    team.run(build);
 }
 
 ScreenedEvaluation* SearchProblem::screened() {
@@ -163,7 +176,7 @@ void* create(void* const* args, const char** failure) noexcept {
                 refusal, {{a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, none.data(), none.data(),
                            nullptr, nullptr, made->candidates},
                           a.isTwoMode, nullptr});
-            if (valid) made->search.prepare();
+            if (valid) made->search.prepare(*a.threads);
         }
         held = made.release();
     });
