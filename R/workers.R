@@ -83,19 +83,16 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
          future = future_apply(tasks, fun, problem, report, token))
 }
 
-# The threads of each start of a round of `n` starts. On forked cores: in a
+# The threads of each start of a round of `n` starts: on forked cores, in a
 # round of fewer starts than cores, the cores shared among them, the first
-# ones getting one more where they do not divide; in a round of up to twice
-# as many, two each, on half as many workers, since its starts differ much
-# in length (perturbed copies of several passes beside random starts of
-# one) and the longest sets the round's time. One on other backends, whose
-# workers may share a machine, and on networks too small for threads to
-# pay. Results do not depend on them.
+# ones getting one more where they do not divide. One on other backends,
+# whose workers may share a machine, and on networks too small for threads
+# to pay. Results do not depend on them.
 start_threads <- function(n, problem, backend) {
   workers <- backend$workers
-  if (backend$kind != "forked" || n < 1L || n >= 2 * workers ||
+  if (backend$kind != "forked" || n < 1L || n >= workers ||
       !isTRUE(problem$n >= threaded_units)) return(rep(1L, n))
-  shares <- if (n < workers) workers %/% n + (seq_len(n) <= workers %% n) else rep(2L, n)
+  shares <- workers %/% n + (seq_len(n) <= workers %% n)
   # Each thread keeps summaries of its own, up to a few copies of the network.
   copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$eval$arrays$nRel))
   as.integer(pmax(1L, pmin(shares, floor(copies))))

@@ -94,7 +94,8 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
     1000 units the hierarchical clusterings of the structured starts and
     the sweeps of their regular-equivalence similarities run on them too.
     From 250 units, a round of fewer starts than cores gives each start
-    threads on the idle cores (see Parallel starts).}
+    threads on the idle cores (see Parallel starts), and the structural
+    distances of 0/1 networks are counted on them.}
   \item{cluster}{where to run the starts instead: a cluster from
     \code{parallel::makeCluster}, or \code{"future"} to run them on the
     current \pkg{future} plan (\code{future::plan()}) through
@@ -336,12 +337,12 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   the result is identical serially, on \code{cores}, on any cluster and on
   any future plan, whatever the number of workers.
 
-  On \code{cores}, a round of the sequence with fewer starts than cores
-  (the first structured start runs alone, perturbed copies and random
-  starts run a few at a time) gives each start \code{cores \%/\% starts}
-  threads, from 250 units, and fewer on large networks, since every thread
-  keeps summaries of its own (up to a few copies of the network). A round
-  of one start runs in the session itself. The first-improvement search of
+  On \code{cores}, from 250 units, a round of the sequence with fewer
+  starts than cores (the first structured start runs alone, perturbed
+  copies and random starts run a few at a time) shares the cores among its
+  starts as threads. Large networks get fewer threads, since every thread keeps
+  summaries of its own (up to a few copies of the network). A round of one
+  start runs in the session itself. The first-improvement search of
   such a start draws its trials in the order of its random stream and
   evaluates them on the threads at once; it accepts the first better one in
   that order and leaves the stream where one thread would, so the result is
