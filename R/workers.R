@@ -44,8 +44,8 @@ start_backend <- function(cores = 1, cluster = NULL) {
 run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
                        label = "starts", token = new_token()) {
   n <- length(tasks)
-  threads <- start_threads(n, problem, backend)
-  if (any(threads > 1L)) tasks <- Map(function(task, t) c(task, list(threads = t)), tasks, threads)
+  threads <- start_threads(n, problem, backend_threads(backend))
+  tasks <- with_threads(tasks, threads)
   if (backend$kind == "serial") {
     results <- vector("list", n)
     if (progress) {
@@ -83,16 +83,14 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
          future = future_apply(tasks, fun, problem, report, token))
 }
 
-# The threads of each start of a round of `n` starts: on forked cores, in a
-# round of fewer starts than cores, the cores shared among them, the first
-# ones getting one more where they do not divide. One on other backends,
-# whose workers may share a machine, and on networks too small for threads
-# to pay. Results do not depend on them.
-start_threads <- function(n, problem, backend) {
-  workers <- backend$workers
-  if (backend$kind != "forked" || n < 1L || n >= workers ||
-      !isTRUE(problem$n >= threaded_units)) return(rep(1L, n))
-  shares <- workers %/% n + (seq_len(n) <= workers %% n)
+# The threads of each start of a round of `n` starts on `cores` cores of
+# one machine: in a round of fewer starts than cores, the cores shared
+# among them, the first ones getting one more where they do not divide;
+# one on networks too small for threads to pay. Results do not depend on
+# them.
+start_threads <- function(n, problem, cores) {
+  if (n < 1L || n >= cores || !isTRUE(problem$n >= threaded_units)) return(rep(1L, n))
+  shares <- cores %/% n + (seq_len(n) <= cores %% n)
   # Each thread keeps summaries of its own, up to a few copies of the network.
   copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$eval$arrays$nRel))
   as.integer(pmax(1L, pmin(shares, floor(copies))))
@@ -105,9 +103,17 @@ forked_workers <- function(threads, backend) {
   as.integer(max(1L, backend$workers %/% max(threads)))
 }
 
-# The threads of work of a fit that its starts wait for: the forked cores.
+# The cores of one machine that a backend's starts share: the forked cores
+# (one on other backends, whose workers may be on other machines; a socket
+# cluster's own are counted in cluster_apply).
 backend_threads <- function(backend) {
-  if (backend$kind == "forked") as.integer(backend$workers) else 1L
+  if (identical(backend$kind, "forked")) as.integer(backend$workers) else 1L
+}
+
+# The tasks, each with its number of threads where that is more than one.
+with_threads <- function(tasks, threads) {
+  if (!any(threads > 1L)) return(tasks)
+  Map(function(task, t) c(task, list(threads = t)), tasks, threads)
 }
 
 # Networks of fewer units search each start on one thread; the summaries of
@@ -522,6 +528,10 @@ cluster_apply <- function(tasks, fun, problem, cluster, size, report, token) {
   n <- length(tasks)
   results <- vector("list", n)
   drain_cluster(cluster)
+  # Workers all on this machine are its cores: those a round leaves idle
+  # give its starts threads.
+  here <- vapply(cluster, function(node) isTRUE(record_of(node)$local), logical(1))
+  if (all(here)) tasks <- with_threads(tasks, start_threads(n, problem, length(cluster)))
   fresh <- which(!vapply(cluster, holds, logical(1), token))
   if (length(fresh)) {
     prepare_cluster(cluster, fresh)

@@ -346,10 +346,11 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   such a start draws its trials in the order of its random stream and
   evaluates them on the threads at once; it accepts the first better one in
   that order and leaves the stream where one thread would, so the result is
-  the same bit for bit. Trials evaluated cell by cell (values off a common
-  grid), best-neighbour searches (\code{method = "several"}), a
-  user-supplied random-number generator and workers of a cluster or future
-  plan keep one thread per start.
+  the same bit for bit. A socket cluster (PSOCK or fork) whose workers all
+  run on this machine shares its workers' cores the same way. Trials
+  evaluated cell by cell (values off a common grid), best-neighbour
+  searches (\code{method = "several"}), a user-supplied random-number
+  generator, other clusters and future plans keep one thread per start.
 
   With \code{cluster = "future"} the starts of each round (the first
   starts, then each round of perturbed copies) go to

@@ -89,12 +89,18 @@ test_that("a threaded search gives the bits of the search on one thread and of o
   }
 })
 
-test_that("a default fit is the same on one core and on threads of four", {
+test_that("a default fit is the same on one core, on threads of four and on local workers", {
   skip_on_os("windows")
   net <- planted_network(300, 3, p = 0.1, seed = 3)
   one <- fit_blockmodel(net, 3, seed = 1, cores = 1, progress = FALSE)
   four <- fit_blockmodel(net, 3, seed = 1, cores = 4, progress = FALSE)
   expect_identical(without_call(four), without_call(one))
+  skip_on_cran()  # starts worker processes
+  # A socket cluster on this machine gives a round of one start both cores.
+  cl <- parallel::makePSOCKcluster(2)
+  on.exit(parallel::stopCluster(cl))
+  two <- fit_blockmodel(net, 3, seed = 1, cluster = cl, progress = FALSE)
+  expect_identical(without_call(two), without_call(one))
 })
 
 test_that("an interrupt stops a threaded search as an interrupt, and R goes on", {
