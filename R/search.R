@@ -4,13 +4,20 @@
 # random starts, ended by n_starts, a time limit or an adaptive stop.
 
 # Runs the starts of a fit (search_sequence), from the given and structured
-# starts `tasks`; no perturbation chains without structured starts. Start i
+# starts `tasks` (and steepest descents from the structured ones where they
+# pay, steepest_pays); no perturbation chains without structured starts. Start i
 # of the fit draws from stream i of the seed. Random starts of valued and
 # homogeneity models are refined by block means (block_means.R).
 search_starts <- function(tasks, problem, model, opts, started) {
   plan <- perturb_plan(problem$n, regular = any(unlist(model$blocks) %in% regular_types))
   if (!opts$structured) plan$rounds <- 0L
   plan$refine <- refines_by_means(problem, model)
+  # A random start costs its passes of about n^2 trials each: by default
+  # they end after a batch that improves nothing once they took 5e7 / n^2
+  # passes. Up to about 50 units that is all of them; on regular blocks of
+  # 80 to 130 units, whose random starts take 100 to 200 passes and never
+  # paid in trials, a half to a quarter of them.
+  plan$random_passes <- 5e7 / as.double(problem$n)^2
   # Refined random starts mostly end where the structured ones did: fewer
   # at a time (by default they stop after the first batch that does not
   # improve the fit), and fewer chains, with fewer step sizes.
@@ -25,6 +32,7 @@ search_starts <- function(tasks, problem, model, opts, started) {
     run_starts(tasks, problem, opts$backend, opts$progress && progress, label = label,
                token = token)
   }
+  if (opts$structured && steepest_pays(problem, model)) tasks <- c(tasks, steepest_tasks(tasks))
   budget <- start_budget(problem$n, opts, started)
   if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
   # Beyond about 1400 units none by default: a refined random start that
@@ -87,8 +95,12 @@ fit_one_start <- function(task, problem) {
     if (is.null(codes)) {
       codes <- if (isTRUE(task$refine)) block_means_random(problem) else random_codes(problem)
     }
-    out <- native_search(check_start(codes, task$origin, problem), problem)
-    if (problem$method == "several") out <- settle_ties(out, problem)
+    search <- if (isTRUE(task$steepest)) steepest_problem(problem) else problem
+    out <- native_search(check_start(codes, task$origin, problem), search)
+    if (search$method == "several") out <- settle_ties(out, search)
+    # A descent by best neighbours stands for one partition, as a start of
+    # first improvement does.
+    if (!identical(search$method, problem$method)) out$found <- out$found[1]
   })
   found <- unique(lapply(out$found, canonical_codes, problem = problem))
   list(found = found, crit = found_crits(found, out, problem),
@@ -123,6 +135,43 @@ settle_ties <- function(out, problem) {
   out
 }
 
+# Descents by best neighbours (steepest descents) from the structured
+# starts, as starts of their own after them. First improvement takes the
+# first better neighbour that its random order meets; from a cut near the
+# structure that can lead into a poorer basin than taking the best
+# neighbour of every step does (a food web's structural blockmodel, say).
+steepest_tasks <- function(tasks) {
+  tasks <- Filter(function(t) !identical(t$origin, "given"), tasks)
+  lapply(tasks, function(t) {
+    c(t[names(t) != "origin"], list(steepest = TRUE, origin = paste(t$origin, "steepest")))
+  })
+}
+
+# Whether the structured starts of a fit get steepest descents: in binary
+# one-mode fits of structural blocks, by first improvement, up to
+# steepest_units() units (a pass of a steepest descent tries every
+# neighbour, about n^2 / 2 exchanges). Fits with regular or functional
+# blocks have chains that walk over plateaus instead, and starts refined by
+# block means are near their local optimum already.
+steepest_pays <- function(problem, model) {
+  problem$method == "first" && !problem$two_mode && problem$n <= steepest_units() &&
+    !refines_by_means(problem, model) && !identical(model$starts, "signed") &&
+    !any(unlist(model$blocks) %in% regular_types)
+}
+
+# The most units of such fits (an option, for benchmarks): on food webs of
+# the niche model of 160 to 300 units the descents cost a fifth to a third
+# more time and found nothing better.
+steepest_units <- function() getOption("quorvane.steepest_units", 150)
+
+# The problem of a steepest descent: "several" with one best partition kept
+# (ties settled, see settle_ties).
+steepest_problem <- function(problem) {
+  problem$method <- "several"
+  problem$max_best <- 1L
+  problem
+}
+
 # The starts of a fit form one sequence: the given and structured starts
 # (`first`), then phases of perturbation chains (at most plan$rounds rounds
 # each; see perturb_plan), then random starts in batches of plan$batch, each
@@ -145,8 +194,9 @@ settle_ties <- function(out, problem) {
 #
 # `budget` ends it: after budget$starts starts of every origin, after
 # budget$random random starts, after a batch of random starts that did not
-# improve the fit once budget$adaptive random starts ran, after the first
-# phase of chains when those settle (chains_settled), and when the clock
+# improve the fit once budget$adaptive random starts ran (or sooner, see
+# random_stop), after the first phase of chains when those settle
+# (chains_settled), and when the clock
 # passes budget$deadline (checked before every chunk of budget$chunk starts;
 # the first chunk always runs). A fit ended by the clock after n starts is
 # therefore the fit of n_starts = n. run(tasks, label, progress) runs tasks;
@@ -309,6 +359,8 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
            state$random <- state$random + length(tasks)
            state$random_crit <- c(state$random_crit, if (length(results)) crit
                                   else rep(NA_real_, length(tasks)))
+           state$random_passes <- c(state$random_passes, if (length(results))
+             vapply(results, `[[`, 1L, "passes") else rep(NA_integer_, length(tasks)))
            if (improved) {
              state <- begin_chains(state, plan)
            } else if (state$random >= random_stop(state, plan, budget)) state$phase <- "done"
@@ -322,10 +374,24 @@ sequence_advance <- function(state, tasks, results, plan, budget) {
 # found a better partition (small networks that hide their best partitions
 # in basins the structured starts miss) and fewer than two random starts
 # reached the best (a best that random starts find again has a wide basin).
+# Where the adaptive stop applies to random starts that are not refined,
+# none more once no random start moved a unit (random_stuck), or once they
+# took plan$random_passes passes (see search_starts).
 random_stop <- function(state, plan, budget) {
+  if (random_stuck(state, plan, budget)) return(0)
+  if (is.finite(budget$adaptive) && !isTRUE(plan$refine) &&
+      isTRUE(sum(state$random_passes, na.rm = TRUE) >= plan$random_passes)) return(0)
   pays <- isTRUE(state$best < state$first_best) &&
     sum(state$random_crit == state$best, na.rm = TRUE) < 2
   if (pays) max(budget$adaptive, plan$floor) else budget$adaptive
+}
+
+# Whether no random start (not refined) of a default fit moved a unit: from
+# a random partition of a sparse network no move or exchange improves the
+# fit, so such starts end where they began and more of them cannot pay.
+random_stuck <- function(state, plan, budget) {
+  is.finite(budget$adaptive) && !isTRUE(plan$refine) && length(state$random_passes) > 0 &&
+    !anyNA(state$random_passes) && all(state$random_passes == 1L)
 }
 
 # A phase of plan$chains chains from the plan$partitions best distinct final

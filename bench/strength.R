@@ -3,9 +3,13 @@
 # as many of method = "several", each with seed 1, per case. Networks that
 # ship with packages on CRAN: the karate club (igraph), the UK faculty, a
 # food web of 128 species and the macaque cortex (igraphdata, installed by
-# the benchmark into its own library if missing), and the Florentine
-# families (this package). Blocks: regular (nul/reg), structural (nul/com)
-# and homogeneity (nul/com, approach = "hom"); ties as binary.
+# the benchmark into its own library if missing), Sampson's monastery (the
+# cumulative liking ties of ergm's "samplike"; ergm is installed likewise,
+# and needs a C++17 compiler; the case is left out without it) and the
+# Florentine families (this package). Blocks: regular (nul/reg), structural
+# (nul/com) and homogeneity (nul/com, approach = "hom"), ties as binary;
+# and valued regular blocks (nul/reg, approach = "val") of the UK
+# faculty's tie weights.
 #
 #   R_LIBS=/tmp/qvlib [QUORVANE_OLD_LIB=/tmp/qvlib-old] Rscript bench/strength.R [search_s] [cases]
 #
@@ -23,6 +27,11 @@ args <- commandArgs(trailingOnly = TRUE)
 search_s <- if (length(args)) as.numeric(args[1]) else 150
 pick <- if (length(args) > 1) args[2] else "."
 stopifnot(all(peer_packages(c("igraph", "igraphdata"))))
+# Sampson's monastery needs only ergm's data files (loading ergm itself can
+# need newer packages than the system has).
+ergm_data <- function() nzchar(system.file("data", package = "ergm"))
+if (!ergm_data()) suppressWarnings(peer_packages("ergm"))
+has_ergm <- ergm_data()
 
 adjacency <- function(g) {
   m <- as.matrix(igraph::as_adjacency_matrix(igraph::simplify(g), sparse = FALSE))
@@ -33,22 +42,28 @@ nets <- c(
   karate = "(as.matrix(igraph::as_adjacency_matrix(igraph::make_graph('Zachary'), sparse = FALSE)) > 0) * 1",
   ukfaculty = "local({ e <- new.env(); utils::data('UKfaculty', package = 'igraphdata', envir = e); (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(igraph::upgrade_graph(e$UKfaculty)), sparse = FALSE)) > 0) * 1 })",
   foodweb = "local({ e <- new.env(); utils::data('foodwebs', package = 'igraphdata', envir = e); w <- lapply(e$foodwebs, igraph::upgrade_graph); g <- w[[which(vapply(w, igraph::vcount, 1) == 128)[1]]]; (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(g), sparse = FALSE)) > 0) * 1 })",
+  ukfaculty_weights = "local({ e <- new.env(); utils::data('UKfaculty', package = 'igraphdata', envir = e); g <- igraph::simplify(igraph::upgrade_graph(e$UKfaculty), edge.attr.comb = 'max'); as.matrix(igraph::as_adjacency_matrix(g, attr = 'weight', sparse = FALSE)) })",
+  sampson = "local({ e <- new.env(); utils::data('sampson', package = 'ergm', envir = e); network::as.matrix.network(e$samplike) })",
   macaque = "local({ e <- new.env(); utils::data('macaque', package = 'igraphdata', envir = e); (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(igraph::upgrade_graph(e$macaque)), sparse = FALSE)) > 0) * 1 })",
   florentine = "local({ e <- new.env(); utils::data('florentine', package = 'quorvane', envir = e); e$florentine })")
 models <- list(
   regular = "blocks = c('nul', 'reg')",
   structural = "blocks = c('nul', 'com')",
-  homogeneity = "blocks = c('nul', 'com'), approach = 'hom'")
+  homogeneity = "blocks = c('nul', 'com'), approach = 'hom'",
+  valued_regular = "blocks = c('nul', 'reg'), approach = 'val'")
+binary <- c("regular", "structural", "homogeneity")
 cases <- list(
   list("karate", 3), list("karate", 5), list("ukfaculty", 5), list("foodweb", 4),
-  list("macaque", 3), list("macaque", 4), list("florentine", 3))
+  list("macaque", 3), list("macaque", 4), list("florentine", 3), list("sampson", 3),
+  list("ukfaculty_weights", 5, "valued_regular"))
 
 rows <- list()
-for (case in cases) for (model in names(models)) {
+for (case in cases) for (model in if (length(case) > 2) case[[3]] else binary) {
   name <- sprintf("%s k = %d %s", case[[1]], case[[2]], model)
   if (!grepl(pick, name)) next
   make <- nets[[case[[1]]]]
   if (!requireNamespace("igraphdata", quietly = TRUE) && grepl("igraphdata", make)) next
+  if (!has_ergm && grepl("ergm", make)) next
   net <- eval(parse(text = make))
   call <- sprintf("fit_blockmodel(net, %d, %s, seed = 1, progress = FALSE%%s)", case[[2]],
                   models[[model]])

@@ -197,7 +197,13 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   (structural equivalence only).
 
   \emph{The sequence of starts.} The starts of a fit form one sequence:
-  the given starts, the structured starts, then a phase of chains of
+  the given starts, the structured starts, then (in binary one-mode fits
+  of \code{method = "first"} without regular or functional blocks, up to
+  150 units) a steepest descent from each structured start, which moves
+  to the best neighbour of every partition (the search of
+  \code{method = "several"}) where first improvement takes the first
+  better one it meets and can end in a poorer local optimum, then a
+  phase of chains of
   perturbed copies, then random starts in batches of 10 (fewer beyond 700
   units: \eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}, at least 1); a batch that
   improves the best criterion is followed by a phase of chains again. A
@@ -219,7 +225,15 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   failed: 8 step sizes up to 600 units, \eqn{3 (1000/n)^2}{3 (1000/n)^2}
   beyond, at least one. A copy of a few units comes back in a few passes,
   where one of many units costs hundreds. A phase has at most 30 rounds
-  (60 in fits whose step sizes get several copies).
+  (60 in fits whose step sizes get several copies). By default random
+  starts (not refined, see below) also end once a whole batch of them
+  moved no unit (from a random partition of a sparse network no move or
+  exchange may improve the fit, and such starts end where they began),
+  and after a batch that does not improve the fit once they took
+  \eqn{5 \cdot 10^7 / n^2}{5e7 / n^2} passes in all: a pass costs about
+  \eqn{n^2}{n^2} trials, and random starts of regular blocks on 80 to 130
+  units take 100 to 200 passes each (up to about 50 units this ends none
+  of them).
 
   For the valued and homogeneity approaches (one-mode networks), the
   structured start is the one of the cuts above that an alternation of
@@ -435,7 +449,8 @@ Rscript -e 'batchtools::doJobCollection("<\%= uri \%>")'}
     the optimiser reports them), \code{best} (reached the best criterion),
     \code{origin} (\code{"random"}, \code{"given"}, \code{"SE average"},
     \code{"SE complete"}, \code{"SE ward.D2"}, the same with \code{"RE"}
-    for regular equivalence, or \code{"perturbed"}) and \code{partition}
+    for regular equivalence, these followed by \code{" steepest"} for the
+    steepest descents from them, or \code{"perturbed"}) and \code{partition}
     (a list column).}
 
   With several numbers of clusters in \code{k}, an object of class

@@ -232,3 +232,73 @@ test_that("default fits of every approach run ahead on workers and end at local 
     expect_identical(again$starts$passes, 1L)
   }
 })
+
+test_that("the default's random starts end when none moved a unit, or after their passes", {
+  # Every random start takes `passes` passes (1: it ended where it began)
+  # and ends at a partition of its own with a criterion no better than the
+  # first start's.
+  sequence <- function(passes, plan = list(), budget = list()) {
+    run <- function(tasks, label, progress) {
+      lapply(tasks, function(t) {
+        list(found = list(quorvane:::with_stream(t$stream, sample(8L))), crit = 2,
+             passes = if (t$origin == "random") passes else 5L, ties = 1L)
+      })
+    }
+    plan <- utils::modifyList(list(chains = 1L, partitions = 1L, levels = 1L, rounds = 30L,
+                                   batch = 3L, tries = 1L, random_passes = Inf), plan)
+    budget <- utils::modifyList(list(starts = 20, random = 12, adaptive = 9, deadline = Inf,
+                                     chunk = Inf), budget)
+    out <- quorvane:::search_sequence(list(list(start = 1:8, origin = "SE average")), run,
+                                      quorvane:::stream_source(1), plan, budget, width = 2L)
+    sum(vapply(out$tasks, `[[`, "", "origin") == "random")
+  }
+  cases <- list(
+    list(passes = 1L, random = 3L),                                # one batch, then stop
+    list(passes = 5L, random = 9L),                                # the adaptive stop
+    list(passes = 5L, plan = list(random_passes = 20), random = 6L),  # 30 passes
+    list(passes = 1L, budget = list(adaptive = Inf), random = 12L),   # n_starts or a limit
+    list(passes = 5L, plan = list(random_passes = 20), budget = list(adaptive = Inf),
+         random = 12L),
+    list(passes = 1L, plan = list(refine = TRUE), random = 9L))       # refined starts
+  for (case in cases) {
+    got <- sequence(case$passes, if (is.null(case$plan)) list() else case$plan,
+                    if (is.null(case$budget)) list() else case$budget)
+    expect_identical(got, case$random)
+  }
+})
+
+test_that("steepest descents from the structured starts find a food web's best structural blockmodel", {
+  # A niche-model food web of 40 species: first improvement from the cuts,
+  # the chains and the random starts end at 146 or worse (so does the
+  # default without steepest descents for seeds 1 to 3, and 5 s of random
+  # starts: 162); the descent from Ward's cut ends at 139.
+  set.seed(1)
+  v <- runif(40)
+  r <- v * rbeta(40, 1, 1 / (2 * 0.12) - 1)
+  centre <- runif(40, r / 2, v)
+  web <- outer(1:40, 1:40, function(i, j) abs(v[j] - centre[i]) <= r[i] / 2) * 1
+  diag(web) <- 0
+  for (seed in 1:3) {
+    fit <- suppressWarnings(fit_blockmodel(web, 4, blocks = c("nul", "com"), seed = seed,
+                                           keep_starts = TRUE))
+    expect_identical(fit$crit, 139)
+    steepest <- grepl(" steepest$", fit$starts$origin)
+    expect_identical(sum(steepest), 3L)
+    expect_identical(fit$starts$origin[steepest],
+                     paste(fit$starts$origin[1:3], "steepest"))
+  }
+  # Each is a local optimum of first improvement, and the fit reproduces.
+  s <- fit$starts
+  again <- fit_blockmodel(web, 4, blocks = c("nul", "com"), starts = s$partition[steepest],
+                          seed = 1, keep_starts = TRUE)
+  expect_identical(again$starts$crit, s$crit[steepest])
+  expect_identical(again$starts$passes, rep(1L, 3))
+  expect_identical(fit_blockmodel(web, 4, blocks = c("nul", "com"), seed = 3,
+                                  n_starts = fit$n_starts)$crit, 139)
+  # Regular blocks, and homogeneity fits, have none.
+  for (args in list(list(blocks = c("nul", "reg")), list(approach = "hom"))) {
+    other <- suppressWarnings(do.call(fit_blockmodel, c(list(web, 3, seed = 1, n_starts = 8,
+                                                            keep_starts = TRUE), args)))
+    expect_false(any(grepl("steepest", other$starts$origin)))
+  }
+})

@@ -119,7 +119,7 @@ test_that("every start says where it came from, and all respect the size limits"
   se <- paste("SE", c("average", "complete", "ward.D2"))
   re <- paste("RE", c("average", "complete", "ward.D2"))
   expect_true(all(c("random", "perturbed") %in% origins()))
-  expect_true(all(origins() %in% c("random", se, "perturbed")))
+  expect_true(all(origins() %in% c("random", se, paste(se, "steepest"), "perturbed")))
   expect_true(any(origins(blocks = c("nul", "reg")) %in% re))
   expect_identical(origins(structured = FALSE), "random")
   p <- attr(net, "partition")
