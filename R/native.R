@@ -232,7 +232,7 @@ native_held <- function(problem) {
     held$pointer <- held_latest$pointer
     return(held$pointer)
   }
-  args <- c(search_args(integer(0), problem), list(threads = held_threads(problem)))
+  args <- search_args(integer(0), problem)
   args <- args[intersect(names(native_held_signatures()$problem), names(args))]
   held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures()),
                         PACKAGE = "quorvaneOld")
@@ -243,12 +243,6 @@ native_held <- function(problem) {
 }
 
 held_latest <- new.env(parent = emptyenv())
-
-# The most threads a start of `problem` takes (see start_threads), whose
-# summaries the held problem makes with its own.
-held_threads <- function(problem) {
-  if (is.null(problem$most_threads)) 1L else as.integer(problem$most_threads)
-}
 
 is_held <- function(pointer) {
   !is.null(pointer) && .Call("quorvaneProblemHeld", pointer, PACKAGE = "quorvaneOld")

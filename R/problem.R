@@ -27,8 +27,6 @@ search_problem <- function(net, k, model, values, opts) {
                   max_units = if (is.null(opts$max_units)) as.integer(n) else opts$max_units,
                   exchangeable = model$exchangeable,
                   eval = list(M = values, arrays = blockmodel_arrays(model)))
-  # The threads of a round of one start, the most any start takes.
-  problem$most_threads <- start_threads(1L, problem, backend_threads(opts$backend))
   # Values off the summaries' grid are searched on one (grid.R).
   grid_problem(problem, values, model)
 }

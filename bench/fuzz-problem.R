@@ -81,8 +81,7 @@ problem_check <- function(seed) {
   rows_are_cols <- identical(p$colParArr, p$rowParArr) && identical(p$colCluSize, p$rowCluSize)
   held_diff <- character(0)
   if (rows_are_cols) {
-    # Summaries made with the problem for three threads, the rest by a search.
-    fixed <- c(p, case$settings, list(threads = 3L))
+    fixed <- c(p, case$settings)
     fixed <- fixed[intersect(names(ns$native_held_signatures()$problem), names(fixed))]
     held <- tryCatch(.Call("quorvaneProblem", native_args("problem", fixed, ns$native_held_signatures()),
                            PACKAGE = "quorvaneOld"), error = function(e) conditionMessage(e))

@@ -111,13 +111,10 @@
 // A search problem held across the starts of a fit (through .Call): what
 // it holds, given once, and what every search from a start takes, by
 // first improvement (as optPar) or by best neighbours (as optParMulti).
-// threads: the most threads its searches take, whose summaries are made
-// with the problem's.
 #define QUORVANE_HELD_PROBLEM(X)                                             \
     QUORVANE_NETWORK(X) QUORVANE_CANDIDATES(X) X(incremental, int, in)       \
     QUORVANE_PARAMETERS_OF_CANDIDATES(X) X(minUnits, int, in)                \
-    X(maxUnits, int, in) X(candWeight, double, in) X(moveAllowed, int, in)   \
-    X(threads, int, in)
+    X(maxUnits, int, in) X(candWeight, double, in) X(moveAllowed, int, in)
 // screened: nonzero for the trial evaluation of optParScreened.
 #define QUORVANE_HELD_START(X)                                               \
     X(rowCluSize, int, out) X(rowParArr, int, out) QUORVANE_EVALUATION(X)    \

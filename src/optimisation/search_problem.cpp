@@ -15,7 +15,6 @@
 #include "optimisation/held_problem.h"
 #include "optimisation/search.h"
 #include "optimisation/table_arguments.h"
-#include "team.h"
 
 namespace quorvane::search {
 
@@ -27,28 +26,16 @@ SummaryEvaluation* SearchProblem::summaries() {
     return summaries_.get();
 }
 
-void SearchProblem::prepare(int threads) {
+void SearchProblem::prepare() {
     if (decision_ != Decision::open) return;
     decision_ = Decision::none;
     if (choice_ == TrialEvaluation::cellwise || !SummaryEvaluation::valuesExact(problem_))
         return;
-    threads = std::clamp(threads, 1, mostThreads);
-    reserveHelpers(threads - 1);
-    // A helper's summaries that cannot be had are made, or not, at its
-    // first search.
-    auto build = [&](int i) {
-        try {
-            if (i > 0) {
-                helperSummaries(i - 1, true);
-                return;
-            }
-            summaries_ = std::make_unique<SummaryEvaluation>(problem_);
-            decision_ = Decision::made;
-        } catch (const std::bad_alloc&) {
-        }
-    };
-    Team team(threads - 1);
-    team.run(build);
+    try {
+        summaries_ = std::make_unique<SummaryEvaluation>(problem_);
+        decision_ = Decision::made;
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 ScreenedEvaluation* SearchProblem::screened() {
@@ -176,7 +163,7 @@ void* create(void* const* args, const char** failure) noexcept {
                 refusal, {{a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, none.data(), none.data(),
                            nullptr, nullptr, made->candidates},
                           a.isTwoMode, nullptr});
-            if (valid) made->search.prepare(*a.threads);
+            if (valid) made->search.prepare();
         }
         held = made.release();
     });

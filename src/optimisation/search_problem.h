@@ -43,9 +43,8 @@ public:
     // cell.
     SummaryEvaluation* summaries();
     // Decides whether the searches can use summaries and builds them if so,
-    // ahead of the first search, with those of threads - 1 helper threads
-    // (at once, on them). The arguments must have been checked.
-    void prepare(int threads = 1);
+    // ahead of the first search. The arguments must have been checked.
+    void prepare();
     // Where the summaries are not exact, the screening of a screened
     // search, decided and built at its first search; null otherwise.
     ScreenedEvaluation* screened();
@@ -54,9 +53,9 @@ public:
     // draws are the limit.
     static constexpr int mostThreads = 64;
     // The summaries of helper thread i of a search, which the thread builds
-    // (make) unless prepare did, and keeps for the next searches; null when
-    // there are none. Slots for `count` helpers are made by reserveHelpers,
-    // in the calling thread, before the helpers start.
+    // (make) and keeps for the next searches; null when there are none.
+    // Slots for `count` helpers are made by reserveHelpers, in the calling
+    // thread, before the helpers start.
     void reserveHelpers(int count);
     SummaryEvaluation* helperSummaries(int i, bool make);
 

@@ -205,10 +205,10 @@ native_problem <- function(M, parts, approach = "bin", types = c("nul", "com"),
 }
 
 # The search problem held by the library for native_problem()'s p with the
-# settings of a search (through .Call), its summaries made for `threads`.
-held_problem <- function(p, settings, threads = 1L) {
+# settings of a search (through .Call).
+held_problem <- function(p, settings) {
   signatures <- quorvane:::native_held_signatures()
-  fixed <- c(p, settings, list(threads = as.integer(threads)))
+  fixed <- c(p, settings)
   fixed <- fixed[intersect(names(signatures$problem), names(fixed))]
   .Call("quorvaneProblem", native_args("problem", fixed, signatures), PACKAGE = "quorvaneOld")
 }

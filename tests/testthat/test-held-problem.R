@@ -129,7 +129,7 @@ test_that("faults of a held problem are R errors", {
   expect_error(held_search(held, "firstImprovement", p, twice),
                "firstImprovement: rowParArr lists unit")
   # Arguments of the wrong type or number.
-  args <- native_args("problem", c(p, settings, threads = 1L)[names(held_signatures$problem)[
+  args <- native_args("problem", c(p, settings)[names(held_signatures$problem)[
     names(held_signatures$problem) != "unused6"]], held_signatures)
   args$M <- as.integer(args$M)
   expect_error(.Call("quorvaneProblem", args, PACKAGE = "quorvaneOld"), "M must be double")

@@ -65,9 +65,7 @@ test_that("a threaded search gives the bits of the search on one thread and of o
     settings <- list(incremental = 1L, maxUnits = n,
                      minUnits = if (is.null(case$minUnits)) 1L else case$minUnits,
                      moveAllowed = rep(1L, case$k^2))
-    # Summaries made with the problem for three threads, the rest by the
-    # helpers of a search on eight.
-    held <- held_problem(p, settings, threads = 3L)
+    held <- held_problem(p, settings)
     from <- .Call("quorvaneProblemSearch", held, "fromSummaries",
                   native_args("fromSummaries", list(rowCluSize = p$rowCluSize,
                                                     rowParArr = p$rowParArr,
