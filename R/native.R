@@ -166,21 +166,18 @@ native_crit <- function(M, arrays, row_codes, kr, col_codes = NULL, kc = kr) {
 # passes and of ties, and the search's criterion.
 native_search <- function(codes, problem) {
   n <- problem$n
-  two_mode <- isTRUE(problem$two_mode_native)
-  args <- if (two_mode) two_mode_args(codes, problem) else held_start_args(codes, problem)
+  args <- held_start_args(codes, problem)
   if (problem$method == "first") {
     # The threads of the search change none of its results (search_threads).
-    res <- if (two_mode) native_two_mode_search(args) else
-      native_held_search(problem, "firstImprovement",
-                         c(args, list(threads = search_threads(problem))))
+    res <- native_held_search(problem, "firstImprovement",
+                              c(args, list(threads = search_threads(problem))))
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
     vecs[seq_len(n)] <- codes - 1L  # column 0 holds the start until improved
     several <- args
     several[c("parVec", "maxBest", "bestParVecs")] <- list(codes - 1L, problem$max_best, vecs)
-    res <- if (two_mode) native_two_mode_search(several) else
-      native_held_search(problem, "bestNeighbour", several)
+    res <- native_held_search(problem, "bestNeighbour", several)
     stored <- min(res$nBest, problem$max_best)
     vecs <- matrix(res$bestParVecs, n)[, seq_len(stored), drop = FALSE] + 1L
     written <- which(colSums(vecs < 1L) == 0)
@@ -199,7 +196,8 @@ search_threads <- function(problem) {
 # with fresh outputs.
 held_start_args <- function(codes, problem) {
   start <- partition_arrays(codes, problem$k)
-  Q <- problem$k^2 * problem$arrays$nRel
+  # The two-mode search writes no evaluation arrays.
+  Q <- if (isTRUE(problem$two_mode_native)) 0 else problem$k^2 * problem$arrays$nRel
   # Screened: trials that bounds do not decide are evaluated cell by cell.
   list(rowCluSize = start$size, rowParArr = start$arr, bestType = integer(Q),
        bestErr = double(Q), candErr = double(Q * problem$arrays$maxCand),
@@ -233,6 +231,11 @@ native_held <- function(problem) {
     return(held$pointer)
   }
   args <- search_args(integer(0), problem)
+  if (isTRUE(problem$two_mode_native)) {
+    # The nr x nc values of kr x kc blocks, moves among the kr + kc clusters.
+    args[c("isTwoMode", "nRowClu", "nColClu")] <-
+      list(1L, problem$kr, problem$k - problem$kr)
+  }
   args <- args[intersect(names(native_held_signatures()$problem), names(args))]
   held$pointer <- .Call("quorvaneProblem", native_args("problem", args, native_held_signatures()),
                         PACKAGE = "quorvaneOld")
@@ -282,7 +285,6 @@ native_held_search <- function(problem, routine, args) {
 # trials of each relation from maintained summaries (TRUE) or cell by cell.
 # Runs no search; for tests and benchmarks.
 search_from_summaries <- function(codes, problem) {
-  if (isTRUE(problem$two_mode_native)) return(rep(TRUE, problem$arrays$nRel))
   start <- partition_arrays(codes, problem$k)
   args <- list(rowCluSize = start$size, rowParArr = start$arr,
                fromSummaries = integer(problem$arrays$nRel))

@@ -3,9 +3,11 @@
 # column units is that of nr + nc units (rows first) in kr + kc clusters
 # (row clusters first), where units move only among the clusters of their
 # own kind. The two-mode search runs on the nr x nc values where it
-# evaluates every trial from sums (native_problem); otherwise the network
-# is embedded in a one-mode network of nr + nc units. Everything that knows
-# these codes and the embedding lives here.
+# evaluates every trial from sums (native_problem): on values of a grid,
+# for every block type and measure but those measured from maxima counted
+# by level (counts_maxima); otherwise (and in the final search on values
+# off every grid) the network is embedded in a one-mode network of nr + nc
+# units. Everything that knows these codes and the embedding lives here.
 
 # k: c(rows =, cols =) clusters (the same count twice for one-mode);
 # values: the network as the criterion sees it (model_network).
@@ -34,25 +36,59 @@ search_problem <- function(net, k, model, values, opts) {
 # The network, candidate arrays and allowed moves the native search sees.
 # A two-mode problem whose trials the two-mode search evaluates from sums
 # is searched on its own values (two_mode_native); any other is embedded.
-# The one-mode search holds its problem in the library (with_held).
+# The library holds the problem across the searches of a fit (with_held).
 native_problem <- function(problem, values, model) {
   if (!problem$two_mode) {
     return(with_held(problem, list(M = values, arrays = blockmodel_arrays(model),
                                    move_allowed = rep(1L, problem$k^2))))
   }
   arrays <- blockmodel_arrays(model)
-  if (native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
-    # Off a grid the search runs on other values than the criterion's.
-    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays)
+  if (!counts_maxima(arrays) && native_two_mode_summarised(values, arrays, model$kr, model$kc)) {
+    # Off a grid the search runs on other values than the criterion's; the
+    # valued and homogeneity line types sum some terms in the order of the
+    # units, which the search's partition need not keep.
+    own_crit <- identical(values, problem$eval$M) && identical(arrays, problem$eval$arrays) &&
+      order_free(arrays)
     # Binary errors of whole weights are whole numbers, whose sum is the
     # same in any order of the blocks.
     whole <- all(arrays$relApproach == approach_codes[["bin"]]) &&
       !any(arrays$candType == block_types[["avg"]]) &&
       all(arrays$candWeight == round(arrays$candWeight))
-    return(list(M = values, arrays = arrays, move_allowed = side_moves(problem),
-                two_mode_native = TRUE, own_crit = own_crit, whole_crit = own_crit && whole))
+    return(with_held(problem, list(M = values, arrays = arrays,
+                                   move_allowed = side_moves(problem), two_mode_native = TRUE,
+                                   own_crit = own_crit, whole_crit = own_crit && whole)))
   }
   with_held(problem, embedded_problem(problem, values, model))
+}
+
+# Whether a candidate is measured from the lines of its block counted by
+# the level of their maximum (valued regular blocks of maxima, homogeneity
+# functional blocks and line types of maxima). The one-mode search of the
+# embedding follows only the lines whose maximum a trial can change, the
+# two-mode search every line with a cell above the lowest level in a moved
+# unit: as fast up to a few hundred units a side, slower beyond (0.6 times
+# at 1000 x 3000), so such models stay embedded.
+counts_maxima <- function(arrays) {
+  approach <- arrays$relApproach[slot_relations(arrays)]
+  type <- arrays$candType
+  of_maxima <- arrays$candRegFun == summary_codes[["max"]]
+  lines <- type %in% block_types[c("cfn", "rfn", "reg", "cre", "rre")]
+  functional <- type %in% block_types[c("cfn", "rfn")]
+  any(approach == approach_codes[["val"]] & type == block_types[["reg"]] & of_maxima) ||
+    any(approach == approach_codes[["hom"]] & lines & (of_maxima | functional))
+}
+
+# Whether every error of the candidates is formed from exact sums or counts,
+# the same in any order of the units: those of null, complete, average and
+# do-not-care blocks, and the binary line types.
+order_free <- function(arrays) {
+  summed <- arrays$candType %in% block_types[c("nul", "com", "avg", "dnc")]
+  all(summed | arrays$relApproach[slot_relations(arrays)] == approach_codes[["bin"]])
+}
+
+# The relation (1..nRel) of every candidate slot of the arrays.
+slot_relations <- function(arrays) {
+  (seq_along(arrays$candType) - 1L) %/% arrays$maxCand %% arrays$nRel + 1L
 }
 
 # The native problem `out` with the environment that keeps the library's

@@ -112,7 +112,8 @@ fit_one_start <- function(task, problem) {
 # keeps. So each partition it returns is searched once more by first
 # improvement, which leaves a local optimum as it is; one that has a
 # strictly better neighbour starts "several" again from there, until every
-# partition returned is a local optimum (the criterion falls every time).
+# partition returned is a local optimum (the criterion falls every time;
+# where it does not, the restarts end).
 settle_ties <- function(out, problem) {
   first <- problem
   first$method <- "first"
@@ -128,8 +129,13 @@ settle_ties <- function(out, problem) {
       }
     }
     if (is.null(better)) break
-    out <- native_search(better, problem)
-    passes <- passes + out$passes
+    restarted <- native_search(better, problem)
+    passes <- passes + restarted$passes
+    # Errors that round differently in another order of the units can make
+    # a neighbour look better that the restart does not confirm: stop there
+    # rather than go round in circles.
+    if (!(restarted$crit < out$crit)) break
+    out <- restarted
   }
   out$passes <- passes
   out

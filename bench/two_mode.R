@@ -9,7 +9,9 @@
 #     1000 x 3000, null and complete blocks): one start of each origin, and
 #     one from a given start without structured starts, whose memory is the
 #     search's: seconds and peak memory above the input, in dense nr x nc
-#     copies, with the speed-up of new over old.
+#     copies, with the speed-up of new over old;
+#  3. fits from a given start of valued line types and of absolute
+#     deviations on a network a fifth of that size each way.
 #
 #   QUORVANE_OLD_LIB=/tmp/old R_LIBS=/tmp/new Rscript bench/two_mode.R [nr,nc] [fits]
 args <- commandArgs(trailingOnly = TRUE)
@@ -53,6 +55,13 @@ for (seed in seq_len(%d)) for (method in c("first", "several")) {
   add(approach = "bin", blocks = c("nul", "com"), relations = 2, joint = TRUE)
   add(approach = "bin", blocks = c("nul", "reg"))
   add(approach = "val", blocks = c("nul", "cre", "rre"))
+  add(approach = "val", blocks = c("nul", "reg", "cfn"), prespec = 2)
+  add(approach = "val", blocks = c("com", "cre", "rfn"), summary = "sum", prespec = 1.5)
+  add(approach = "val", blocks = c("nul", "reg", "rre"), summary = "mean", prespec = 2)
+  add(approach = "hom", blocks = c("nul", "reg", "cfn"))
+  add(approach = "hom", blocks = c("com", "cre", "rre"), centre = "prespec", prespec = 1)
+  add(approach = "hom", blocks = c("nul", "com", "reg", "rfn"), deviation = "ad",
+      centre = "larger", prespec = 3)
 }
 result <- lapply(cases, function(cs) {
   set.seed(cs$seed)
@@ -68,7 +77,7 @@ result <- lapply(cases, function(cs) {
               method = cs$method, seed = cs$seed, n_starts = 3, progress = FALSE,
               keep_starts = TRUE)
   for (a in c("prespec", "centre", "weights", "min_units", "max_units", "incremental",
-              "deviation", "joint")) if (!is.null(cs[[a]])) fit[[a]] <- cs[[a]]
+              "deviation", "joint", "summary")) if (!is.null(cs[[a]])) fit[[a]] <- cs[[a]]
   f <- suppressMessages(suppressWarnings(do.call(fit_blockmodel, fit)))
   list(crit = f$crit, partition = f$partition, image = f$image, errors = f$errors,
        best = f$best_partitions, starts = f$starts)
@@ -84,39 +93,57 @@ print(data.frame(model = names(tapply(same, kind, length)),
                  fits = as.vector(tapply(same, kind, length)),
                  identical = as.vector(tapply(same, kind, sum))), row.names = FALSE)
 
-# ---- 2. a large fit -----------------------------------------------------------
-large_code <- sprintf('
+# ---- 2. and 3. large fits ------------------------------------------------------
+# Fits of a planted network of nr x nc units (binary ties, or valued 0..4 on
+# them) with the model `model` (fit_blockmodel's arguments as text): one
+# start of each origin (or only the given one), old and new side by side.
+large_fits <- function(nr, nc, model, label, structured = TRUE) {
+  code <- sprintf('
 nr <- %dL; nc <- %dL
 set.seed(1)
 rows <- sample(3, nr, TRUE); cols <- sample(4, nc, TRUE)
 P <- matrix(c(0.6, 0.1, 0.05, 0.2, 0.05, 0.6, 0.1, 0.1, 0.1, 0.05, 0.6, 0.3), 3)
 x <- matrix(rbinom(nr * nc, 1, P[cbind(rep(rows, nc), rep(cols, each = nr))]), nr)
+model <- list(%s)
+if (!identical(model$approach, "bin") && !is.null(model$approach)) x <- x * sample(1:4, nr * nc, TRUE)
 kb <- function(field) {
   l <- readLines("/proc/self/status")
   as.numeric(gsub("[^0-9]", "", grep(field, l, value = TRUE)))
 }
 measure <- function(...) {
   invisible(gc()); writeLines("5", "/proc/self/clear_refs"); before <- kb("^VmRSS")
-  t <- system.time(f <- suppressMessages(fit_blockmodel(x, c(3, 4), seed = 1,
-                                                        progress = FALSE, ...)))[["elapsed"]]
+  t <- system.time(f <- suppressMessages(suppressWarnings(do.call(fit_blockmodel,
+    c(list(x, c(3, 4), seed = 1, progress = FALSE, ...), model)))))[["elapsed"]]
   list(seconds = t, copies = (kb("^VmHWM") - before) * 1024 / (8 * nr * nc),
        crit = f$crit, partition = f$partition, n_starts = f$n_starts)
 }
 # The planted partition with a tenth of the units of each side moved.
 moved <- function(p, k) { at <- sample(length(p), length(p) %%/%% 10); p[at] <- sample(k, length(at), TRUE); p }
-result <- list(structured = measure(n_starts = 1),
-               given = measure(starts = list(list(rows = moved(rows, 3), cols = moved(cols, 4)))))', dims[1], dims[2])
-old <- in_child(old_lib, large_code)
-new <- in_child(new_lib, large_code)
-cat(sprintf(paste0("\nFits of %d x %d units (binary, null and complete blocks, k = 3 x 4): one start ",
-                   "of each origin, and from a given start without structured starts. ",
-                   "Peak memory above the input, in dense nr x nc copies:\n"), dims[1], dims[2]))
-rows <- lapply(c("structured", "given"), function(kind) {
-  o <- old[[kind]]; n <- new[[kind]]
-  data.frame(fit = kind, old_seconds = round(o$seconds, 2), new_seconds = round(n$seconds, 2),
-             speed_up = round(o$seconds / n$seconds, 2), old_copies = round(o$copies, 2),
-             new_copies = round(n$copies, 2),
-             identical = identical(o[c("crit", "partition", "n_starts")],
-                                   n[c("crit", "partition", "n_starts")]))
-})
-print(do.call(rbind, rows), row.names = FALSE)
+result <- list(given = measure(starts = list(list(rows = moved(rows, 3), cols = moved(cols, 4)))))
+if (%s) result$structured <- measure(n_starts = 1)', nr, nc, model, structured)
+  old <- in_child(old_lib, code)
+  new <- in_child(new_lib, code)
+  cat(sprintf(paste0("\nFits of %d x %d units (%s, k = 3 x 4): from a given start without ",
+                     "structured starts%s. Peak memory above the input, in dense nr x nc ",
+                     "copies:\n"), nr, nc, label,
+              if (structured) ", and one start of each origin" else ""))
+  rows <- lapply(names(new), function(kind) {
+    o <- old[[kind]]; n <- new[[kind]]
+    data.frame(fit = kind, old_seconds = round(o$seconds, 2), new_seconds = round(n$seconds, 2),
+               speed_up = round(o$seconds / n$seconds, 2), old_copies = round(o$copies, 2),
+               new_copies = round(n$copies, 2),
+               identical = identical(o[c("crit", "partition", "n_starts")],
+                                     n[c("crit", "partition", "n_starts")]))
+  })
+  print(do.call(rbind, rows), row.names = FALSE)
+}
+
+large_fits(dims[1], dims[2], "", "binary, null and complete blocks")
+# 3. Valued line types and absolute deviations, a fifth of the size.
+small <- pmax(dims %/% 5L, 10L)
+large_fits(small[1], small[2],
+           'approach = "val", blocks = c("nul", "reg", "rre"), summary = "mean", prespec = 2',
+           "valued, null, regular and row-regular blocks of means", structured = FALSE)
+large_fits(small[1], small[2], 'approach = "hom", blocks = c("nul", "com", "avg"), deviation = "ad"',
+           "homogeneity by absolute deviations, null, complete and average blocks",
+           structured = FALSE)

@@ -144,17 +144,21 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   A two-mode network of \eqn{n_r}{nr} rows and \eqn{n_c}{nc} columns is
   searched as a partition of its \eqn{n_r + n_c}{nr + nc} units into row
   clusters and column clusters: moves and exchanges are allowed only
-  between clusters of the same kind. Where every block type is null,
-  complete, average or do-not-care (sums of squares under homogeneity), or
-  of any type under the binary approach, and the tie values lie on a grid
-  that the search's sums hold exactly, the search evaluates its trials on
-  the \eqn{n_r \times n_c}{nr x nc} values alone, and a start's criterion
-  is the search's own. Otherwise the network is embedded in a one-mode
-  network of \eqn{n_r + n_c}{nr + nc} units whose blocks between two row or
-  two column clusters are do-not-care blocks, which the one-mode search
-  searches. Both searches try the same neighbours in the same order and
-  give the same result for a seed; the embedding gives exactly the
-  criterion of the two-mode partition.
+  between clusters of the same kind. Where the tie values lie on a grid
+  that the search's sums hold exactly (and, for the maxima of lines and for
+  absolute deviations, take at most 63 distinct values besides 0), the
+  search evaluates its trials on the \eqn{n_r \times n_c}{nr x nc} values
+  alone, for every block type and measure but valued regular blocks of
+  maxima and homogeneity functional blocks and line types of maxima; a
+  start's criterion is the search's own where every error is formed from
+  sums in any order (null, complete, average and do-not-care blocks, and
+  the binary line types). Otherwise (those models, and values off every
+  grid in the final search on them) the network is embedded in a one-mode network of \eqn{n_r + n_c}{nr + nc}
+  units whose blocks between two row or two column clusters are
+  do-not-care blocks, which the one-mode search searches. Both searches try
+  the same neighbours in the same order and give the same result for a
+  seed; the embedding gives exactly the criterion of the two-mode
+  partition.
 
   Criterion values are compared after evaluating every final partition as
   \code{\link{evaluate_blockmodel}} does (units of a cluster in ascending

@@ -30,10 +30,10 @@ public:
     using Index = std::ptrdiff_t;
 
     BlockSums(const double* M, int n, int k, bool lines)
-        : sums_(M, n, k), k_(k), totals_(k, true), rowGain_(k), colGain_(k),
+        : sums_(M, n, k, lines), k_(k), totals_(k, true), rowGain_(k), colGain_(k),
           diagonalCells_(static_cast<std::size_t>(n)) {
         for (Index u = 0; u < n; ++u) diagonalCells_[u] = m(u, u);
-        if (lines) lines_.emplace(M, n, k);
+        if (lines) lines_.emplace(M, n, k, sums_.nonzero());
     }
 
     // Summaries of the partition in cluster (-1: the unit is listed nowhere).

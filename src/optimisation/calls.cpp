@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "host.h"
@@ -73,7 +74,7 @@ char Lengths::text[128];
 
 // The values and candidate table of a two-mode problem, checked.
 template <class Arguments>
-const char* problemRefusal(Lengths& l, const Arguments& a, twomode::Search& s) {
+const char* problemRefusal(Lengths& l, const Arguments& a, twomode::Problem& s) {
     int maxCand = 0;
     if (!l.count("nr", a.nr, s.nr) || !l.count("nc", a.nc, s.nc) ||
         !l.count("nRel", a.nRel, s.nRel) || !l.count("nRowClu", a.nRowClu, s.kr) ||
@@ -95,49 +96,63 @@ const char* problemRefusal(Lengths& l, const Arguments& a, twomode::Search& s) {
     return nullptr;
 }
 
-// The search of the arguments, checked: lengths and counts, then the
-// partition (twomode::refusal).
-const char* searchRefusal(Lengths& l, const TwoModeArguments& a, twomode::Search& s) {
+// The search of the arguments, checked for the lengths and counts.
+const char* searchRefusal(Lengths& l, const TwoModeArguments& a, twomode::Problem& s,
+                          twomode::Start& start) {
     if (const char* refusal = problemRefusal(l, a, s)) return refusal;
     const double n = static_cast<double>(s.nr) + s.nc, K = static_cast<double>(s.kr) + s.kc;
     if (!l.fits("several", 1)) return l.refusal;
-    s.several = *a.several != 0;
-    if (s.several && !l.count("maxBest", a.maxBest, s.maxBest)) return l.refusal;
+    start.several = *a.several != 0;
+    if (start.several && !l.count("maxBest", a.maxBest, start.maxBest)) return l.refusal;
     if (!l.fits("moveAllowed", K * K) || !l.count("minUnits", a.minUnits, s.minUnits) ||
         !l.count("maxUnits", a.maxUnits, s.maxUnits) || !l.fits("cluSize", K) ||
         !l.fits("parArr", n * K) || !l.fits("crit", 1) || !l.fits("nBest", 1) ||
         !l.fits("nPasses", 1))
         return l.refusal;
-    if (s.several && (!l.fits("parVec", n) || !l.fits("bestParVecs", n * s.maxBest)))
+    if (start.several && (!l.fits("parVec", n) || !l.fits("bestParVecs", n * start.maxBest)))
         return l.refusal;
     s.moveAllowed = a.moveAllowed;
-    s.cluSize = a.cluSize;
-    s.parArr = a.parArr;
-    s.parVec = s.several ? a.parVec : nullptr;
-    s.bestParVecs = s.several ? a.bestParVecs : nullptr;
-    s.crit = a.crit;
-    s.nBest = a.nBest;
-    s.nPasses = a.nPasses;
-    *s.crit = 0.0;
-    *s.nBest = *s.nPasses = 0;
+    start.cluSize = a.cluSize;
+    start.parArr = a.parArr;
+    start.parVec = start.several ? a.parVec : nullptr;
+    start.bestParVecs = start.several ? a.bestParVecs : nullptr;
+    start.crit = a.crit;
+    start.nBest = a.nBest;
+    start.nPasses = a.nPasses;
+    *start.crit = 0.0;
+    *start.nBest = *start.nPasses = 0;
+    return nullptr;
+}
+
+// One search on a problem made for it; its refusal or failure, or nullptr
+// once its memory has been released.
+const char* searchOnce(const twomode::Problem& s, const twomode::Start& start) {
+    std::unique_ptr<twomode::Searches> searches;
     const char* refusal = nullptr;
-    const char* failure = host::tryRun([&] { refusal = twomode::refusal(s); });
-    return failure != nullptr ? failure : refusal;
+    const char* failure = host::tryRun([&] {
+        refusal = twomode::Searches::problemRefusal(s);
+        if (refusal != nullptr) return;
+        searches = std::make_unique<twomode::Searches>(s);
+        refusal = searches->refusal(start);
+    });
+    if (failure != nullptr || refusal != nullptr) return failure != nullptr ? failure : refusal;
+    return searches->run(start);
 }
 
 void twoModeSearch(const Routine& routine, void* const* args, const double* lengths) {
-    twomode::Search s{};
+    twomode::Problem s{};
+    twomode::Start start{};
     const char* refusal = nullptr;
     {
         Lengths l(routine, lengths);
-        refusal = searchRefusal(l, TwoModeArguments::of(args), s);
+        refusal = searchRefusal(l, TwoModeArguments::of(args), s, start);
     }
+    if (refusal == nullptr) refusal = searchOnce(s, start);
     if (refusal != nullptr) host::reportFailure("twoModeSearch", refusal);
-    if (const char* failure = twomode::run(s)) host::reportFailure("twoModeSearch", failure);
 }
 
 void twoModeSummarised(const Routine& routine, void* const* args, const double* lengths) {
-    twomode::Search s{};
+    twomode::Problem s{};
     const SummarisedArguments a = SummarisedArguments::of(args);
     const char* refusal = nullptr;
     {

@@ -24,8 +24,12 @@ public:
     // The distinct values of an n x n matrix, or none when there are more
     // than maxLevels.
     static std::vector<double> levels(const double* M, int n) {
+        return levels(M, static_cast<Index>(n) * n, false);
+    }
+    // The same of `cells` values, with zero among them where `zero`.
+    static std::vector<double> levels(const double* M, Index cells, bool zero) {
         std::vector<double> values;
-        const Index cells = static_cast<Index>(n) * n;
+        if (zero) values.push_back(0.0);
         for (Index c = 0; c < cells; ++c) {
             if (std::find(values.begin(), values.end(), M[c]) != values.end())
                 continue;
@@ -161,7 +165,7 @@ public:
             if (t.to[p] == i) gained[nGained++] = level(z, t.unit[p]);
             if (t.from[p] == i) lost[nLost++] = level(z, t.unit[p]);
         }
-        return largest(&rows_[at(z, i, 0)], gained, nGained, lost, nLost);
+        return largest(&rows_[at(z, i, 0)], V_, gained, nGained, lost, nLost);
     }
     int colMaxLevel(Index y, int j, const Trial& t) const {
         int gained[2], lost[2], nGained = 0, nLost = 0;
@@ -169,7 +173,7 @@ public:
             if (t.to[p] == j) gained[nGained++] = levelInRow(t.unit[p], y);
             if (t.from[p] == j) lost[nLost++] = levelInRow(t.unit[p], y);
         }
-        return largest(&cols_[at(y, j, 0)], gained, nGained, lost, nLost);
+        return largest(&cols_[at(y, j, 0)], V_, gained, nGained, lost, nLost);
     }
 
     // The cells of each level of every row into every cluster, and of
@@ -181,6 +185,19 @@ public:
     // cells (u, y) of row u for every y.
     const std::uint8_t* columnLevels(Index u) const { return &level_[u * n_]; }
     const std::uint8_t* rowLevels(Index u) const { return &levelByRow_[u * n_]; }
+
+    // The highest of `levels` levels whose count, with the cells gained
+    // and lost in a trial, is positive; -1 if none is.
+    static int largest(const int* count, int levels, const int* gained, int nGained,
+                       const int* lost, int nLost) {
+        for (int l = levels - 1; l >= 0; --l) {
+            int c = count[l];
+            for (int g = 0; g < nGained; ++g) c += gained[g] == l;
+            for (int g = 0; g < nLost; ++g) c -= lost[g] == l;
+            if (c > 0) return l;
+        }
+        return -1;
+    }
 
     int levelCount() const { return V_; }
     // The value of a level; -infinity for -1, the maximum of no values.
@@ -243,19 +260,6 @@ private:
     }
     Index at(Index unit, int c, int l) const {
         return (unit * k_ + c) * V_ + l;
-    }
-
-    // The highest level whose count, with the trial's cells gained and
-    // lost, is positive.
-    int largest(const int* count, const int* gained, int nGained,
-                const int* lost, int nLost) const {
-        for (int l = V_ - 1; l >= 0; --l) {
-            int c = count[l];
-            for (int g = 0; g < nGained; ++g) c += gained[g] == l;
-            for (int g = 0; g < nLost; ++g) c -= lost[g] == l;
-            if (c > 0) return l;
-        }
-        return -1;
     }
 
     int n_, k_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "optimisation/nonzero.h"
@@ -18,12 +19,15 @@ class LineSums {
 public:
     using Index = std::ptrdiff_t;
 
-    LineSums(const double* M, int n, int k)
+    // indexed: the index of nonzero cells is wanted by others as well
+    // (nonzero()); otherwise it is made where it serves the sums.
+    LineSums(const double* M, int n, int k, bool indexed = false)
         : M_(M), n_(n), k_(k), rowSums_(cells()), colSums_(cells()) {
         // A sparse matrix is summed from its nonzero cells (see rebuild).
         const Index all = static_cast<Index>(n) * n;
-        if (2 * std::count_if(M, M + all, [](double v) { return v != 0; }) <= all)
-            nonzero_ = Nonzero(n, [&](Index z, Index u) { return m(z, u); });
+        sparse_ = 2 * std::count_if(M, M + all, [](double v) { return v != 0; }) <= all;
+        if (sparse_ || indexed)
+            nonzero_ = std::make_unique<Nonzero>(n, [&](Index z, Index u) { return m(z, u); });
     }
 
     // Of the partition in cluster (-1: the unit is listed nowhere), in time
@@ -40,8 +44,8 @@ public:
         for (Index y = 0; y < n_; ++y) {
             const int cy = cluster[y];
             if (cy < 0) continue;
-            if (nonzero_.indexed()) {
-                for (const Nonzero::Entry& cell : nonzero_.of(y))
+            if (sparse_) {
+                for (const Nonzero::Entry& cell : nonzero_->of(y))
                     if (cluster[cell.unit] >= 0)
                         add(cell.unit, y, cluster[cell.unit], cy, cell.value);
                 continue;
@@ -95,6 +99,9 @@ public:
 
     // The cell in row x and column y.
     double m(Index x, Index y) const { return M_[y * n_ + x]; }
+    // Of every column u the rows z with a nonzero cell (z, u), where made
+    // (see the constructor).
+    const Nonzero& nonzero() const { return *nonzero_; }
 
 private:
     std::size_t cells() const { return static_cast<std::size_t>(n_) * k_; }
@@ -110,8 +117,10 @@ private:
     // column y from cluster c.
     std::vector<double> rowSums_, colSums_;
     // Of every column y the rows x with a nonzero cell (x, y), where at most
-    // half the cells are nonzero.
-    Nonzero nonzero_;
+    // half the cells are nonzero (sparse_) or it was asked for; on the heap,
+    // where others find it when the sums move.
+    bool sparse_ = false;
+    std::unique_ptr<const Nonzero> nonzero_;
     Trial t_ = noTrial;
     int a_ = -1, b_ = -1;
 };

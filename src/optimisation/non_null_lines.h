@@ -32,8 +32,10 @@ class NonNullLines {
 public:
     using Index = std::ptrdiff_t;
 
-    NonNullLines(const double* M, int n, int k)
-        : M_(M), n_(n), k_(k), rowsOf_(n, [&](Index z, Index u) { return M[u * n + z]; }),
+    // rowsOf: of every column u the rows z with a nonzero cell (z, u), the
+    // index of the line sums (LineSums::nonzero), which must outlive this.
+    NonNullLines(const double* M, int n, int k, const Nonzero& rowsOf)
+        : M_(M), n_(n), k_(k), rowsOf_(&rowsOf),
           colsOf_(n, [&](Index y, Index u) { return M[y * n + u]; }),
           transposed_(static_cast<std::size_t>(n) * n), rows_(k, false), cols_(k, false),
           marked_(static_cast<std::size_t>(n), 0), intoA_(static_cast<std::size_t>(n), 0.0),
@@ -83,7 +85,7 @@ public:
         cols_.open(a, b);
         std::size_t nonzero = 0;
         for (int p = 0; p < t.count; ++p)
-            nonzero += rowsOf_.of(t.unit[p]).size() + colsOf_.of(t.unit[p]).size();
+            nonzero += rowsOf_->of(t.unit[p]).size() + colsOf_.of(t.unit[p]).size();
         if (!nonnegative_ && 4 * nonzero > static_cast<std::size_t>(n_))
             countAfresh(t, trialCluster, sums);
         else
@@ -183,7 +185,7 @@ private:
             changingCols_.trial(t, trialCluster, Nonnegative<true>{*this, trialCluster});
             return;
         }
-        otherLines(t, trialCluster, sums, rowsOf_, [&](Index z) { return sums.rows(z); },
+        otherLines(t, trialCluster, sums, *rowsOf_, [&](Index z) { return sums.rows(z); },
                    [&](int c, int i) -> int& { return *rows_.trialBlock(c, i); });
         otherLines(t, trialCluster, sums, colsOf_, [&](Index z) { return sums.cols(z); },
                    [&](int c, int i) -> int& { return *cols_.trialBlock(i, c); });
@@ -194,7 +196,7 @@ private:
     // cluster c.
     void countNonzero(Index u, int c, int sign) {
         const Index k = k_;
-        for (const Nonzero::Entry& cell : rowsOf_.of(u)) rowNonzero_[cell.unit * k + c] += sign;
+        for (const Nonzero::Entry& cell : rowsOf_->of(u)) rowNonzero_[cell.unit * k + c] += sign;
         for (const Nonzero::Entry& cell : colsOf_.of(u)) colNonzero_[cell.unit * k + c] += sign;
     }
 
@@ -212,8 +214,8 @@ private:
         // line, its nonzero cells; the nonzero cells of every line into
         // every cluster (z * k + c); the cells of unit w's lines from
         // cells + w * n.
-        const Nonzero& meeting() const { return columns ? lines.colsOf_ : lines.rowsOf_; }
-        const Nonzero& cellsOfLine() const { return columns ? lines.rowsOf_ : lines.colsOf_; }
+        const Nonzero& meeting() const { return columns ? lines.colsOf_ : *lines.rowsOf_; }
+        const Nonzero& cellsOfLine() const { return columns ? *lines.rowsOf_ : lines.colsOf_; }
         const std::vector<int>& nonzero() const {
             return columns ? lines.colNonzero_ : lines.rowNonzero_;
         }
@@ -316,7 +318,8 @@ private:
     int n_, k_;
     // Of every unit u, the rows z with a nonzero cell (z, u) and the
     // columns y with a nonzero cell (u, y).
-    Nonzero rowsOf_, colsOf_;
+    const Nonzero* rowsOf_;
+    Nonzero colsOf_;
     std::vector<double> transposed_;  // rows as contiguous vectors
     // Of every block, current and with the last trial applied.
     TrialOverlay<int, 1> rows_, cols_;

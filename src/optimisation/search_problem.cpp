@@ -15,6 +15,7 @@
 #include "optimisation/held_problem.h"
 #include "optimisation/search.h"
 #include "optimisation/table_arguments.h"
+#include "optimisation/two_mode.h"
 
 namespace quorvane::search {
 
@@ -106,23 +107,39 @@ QUORVANE_ARGUMENTS(SeveralArguments, QUORVANE_HELD_SEVERAL)
 QUORVANE_ARGUMENTS(FromSummariesArguments, QUORVANE_HELD_FROM_SUMMARIES)
 
 // What a held problem keeps: its arguments and the problem built from them.
+// A two-mode problem (isTwoMode nonzero) has nr x nc values, nRowClu x
+// nColClu blocks and moves among nRowClu + nColClu clusters; its searches
+// are the two-mode search's.
 struct Held {
     ProblemArguments args;
     Candidates candidates;
     SearchProblem search;
+    twomode::Problem twoModeProblem;
+    std::unique_ptr<twomode::Searches> twoMode;
 
     explicit Held(const ProblemArguments& a)
         : args(a),
-          candidates(*a.isTwoMode != 0
-                         ? Candidates{}
-                         : candidatesOf(a.relDiag, a.relApproach, a.maxCand, a.nCand,
-                                        a.candType, a.jointTypes, a.candRegFun,
-                                        a.relHomFun, a.candUsePreSpecVal,
-                                        a.candPreSpecVal, a.candWeight)),
+          candidates(candidatesOf(a.relDiag, a.relApproach, a.maxCand, a.nCand, a.candType,
+                                  a.jointTypes, a.candRegFun, a.relHomFun,
+                                  a.candUsePreSpecVal, a.candPreSpecVal, a.candWeight)),
           search(fixedProblem(a.M, a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, candidates,
                               a.incremental, a.minUnits, a.maxUnits, a.moveAllowed),
-                 TrialEvaluation::fastestExact) {}
+                 TrialEvaluation::fastestExact),
+          twoModeProblem{a.M,          *a.nr,       *a.nc,         *a.nRel,
+                         *a.nRowClu,   *a.nColClu,  candidates,    a.moveAllowed,
+                         *a.minUnits,  *a.maxUnits} {}
 };
+
+// A search of a two-mode problem from a start: the refusal or failure, or
+// nullptr; outputs as the two-mode search leaves them.
+const char* twoModeSearch(Held& h, const twomode::Start& start) {
+    *start.crit = 0.0;
+    *start.nBest = *start.nPasses = 0;
+    const char* refusal = nullptr;
+    const char* failure = host::tryRun([&] { refusal = h.twoMode->refusal(start); });
+    if (failure != nullptr || refusal != nullptr) return failure != nullptr ? failure : refusal;
+    return h.twoMode->run(start);
+}
 
 // A search from the start (size, parArr), its partition in array form read
 // as rows and columns, in the optimisers' frame: the arguments checked as
@@ -142,6 +159,28 @@ void searchFrom(const char* entry, const char* refusal, Held& h, const int* size
     });
 }
 
+// The searches of a held two-mode problem, from the partition of all its
+// units (rowCluSize, rowParArr); the evaluation arrays are not written.
+// Every trial is evaluated from sums.
+void searchTwoMode(const interface::Routine& routine, Held& h, void* const* args) {
+    if (std::strcmp(routine.name, "fromSummaries") == 0) {
+        const FromSummariesArguments s = FromSummariesArguments::of(args);
+        std::fill_n(s.fromSummaries, std::max(*h.args.nRel, 0), 1);
+        return;
+    }
+    const char* failure = nullptr;
+    if (std::strcmp(routine.name, "firstImprovement") == 0) {
+        const FirstArguments s = FirstArguments::of(args);
+        failure = twoModeSearch(h, {false, 0, s.rowCluSize, s.rowParArr, nullptr, nullptr,
+                                    s.crit, s.nBest, s.nPasses});
+    } else {
+        const SeveralArguments s = SeveralArguments::of(args);
+        failure = twoModeSearch(h, {true, *s.maxBest, s.rowCluSize, s.rowParArr, s.parVec,
+                                    s.bestParVecs, s.crit, s.nBest, s.nPasses});
+    }
+    if (failure != nullptr) host::reportFailure(routine.name, failure);
+}
+
 TrialEvaluation choiceOf(const int* screened) {
     return *screened != 0 ? TrialEvaluation::screened : TrialEvaluation::fastestExact;
 }
@@ -153,11 +192,16 @@ void* create(void* const* args, const char** failure) noexcept {
     static arguments::Message refusal;
     Held* held = nullptr;
     bool valid = true;
+    const char* twoModeRefusal = nullptr;
     *failure = host::tryRun([&] {
         const ProblemArguments a = ProblemArguments::of(args);
         auto made = std::make_unique<Held>(a);
-        // What the searches share is checked as theirs, with no unit listed.
-        if (*a.isTwoMode == 0) {
+        if (*a.isTwoMode != 0) {
+            twoModeRefusal = twomode::Searches::problemRefusal(made->twoModeProblem);
+            valid = twoModeRefusal == nullptr;
+            if (valid) made->twoMode = std::make_unique<twomode::Searches>(made->twoModeProblem);
+        } else {
+            // What the searches share is checked as theirs, with no unit listed.
             const std::vector<int> none(static_cast<std::size_t>(std::max(*a.nRowClu, 0)), 0);
             valid = arguments::searchValid(
                 refusal, {{a.nr, a.nc, a.nRel, a.nColClu, a.nRowClu, none.data(), none.data(),
@@ -169,7 +213,7 @@ void* create(void* const* args, const char** failure) noexcept {
     });
     if (*failure == nullptr && !valid) {
         destroy(held);
-        *failure = refusal.text;
+        *failure = twoModeRefusal != nullptr ? twoModeRefusal : refusal.text;
         return nullptr;
     }
     return held;
@@ -179,6 +223,10 @@ void destroy(void* problem) noexcept { delete static_cast<Held*>(problem); }
 
 void search(const interface::Routine& routine, void* problem, void* const* args) {
     Held& h = *static_cast<Held*>(problem);
+    if (h.twoMode) {
+        searchTwoMode(routine, h, args);
+        return;
+    }
     if (std::strcmp(routine.name, "fromSummaries") == 0) {
         const FromSummariesArguments s = FromSummariesArguments::of(args);
         h.search.choose(TrialEvaluation::fastestExact);

@@ -11,18 +11,18 @@
 #include <cstddef>
 #include <vector>
 
-#include "optimisation/families/binary_lines.h"
-#include "optimisation/families/frame.h"
-#include "optimisation/families/homogeneity_lines.h"
-#include "optimisation/families/sums.h"
-#include "optimisation/families/valued_lines.h"
+#include "optimisation/families/measure.h"
 
 namespace quorvane::search {
 
 namespace {
 
-using families::Block;
-using families::Candidate;
+using families::addNeeds;
+using SummaryMeasure =
+    families::SummaryMeasureOf<SummaryEvaluation::Relation,
+                               std::vector<std::unique_ptr<SummaryEvaluation::Relation>>>;
+using families::candidateOf;
+using families::withLineFamily;
 using families::Grid;
 using families::Index;
 using families::Needs;
@@ -35,42 +35,6 @@ void forEachSlot(const Candidates& cand, Index q, Visit&& visit) {
         visit(s);
 }
 
-// visit(family) with the family of the functional, regular, row- and
-// column-regular types under the approach.
-template <class Visit>
-decltype(auto) withLineFamily(Approach approach, Visit&& visit) {
-    switch (approach) {
-    case Approach::hom:
-        return visit(families::HomogeneityLines{});
-    case Approach::bin:
-        return visit(families::BinaryLines{});
-    case Approach::val:
-        return visit(families::ValuedLines{});
-    }
-    notACode();
-}
-
-// What the summaries of a relation must hold for the candidate c.
-void addNeeds(Needs& need, const Candidate& c) {
-    switch (c.type) {
-    case BlockType::nul:
-    case BlockType::com:
-    case BlockType::avg:
-        Sums::need(need, c);
-        return;
-    case BlockType::cfn:
-    case BlockType::rfn:
-    case BlockType::reg:
-    case BlockType::cre:
-    case BlockType::rre:
-        withLineFamily(c.approach, [&](auto family) { family.need(need, c); });
-        return;
-    case BlockType::dnc:
-        return;
-    }
-    notACode();
-}
-
 // The needs of every relation.
 std::vector<Needs> needsOf(const Problem& problem) {
     const Candidates& cand = problem.candidates;
@@ -79,14 +43,7 @@ std::vector<Needs> needsOf(const Problem& problem) {
     const Index blockRels = static_cast<Index>(problem.nRowClu) * problem.nColClu * nRel;
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
-        forEachSlot(cand, q, [&](Index s) {
-            addNeeds(needs[r], {static_cast<Approach>(cand.relApproach[r]),
-                                static_cast<DiagMode>(cand.relDiag[r]),
-                                static_cast<BlockType>(cand.candType[s]),
-                                static_cast<Summary>(cand.candRegFun[s]),
-                                static_cast<Centre>(cand.candUsePreSpecVal[s]),
-                                cand.candPreSpecVal[s]});
-        });
+        forEachSlot(cand, q, [&](Index s) { addNeeds(needs[r], candidateOf(cand, r, s)); });
     }
     return needs;
 }
@@ -123,68 +80,6 @@ SummaryEvaluation::Relation::Relation(const double* M, int n, int k, Approach ap
 }
 
 namespace {
-
-// The candidates of a block measured from the summaries of its relation,
-// with the trial applied, by the formulas and in the orders of the
-// cell-by-cell functions.
-class SummaryMeasure : public Block {
-public:
-    using Relations = std::vector<std::unique_ptr<SummaryEvaluation::Relation>>;
-    SummaryMeasure(const Candidates& cand, const Relations& relations,
-                   const Evaluated& working, int n, Bounds bounding)
-        : Block(cand, working, n, bounding), relations_(relations) {}
-
-    void block(int row, int col) {
-        j = row;
-        i = col;
-        H = working.cluSize[row];
-        W = working.cluSize[col];
-    }
-    void relation(int r) {
-        rel = relations_[r].get();
-        squares_.read = false;
-    }
-
-    // Sums of squares of null, complete and average blocks, the most
-    // frequent and the cheapest measures, are formed here; the others are
-    // called, which keeps this path short.
-    double operator()(int, Index s, DiagMode mode) const {
-        const BlockType type = static_cast<BlockType>(cand.candType[s]);
-        if (type == BlockType::dnc) return 0.0;
-        slot_ = s;
-        if (rel->approach == Approach::hom && rel->homFun == Deviation::ss &&
-            (type == BlockType::nul || type == BlockType::com || type == BlockType::avg))
-            return Sums::squaresError(*this, squares_, type, centre(s), cand.candPreSpecVal[s],
-                                      mode);
-        return otherError(type, s, mode);
-    }
-
-private:
-    // Every measure, by the family of the type, kept out of the frame's
-    // loop; the most frequent ones are also formed above.
-    [[gnu::noinline]] double otherError(BlockType type, Index s, DiagMode mode) const {
-        switch (type) {
-        case BlockType::nul:
-        case BlockType::com:
-        case BlockType::avg:
-            return Sums::error(*this, squares_, type, s, mode);
-        case BlockType::cfn:
-        case BlockType::rfn:
-        case BlockType::reg:
-        case BlockType::cre:
-        case BlockType::rre:
-            return withLineFamily(rel->approach, [&](auto family) {
-                return family.error(*this, type, s, mode);
-            });
-        case BlockType::dnc:
-            return 0.0;
-        }
-        notACode();
-    }
-
-    const Relations& relations_;
-    mutable Sums::Squares squares_{};
-};
 
 }  // namespace
 
@@ -284,7 +179,7 @@ void SummaryEvaluation::evaluateStart(const Evaluated& start, const Clusters& co
     // The summaries give every block's error with the bits of the
     // cell-by-cell functions (see exact), as they do for every trial.
     reset(start);
-    SummaryMeasure measure(cand, relations_, start, n_, Block::exactSums);
+    SummaryMeasure measure(cand, relations_, start, n_, families::exactSums);
     evaluateBlocks(cand, problem_.network.nRel, k_, k_, Selection{},
                    {start.bestType, start.bestErr, start.candErr, start.crit}, measure);
 }
@@ -320,7 +215,7 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     if (restoresAfterUndo()) selection = {changed, changed};
     const Candidates& cand = problem_.candidates;
     // The slots whose error is a lower bound (none when exact).
-    const auto measureBlocks = [&](Block::Bounds bounding) {
+    const auto measureBlocks = [&](families::Bounds bounding) {
         SummaryMeasure measure(cand, relations_, working, n_, bounding);
         evaluateBlocks(cand, problem_.network.nRel, k_, k_, selection,
                        {working.bestType, working.bestErr, working.candErr,
@@ -343,7 +238,7 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
     // never keeps it. The coarse bounds are tried first, then the sorted
     // ones; otherwise the trial is measured exactly.
     if (bounds_) {
-        for (const auto bounding : {Block::totalBounds, Block::lineBounds, Block::sortedBounds}) {
+        for (const auto bounding : {families::totalBounds, families::lineBounds, families::sortedBounds}) {
             const std::vector<Index> bounded = measureBlocks(bounding);
             if (bounded.empty() || *working.crit > passValue_) return;
             const bool exactValue =
@@ -353,7 +248,7 @@ void SummaryEvaluation::evaluate(const Evaluated& working, const Trial& trial) {
             if (exactValue && !problem_.tiesKept && *working.crit == passValue_) return;
         }
     }
-    measureBlocks(Block::exactSums);
+    measureBlocks(families::exactSums);
 }
 
 void SummaryEvaluation::accept(const Trial& trial) {

@@ -11,40 +11,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "optimisation/nonzero.h"
 #include "optimisation/two_mode_sums.h"
 
 namespace quorvane::search {
-
-// For each of `lines` lines, its cells that are not zero, with their
-// positions along the line: cell(line, position).
-class NonzeroCells {
-public:
-    struct Entry {
-        int at;
-        double value;
-    };
-    template <class Cell>
-    NonzeroCells(int lines, int length, Cell&& cell)
-        : start_(static_cast<std::size_t>(lines) + 1, 0) {
-        std::size_t count = 0;
-        for (int l = 0; l < lines; ++l)
-            for (int p = 0; p < length; ++p) count += cell(l, p) != 0;
-        entries_.reserve(count);
-        for (int l = 0; l < lines; ++l) {
-            for (int p = 0; p < length; ++p) {
-                const double v = cell(l, p);
-                if (v != 0) entries_.push_back({p, v});
-            }
-            start_[l + 1] = entries_.size();
-        }
-    }
-    const Entry* begin(int line) const { return entries_.data() + start_[line]; }
-    const Entry* end(int line) const { return entries_.data() + start_[line + 1]; }
-
-private:
-    std::vector<std::size_t> start_;
-    std::vector<Entry> entries_;
-};
 
 template <class Sums>
 class TwoModeLines {
@@ -53,8 +23,8 @@ public:
 
     TwoModeLines(const double* M, int nr, int nc, int kr, int kc)
         : nr_(nr), nc_(nc), kr_(kr), kc_(kc),
-          ofRows_(nr, nc, [&](int x, int y) { return M[static_cast<Index>(y) * nr + x]; }),
-          ofCols_(nc, nr, [&](int y, int x) { return M[static_cast<Index>(y) * nr + x]; }),
+          ofRows_(nr, nc, [&](Index y, Index x) { return M[y * nr + x]; }),
+          ofCols_(nc, nr, [&](Index x, Index y) { return M[y * nr + x]; }),
           rows_(static_cast<std::size_t>(kr) * kc), cols_(rows_.size()),
           changedRows_(2 * static_cast<std::size_t>(std::max(kr, kc))),
           changedCols_(changedRows_.size()),
@@ -96,16 +66,16 @@ public:
             acrossA[o] = across(t.a, o);
             acrossB[o] = across(t.b, o);
         }
-        const NonzeroCells& cells = rows ? ofRows_ : ofCols_;
+        const Nonzero& cells = rows ? ofRows_ : ofCols_;
         const int* cluster = rows ? colCluster : rowCluster;
         for (int p = 0; p < t.count; ++p) {
             const double sign = p == 0 ? -1.0 : 1.0;  // the first leaves a
-            for (auto e = cells.begin(t.unit[p]); e != cells.end(t.unit[p]); ++e) {
-                if (!marked_[e->at]) {
-                    marked_[e->at] = 1;
-                    touched_.push_back(e->at);
+            for (const Nonzero::Entry& e : cells.of(t.unit[p])) {
+                if (!marked_[e.unit]) {
+                    marked_[e.unit] = 1;
+                    touched_.push_back(e.unit);
                 }
-                change_[e->at] += sign * e->value;
+                change_[e.unit] += sign * e.value;
             }
         }
         for (const int z : touched_) {
@@ -163,7 +133,7 @@ private:
 
     Index nr_, nc_;
     int kr_, kc_;
-    NonzeroCells ofRows_, ofCols_;  // the cells of every row, of every column
+    Nonzero ofRows_, ofCols_;  // the cells of every row, of every column
     std::vector<int> rows_, cols_;  // kr x kc: non-null rows, columns
     std::vector<int> changedRows_, changedCols_;  // of the trial's blocks
     std::vector<double> change_;    // of the sums of lines across the trial

@@ -1,7 +1,7 @@
 // The two-mode search: the one-mode neighbourhood over the partition of row
-// and column units (see two_mode.h), its trials evaluated from the sums and
-// line counts of the nr x nc values of the blocks between row and column
-// clusters.
+// and column units (see two_mode.h), its trials evaluated from the sums,
+// line counts and level counts of the nr x nc values of the blocks between
+// row and column clusters, measured by the one-mode block families.
 #include "optimisation/two_mode.h"
 
 #include <algorithm>
@@ -10,15 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "block_errors/binary_rules.h"
-#include "block_errors/homogeneity_rules.h"
 #include "block_errors/valued_rules.h"
 #include "host.h"
 #include "optimisation.h"
-#include "optimisation/families/binary_lines.h"
-#include "optimisation/families/sums.h"
+#include "optimisation/families/measure.h"
 #include "optimisation/search.h"
 #include "optimisation/search_loops.h"
+#include "optimisation/two_mode_levels.h"
+#include "optimisation/two_mode_maxima.h"
 #include "optimisation/two_mode_lines.h"
 #include "optimisation/two_mode_sums.h"
 
@@ -32,10 +31,9 @@ using Index = std::ptrdiff_t;
 
 namespace {
 
-using search::families::Candidate;
-using search::families::CellOf;
-using search::families::Needs;
-using search::families::Sums;
+namespace families = search::families;
+using families::CellOf;
+using families::Needs;
 
 // The values themselves, as a cell function of the sums.
 struct Value {
@@ -48,43 +46,18 @@ std::vector<Needs> needsOf(int nRel, int kr, int kc, const Candidates& cand) {
     const Index blockRels = static_cast<Index>(kr) * kc * nRel;
     for (Index q = 0; q < blockRels; ++q) {
         const int r = static_cast<int>(q % nRel);
-        for (Index s = q * cand.maxCand, end = s + cand.nCand[q]; s < end; ++s) {
-            const Candidate c{static_cast<Approach>(cand.relApproach[r]),
-                              static_cast<DiagMode>(cand.relDiag[r]),
-                              static_cast<BlockType>(cand.candType[s]),
-                              static_cast<Summary>(cand.candRegFun[s]),
-                              static_cast<Centre>(cand.candUsePreSpecVal[s]),
-                              cand.candPreSpecVal[s]};
-            switch (c.type) {
-            case BlockType::nul:
-            case BlockType::com:
-            case BlockType::avg:
-                Sums::need(needs[r], c);
-                break;
-            case BlockType::cfn:
-            case BlockType::rfn:
-            case BlockType::reg:
-            case BlockType::cre:
-            case BlockType::rre:
-                search::families::BinaryLines::need(needs[r], c);  // binary only
-                break;
-            case BlockType::dnc:
-                break;
-            }
-        }
+        for (Index s = q * cand.maxCand, end = s + cand.nCand[q]; s < end; ++s)
+            families::addNeeds(needs[r], families::candidateOf(cand, r, s));
     }
     return needs;
 }
 
-// Whether every code is in range and every block type one of the sums or,
-// under the binary approach, of the non-null lines.
-bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
+// Whether every code is in range, and every relation in the plain diagonal
+// mode, which every two-mode block has.
+bool codesKnown(int nRel, int kr, int kc, const Candidates& cand) {
     for (int r = 0; r < nRel; ++r) {
         if (!isCode<Approach>(cand.relApproach[r]) || !isCode<Deviation>(cand.relHomFun[r]) ||
             cand.relDiag[r] != static_cast<int>(DiagMode::plain))
-            return false;
-        if (cand.relApproach[r] == static_cast<int>(Approach::hom) &&
-            cand.relHomFun[r] != static_cast<int>(Deviation::ss))
             return false;
     }
     const Index blockRels = static_cast<Index>(kr) * kc * nRel;
@@ -93,171 +66,157 @@ bool codesSummed(int nRel, int kr, int kc, const Candidates& cand) {
         // A joint choice reads the type of every position.
         const Index first = q * cand.maxCand;
         const Index typed = first + (cand.joint ? cand.maxCand : cand.nCand[q]);
-        const bool binary = cand.relApproach[q % nRel] == static_cast<int>(Approach::bin);
         for (Index s = first; s < typed; ++s) {
             if (!isCode<BlockType>(cand.candType[s]) || !isCode<Summary>(cand.candRegFun[s]) ||
                 !isCode<Centre>(cand.candUsePreSpecVal[s]))
                 return false;
-            switch (static_cast<BlockType>(cand.candType[s])) {
-            case BlockType::nul:
-            case BlockType::com:
-            case BlockType::avg:
-            case BlockType::dnc:
-                break;
-            case BlockType::cfn:
-            case BlockType::rfn:
-            case BlockType::reg:
-            case BlockType::cre:
-            case BlockType::rre:
-                if (!binary) return false;
-                break;
-            }
         }
     }
     return true;
 }
 
-// The sums of one relation: of the values and, as its candidates need
-// them, of the shortfalls from the p of valued complete blocks and of the
-// squares.
-struct Relation {
-    using Sums = search::TwoModeSums<Value>;
-    using Derived = search::TwoModeSums<CellOf>;
-    using Lines = search::TwoModeLines<Sums>;
+// The summaries of one relation, as the block families read those of the
+// one-mode frame (SummaryEvaluation::Relation): units and clusters in the
+// numbering of the partition of all units (column units from nr, column
+// clusters from kr), of which only blocks of a row and a column cluster
+// are measured. Trials and accepts are within one side.
+class Relation {
+public:
+    using ValueSums = search::TwoModeSums<Value>;
+    using DerivedSums = search::TwoModeSums<CellOf>;
+    using Lines = search::TwoModeLines<ValueSums>;
 
     Relation(const double* M, int nr, int nc, int kr, int kc, Approach approach,
-             const Needs& needs)
-        : approach(approach), values(M, nr, nc, kr, kc, Value{}), shortfallP(needs.shortfalls) {
-        for (const double p : shortfallP)
-            shortfalls.emplace_back(M, nr, nc, kr, kc, CellOf{CellOf::shortfall, p});
-        if (needs.deviations)
-            squares = std::make_unique<Derived>(M, nr, nc, kr, kc, CellOf{CellOf::square});
-        if (needs.lines) lines = std::make_unique<Lines>(M, nr, nc, kr, kc);
+             Deviation homFun, const Needs& needs)
+        : approach(approach), homFun(homFun), grid(M, static_cast<Index>(nr) * nc, true),
+          nr_(nr), kr_(kr), values_(M, nr, nc, kr, kc, Value{}), shortfallP_(needs.shortfalls),
+          maximaView_{nullptr, kr} {
+        for (const double p : shortfallP_)
+            shortfalls_.emplace_back(M, nr, nc, kr, kc, CellOf{CellOf::shortfall, p});
+        if ((needs.deviations && homFun == Deviation::ss) || needs.zeroDeviations) {
+            zeroDeviations_ = std::make_unique<DerivedSums>(
+                M, nr, nc, kr, kc,
+                CellOf{homFun == Deviation::ss ? CellOf::square : CellOf::absolute});
+        }
+        if (needs.lines) lines_ = std::make_unique<Lines>(M, nr, nc, kr, kc);
+        const bool blockLevels = needs.deviations && homFun == Deviation::ad;
+        if (needs.maxima || blockLevels)
+            levels_ = std::make_unique<search::TwoModeLevels>(M, nr, nc, kr, kc, blockLevels);
+        if (needs.maximumCounts && families::withLineFamily(approach, [&](auto family) {
+                return family.countsExact(grid, needs, homFun, nr + nc);
+            }))
+            maxima_ = std::make_unique<search::TwoModeMaxima>(*levels_, nr, nc, kr, kc);
+        maximaView_.maxima = maxima_.get();
     }
 
     void rebuild(const int* rowCluster, const int* colCluster) {
         forEachSums([&](auto& sums) { sums.rebuild(rowCluster, colCluster); });
-        if (lines) lines->rebuild(values, rowCluster, colCluster);
+        if (lines_) lines_->rebuild(values_, rowCluster, colCluster);
+        if (levels_) levels_->rebuild(rowCluster, colCluster);
+        if (maxima_) maxima_->rebuild(rowCluster, colCluster);
     }
     // The lines are counted from the current sums, before the trial.
     void trial(const SideTrial& t, const int* rowCluster, const int* colCluster) {
-        if (lines) lines->trial(t, values, rowCluster, colCluster);
+        if (lines_) lines_->trial(t, values_, rowCluster, colCluster);
         forEachSums([&](auto& sums) { sums.trial(t); });
+        if (levels_) levels_->trial(t);
+        if (maxima_) maxima_->trial(t);
     }
+    // The clusters given to rebuild hold the partition with the trial.
     void accept() {
         forEachSums([](auto& sums) { sums.accept(); });
-        if (lines) lines->accept();
+        if (lines_) lines_->accept();
+        if (levels_) levels_->accept();
+        if (maxima_) maxima_->accept();
     }
 
-    template <class Visit>
-    void forEachSums(Visit&& visit) {
-        visit(values);
-        for (Derived& g : shortfalls) visit(g);
-        if (squares) visit(*squares);
-    }
-    const Derived& shortfallsOf(double p) const {
-        return shortfalls[std::find(shortfallP.begin(), shortfallP.end(), p) -
-                          shortfallP.begin()];
-    }
+    // The reads of the families. Two-mode blocks have no diagonal: the
+    // diagonal modes, which read it, are not searched here.
+    class Totals {
+    public:
+        Totals(const DerivedSums& sums, int kr) : sums_(sums), kr_(kr) {}
+        double total(int j, int i) const { return sums_.total(j, i - kr_); }
+        double diagonal(int) const { return 0.0; }
 
-    Approach approach;
-    Sums values;
-    std::vector<double> shortfallP;
-    std::vector<Derived> shortfalls;
-    std::unique_ptr<Derived> squares;
-    std::unique_ptr<Lines> lines;  // binary line types
-};
-
-// The candidates of a block of row cluster j and column cluster i measured
-// from the sums, by the formulas of the one-mode summaries for the plain
-// diagonal mode (which every two-mode block has).
-class Measure {
-public:
-    Measure(const Candidates& cand, const std::vector<Relation>& relations,
-            const int* rowSize, const int* colSize)
-        : cand_(cand), relations_(relations), rowSize_(rowSize), colSize_(colSize) {}
-
-    void block(int j, int i) {
-        j_ = j;
-        i_ = i;
-        H_ = rowSize_[j];
-        W_ = colSize_[i];
-    }
-    void relation(int r) { rel_ = &relations_[r]; }
-
-    double operator()(int, Index s, DiagMode) const {
-        const BlockType type = static_cast<BlockType>(cand_.candType[s]);
-        switch (type) {
-        case BlockType::nul:
-        case BlockType::com:
-        case BlockType::avg:
-            return sumsError(type, s);
-        case BlockType::cfn:
-        case BlockType::rfn:
-        case BlockType::reg:
-        case BlockType::cre:
-        case BlockType::rre:
-            return linesError(type);
-        case BlockType::dnc:
-            return 0.0;
+    private:
+        const DerivedSums& sums_;
+        int kr_;
+    };
+    class Values {
+    public:
+        explicit Values(const Relation& rel) : rel_(rel) {}
+        double rowSum(Index x, int i) const { return rel_.values_.trialRowSum(x, i - rel_.kr_); }
+        double colSum(Index y, int j) const {
+            return rel_.values_.trialColSum(y - rel_.nr_, j);
         }
-        notACode();
+        double total(int j, int i) const { return rel_.values_.total(j, i - rel_.kr_); }
+        int nonNullRows(int j, int i) const { return rel_.lines_->nonNullRows(j, i - rel_.kr_); }
+        int nonNullCols(int j, int i) const { return rel_.lines_->nonNullCols(j, i - rel_.kr_); }
+        double diagonal(int) const { return 0.0; }
+        double m(Index, Index) const { return 0.0; }
+
+    private:
+        const Relation& rel_;
+    };
+    class Levels {
+    public:
+        Levels(const search::TwoModeLevels& levels, int kr) : levels_(levels), kr_(kr) {}
+        int levelCount() const { return levels_.levelCount(); }
+        double value(int level) const { return levels_.value(level); }
+        const int* blockCounts(int j, int i) const { return levels_.blockCounts(j, i - kr_); }
+        const int* diagonalCounts(int) const { return nullptr; }
+
+    private:
+        const search::TwoModeLevels& levels_;
+        int kr_;
+    };
+
+    struct Maxima {
+        const search::TwoModeMaxima* maxima;
+        int kr;
+        const int* rowCounts(int j, int i) const { return maxima->rowCounts(j, i - kr); }
+        const int* colCounts(int j, int i) const { return maxima->colCounts(j, i - kr); }
+    };
+
+    Values values() const { return Values(*this); }
+    Totals shortfalls(double p) const {
+        const auto at = std::find(shortfallP_.begin(), shortfallP_.end(), p);
+        return {shortfalls_[at - shortfallP_.begin()], kr_};
     }
+    Totals zeroDeviations() const { return {*zeroDeviations_, kr_}; }
+    Levels levels() const { return {*levels_, kr_}; }
+    int rowMaxLevel(Index x, int i) const { return levels_->rowMaxLevel(x, i - kr_); }
+    int colMaxLevel(Index y, int j) const { return levels_->colMaxLevel(y - nr_, j); }
+    // The lines of the blocks counted by the level of their maximum, where
+    // they hold the last trial; null otherwise.
+    const Maxima* maximumCounts() const {
+        return maxima_ && maxima_->ready() ? &maximaView_ : nullptr;
+    }
+
+    const Approach approach;
+    const Deviation homFun;
+    const families::Grid grid;
 
 private:
-    double sumsError(BlockType type, Index s) const {
-        const double p = cand_.candPreSpecVal[s];
-        const double S = rel_->values.total(j_, i_);
-        switch (rel_->approach) {
-        case Approach::hom: {
-            const double q = rel_->squares->total(j_, i_);
-            if (type == BlockType::nul) return q;
-            return Sums::squaresAbout(static_cast<Centre>(cand_.candUsePreSpecVal[s]), S, q,
-                                      H_ * W_, p);
-        }
-        case Approach::bin:
-            if (type == BlockType::avg) return valued::Average::error(S, H_, W_, p);
-            return type == BlockType::nul ? binary::nul(S) : binary::com(H_, W_, S);
-        case Approach::val:
-            if (type == BlockType::com) return rel_->shortfallsOf(p).total(j_, i_);
-            if (type == BlockType::avg) return valued::Average::error(S, H_, W_, p);
-            return valued::Null::error(S, H_, W_, p);
-        }
-        notACode();
+    template <class Visit>
+    void forEachSums(Visit&& visit) {
+        visit(values_);
+        for (DerivedSums& g : shortfalls_) visit(g);
+        if (zeroDeviations_) visit(*zeroDeviations_);
     }
 
-    // Binary functional, regular, row- and column-regular blocks, as
-    // BinaryLines measures them.
-    double linesError(BlockType type) const {
-        const auto& lines = *rel_->lines;
-        const int rows = lines.nonNullRows(j_, i_), cols = lines.nonNullCols(j_, i_);
-        switch (type) {
-        case BlockType::cfn:
-            return binary::lineFunctional(H_, W_, cols, rel_->values.total(j_, i_));
-        case BlockType::rfn:
-            return binary::lineFunctional(W_, H_, rows, rel_->values.total(j_, i_));
-        case BlockType::reg:
-            return binary::regular(H_, W_, rows, cols);
-        case BlockType::cre:
-            return binary::lineRegular(H_, W_, cols);
-        case BlockType::rre:
-            return binary::lineRegular(W_, H_, rows);
-        case BlockType::nul:
-        case BlockType::com:
-        case BlockType::avg:
-        case BlockType::dnc:
-            break;
-        }
-        notACode();
-    }
-
-    const Candidates& cand_;
-    const std::vector<Relation>& relations_;
-    const int* rowSize_;
-    const int* colSize_;
-    const Relation* rel_ = nullptr;
-    int j_ = 0, i_ = 0, H_ = 0, W_ = 0;
+    int nr_, kr_;
+    ValueSums values_;
+    std::vector<double> shortfallP_;
+    std::vector<DerivedSums> shortfalls_;
+    std::unique_ptr<DerivedSums> zeroDeviations_;  // v * v or |v|
+    std::unique_ptr<Lines> lines_;                 // binary line types
+    std::unique_ptr<search::TwoModeLevels> levels_;
+    std::unique_ptr<search::TwoModeMaxima> maxima_;
+    Maxima maximaView_{nullptr, 0};
 };
+
+using Measure = families::SummaryMeasureOf<Relation, std::vector<Relation>>;
 
 // The evaluation of one block choice per block-relation.
 struct Choice {
@@ -276,17 +235,25 @@ struct Choice {
 // trial, which differs from it only in the blocks of the trial's clusters.
 class TwoModeEvaluation {
 public:
-    explicit TwoModeEvaluation(const Search& s)
-        : s_(s), n_(s.nr + s.nc), K_(s.kr + s.kc), rowCluster_(s.nr, -1),
+    // relations: the sums of the problem, of any partition (reset to the
+    // start at the first pass); tiesKept: whether a tied trial may become
+    // the best partition.
+    TwoModeEvaluation(const Problem& s, std::vector<Relation>& relations, bool tiesKept)
+        : s_(s), n_(s.nr + s.nc), K_(s.kr + s.kc), tiesKept_(tiesKept), rowCluster_(s.nr, -1),
           colCluster_(s.nc, -1), listed_(static_cast<std::size_t>(n_), -1),
-          current_(blockRels(), slots()), trial_(blockRels(), slots()) {
-        const std::vector<Needs> needs = needsOf(s.nRel, s.kr, s.kc, s.candidates);
-        const Index cells = static_cast<Index>(s.nr) * s.nc;
-        relations_.reserve(s.nRel);
-        for (int r = 0; r < s.nRel; ++r)
-            relations_.emplace_back(s.M + r * cells, s.nr, s.nc, s.kr, s.kc,
-                                    static_cast<Approach>(s.candidates.relApproach[r]),
-                                    needs[r]);
+          relations_(relations), current_(blockRels(), slots()),
+          trial_(blockRels(), slots()) {
+        // Bounds pass through the choice of one candidate per block-relation
+        // and through weights of at least 0; only valued regular types are
+        // bounded.
+        bounds_ = !s.candidates.joint;
+        bool bounded = false;
+        for (std::size_t q = 0; q < slots(); ++q) {
+            bounds_ = bounds_ && s.candidates.candWeight[q] >= 0 &&
+                      std::isfinite(s.candidates.candWeight[q]);
+            bounded = bounded || boundedType(q);
+        }
+        bounds_ = bounds_ && bounded;
     }
 
     // The neighbourhood's first evaluation: the criterion of the start.
@@ -297,6 +264,7 @@ public:
 
     void startPass(const Evaluated& working) {
         listClusters(working, K_, n_, listed_);
+        passValue_ = *working.crit;
         const bool same = built_ && std::equal(rowCluster_.begin(), rowCluster_.end(),
                                                listed_.begin()) &&
                           std::equal(colCluster_.begin(), colCluster_.end(),
@@ -307,7 +275,7 @@ public:
         for (int x = 0; x < s_.nr; ++x) rowCluster_[x] = listed_[x];
         for (int y = 0; y < s_.nc; ++y) colCluster_[y] = listed_[s_.nr + y] - s_.kr;
         for (Relation& rel : relations_) rel.rebuild(rowCluster_.data(), colCluster_.data());
-        measure(working, Selection{}, current_);
+        measure(working, Selection{}, current_, families::exactSums);
         trial_ = current_;
         built_ = true;
     }
@@ -320,18 +288,36 @@ public:
         const int changed[2] = {last_.a, last_.b};
         const int none[2] = {-1, -1};
         const bool rows = last_.side == Side::rows;
-        measure(working, {rows ? changed : none, rows ? none : changed}, trial_);
-        *working.crit = trial_.crit;
+        const Selection selection{rows ? changed : none, rows ? none : changed};
         tried_ = true;
+        // Lower bounds first, where regular blocks would sum their charges
+        // cell by cell, as SummaryEvaluation::evaluate argues them: a
+        // bounded value above the pass's is rejected by both searches.
+        if (bounds_) {
+            for (const auto bounding :
+                 {families::totalBounds, families::lineBounds, families::sortedBounds}) {
+                const std::vector<Index> bounded = measure(working, selection, trial_, bounding);
+                *working.crit = trial_.crit;
+                if (bounded.empty() || trial_.crit > passValue_) return;
+                const Index maxCand = s_.candidates.maxCand;
+                const bool exactValue =
+                    std::all_of(bounded.begin(), bounded.end(), [&](Index q) {
+                        return trial_.candErr[q] > trial_.bestErr[q / maxCand];
+                    });
+                if (exactValue && !tiesKept_ && trial_.crit == passValue_) return;
+            }
+        }
+        measure(working, selection, trial_, families::exactSums);
+        *working.crit = trial_.crit;
     }
 
     void accept(const Trial& t) {
-        for (Relation& rel : relations_) rel.accept();
         for (int p = 0; p < t.count; ++p) {
             const int u = t.unit[p];
             if (u < s_.nr) rowCluster_[u] = t.to[p];
             else colCluster_[u - s_.nr] = t.to[p] - s_.kr;
         }
+        for (Relation& rel : relations_) rel.accept();
         current_ = trial_;
         tried_ = false;
     }
@@ -345,6 +331,18 @@ private:
     }
     std::size_t slots() const {
         return blockRels() * static_cast<std::size_t>(std::max(s_.candidates.maxCand, 0));
+    }
+
+    // Whether slot q holds a valued regular, row- or column-regular type,
+    // whose error may be a lower bound (see ValuedLines).
+    bool boundedType(std::size_t q) const {
+        const Candidates& c = s_.candidates;
+        const int r = static_cast<int>(q / std::max(c.maxCand, 1) % std::max(s_.nRel, 1));
+        if (c.relApproach[r] != static_cast<int>(Approach::val)) return false;
+        const int type = c.candType[q];
+        return type == static_cast<int>(BlockType::reg) ||
+               type == static_cast<int>(BlockType::cre) ||
+               type == static_cast<int>(BlockType::rre);
     }
 
     // A trial of the combined partition as a trial within its side.
@@ -364,16 +362,21 @@ private:
         trial_.candErr = current_.candErr;
     }
 
-    void measure(const Evaluated& working, const Selection& selection, Choice& out) {
-        Measure m(s_.candidates, relations_, working.cluSize, working.cluSize + s_.kr);
+    // The slots whose error is a lower bound (none when exact).
+    std::vector<Index> measure(const Evaluated& working, const Selection& selection, Choice& out,
+                               families::Bounds bounding) {
+        Measure m(s_.candidates, relations_, working, n_, bounding, s_.kr);
         evaluateBlocks(s_.candidates, s_.nRel, s_.kr, s_.kc, selection, out.ref(), m);
+        return m.boundedSlots();
     }
 
-    const Search& s_;
+    const Problem& s_;
     int n_, K_;
+    bool tiesKept_, bounds_;
+    double passValue_ = 0.0;  // the value of the partition the pass starts from
     std::vector<int> rowCluster_, colCluster_;  // of the current partition
     std::vector<int> listed_;
-    std::vector<Relation> relations_;
+    std::vector<Relation>& relations_;
     Choice current_, trial_;
     SideTrial last_{Side::rows, 0, {-1, -1}, -1, -1};
     bool built_ = false;
@@ -383,7 +386,7 @@ private:
 // The problem the neighbourhood reads: the partition of all units into all
 // clusters with its limits. It measures no block of its own (no column
 // clusters): the evaluation policy holds the errors.
-search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
+search::Problem neighbourhoodProblem(const Problem& s, const Start& start, int* trialClu) {
     const int n = s.nr + s.nc, K = s.kr + s.kc;
     return {{s.M, n, n, s.nRel},
             s.candidates,
@@ -392,8 +395,8 @@ search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
             true,
             trialClu,
             {s.moveAllowed, s.minUnits, s.maxUnits},
-            {K, s.cluSize, s.parArr, n},
-            s.several,
+            {K, start.cluSize, start.parArr, n},
+            start.several,
             true};
 }
 
@@ -401,91 +404,116 @@ search::Problem neighbourhoodProblem(const Search& s, int* trialClu) {
 
 // The one-mode summaries of the embedded network are exact where its
 // values lie on one grid within the bounds of the measures (see
-// SummaryEvaluation::exact; the binary line types need nothing more). The
-// embedded network holds these values and zeros, (nr + nc)^2 cells in all:
-// the same grid, sums of absolute values and of squares, a largest value
-// of at least 0, and for the shortfalls from p those of the zeros added in
-// the embedding's order. The sums here are over fewer cells of the same
+// SummaryEvaluation::exact and each family's exact()). The embedded network
+// holds these values and zeros, (nr + nc)^2 cells in all: the same grid,
+// sums of absolute values and of squares, a largest value of at least 0
+// and zero among its levels (Grid with zeros), and for the shortfalls from
+// p those of the zeros besides. Those are sums of whole units of the grid
+// of p: exact in any order up to 2^53 units, beyond the limit of 2^52
+// where they are not. The sums here are over fewer cells of the same
 // values, so exact where those are.
 bool summarised(const double* M, int nr, int nc, int nRel, int kr, int kc,
                 const Candidates& cand) {
     if (nr < 1 || nc < 1 || kr < 1 || kc < 1 || nRel < 0 || cand.maxCand < 0 ||
-        (cand.joint && cand.maxCand < 1) || !codesSummed(nRel, kr, kc, cand))
+        (cand.joint && cand.maxCand < 1) || !codesKnown(nRel, kr, kc, cand))
         return false;
     const int n = nr + nc;
     const Index cells = static_cast<Index>(nr) * nc;
+    const double zeros = static_cast<double>(n) * n - static_cast<double>(cells);
     const std::vector<Needs> needs = needsOf(nRel, kr, kc, cand);
     for (int r = 0; r < nRel; ++r) {
         const double* values = M + r * cells;
-        search::families::Grid grid(values, cells);
-        if (grid.exponent < 0 || !(grid.magnitude <= search::families::limit)) return false;
-        grid.largest = std::max(grid.largest, 0.0);
+        const families::Grid grid(values, cells, true);
+        if (grid.exponent < 0 || !(grid.magnitude <= families::limit)) return false;
         const Approach approach = static_cast<Approach>(cand.relApproach[r]);
+        const Deviation homFun = static_cast<Deviation>(cand.relHomFun[r]);
         Needs summed = needs[r];
         summed.shortfalls.clear();
-        if (!Sums::exact(grid, summed, nullptr, n, approach,
-                         static_cast<Deviation>(cand.relHomFun[r])))
+        if (!families::Sums::exact(grid, summed, nullptr, n, approach, homFun) ||
+            !families::withLineFamily(approach, [&](auto family) {
+                return family.exact(grid, summed, nullptr, n, homFun);
+            }))
             return false;
         const std::vector<double>& shortfalls = needs[r].shortfalls;
-        if (shortfalls.size() > search::families::maxShortfallCopies) return false;
+        if (shortfalls.size() > families::maxShortfallCopies) return false;
         for (const double p : shortfalls) {
-            const int e = search::families::exponentOf(p, grid.exponent);
-            if (e < 0 || grid.inUnits(p, e) > search::families::limit) return false;
-            double gaps = 0.0;
-            for (Index y = 0; y < n; ++y)
-                for (Index x = 0; x < n; ++x) {
-                    const bool tie = x < nr && y >= nr;
-                    gaps += valued::pos(p - (tie ? values[(y - nr) * nr + x] : 0.0));
-                }
-            if (!(std::ldexp(gaps, e) <= search::families::limit)) return false;
+            const int e = families::exponentOf(p, grid.exponent);
+            if (e < 0 || grid.inUnits(p, e) > families::limit) return false;
+            double gaps = zeros * valued::pos(p);
+            for (Index c = 0; c < cells; ++c) gaps += valued::pos(p - values[c]);
+            if (!(std::ldexp(gaps, e) <= families::limit)) return false;
         }
     }
     return true;
 }
 
-const char* refusal(const Search& s) {
+struct Searches::Sums {
+    std::vector<Relation> relations;
+};
+
+Searches::Searches(const Problem& problem) : problem_(problem), sums_(std::make_unique<Sums>()) {
+    const Problem& s = problem_;
+    const std::vector<Needs> needs = needsOf(s.nRel, s.kr, s.kc, s.candidates);
+    const Index cells = static_cast<Index>(s.nr) * s.nc;
+    sums_->relations.reserve(s.nRel);
+    for (int r = 0; r < s.nRel; ++r)
+        sums_->relations.emplace_back(s.M + r * cells, s.nr, s.nc, s.kr, s.kc,
+                                      static_cast<Approach>(s.candidates.relApproach[r]),
+                                      static_cast<Deviation>(s.candidates.relHomFun[r]),
+                                      needs[r]);
+}
+
+Searches::~Searches() = default;
+
+const char* Searches::problemRefusal(const Problem& s) {
     if (!summarised(s.M, s.nr, s.nc, s.nRel, s.kr, s.kc, s.candidates))
         return "the values or candidates are not searched from sums";
-    if (s.several && s.maxBest < 1) return "maxBest must be at least 1";
+    return nullptr;
+}
+
+const char* Searches::refusal(const Start& start) const {
+    const Problem& s = problem_;
+    if (start.several && start.maxBest < 1) return "maxBest must be at least 1";
     const int n = s.nr + s.nc, K = s.kr + s.kc;
     std::vector<char> listed(static_cast<std::size_t>(n), 0);
     long long units = 0;
     for (int c = 0; c < K; ++c) {
-        const int size = s.cluSize[c];
+        const int size = start.cluSize[c];
         units += size;
         if (size < 0 || units > n) return "cluSize does not add up to the units";
         const bool rows = c < s.kr;
         for (int p = 0; p < size; ++p) {
-            const int u = s.parArr[static_cast<Index>(c) * n + p];
+            const int u = start.parArr[static_cast<Index>(c) * n + p];
             if (u < 0 || u >= n || listed[u] || (u < s.nr) != rows)
                 return "parArr does not list every unit once, in a cluster of its side";
             listed[u] = 1;
         }
     }
     if (units != n) return "cluSize does not add up to the units";
-    for (int u = 0; u < (s.several ? n : 0); ++u) {
-        const int c = s.parVec[u];
+    for (int u = 0; u < (start.several ? n : 0); ++u) {
+        const int c = start.parVec[u];
         if (c < 0 || c >= K || (u < s.nr) != (c < s.kr))
             return "parVec does not give every unit a cluster of its side";
     }
     return nullptr;
 }
 
-const char* run(const Search& s) {
+const char* Searches::run(const Start& start) {
     host::getRngState();
     const char* failure = host::tryRun([&] {
         ScratchScope scope;
         int trialClu[2] = {0, 0};
-        const search::Problem problem = neighbourhoodProblem(s, trialClu);
-        TwoModeEvaluation evaluation(s);
-        const Evaluated current{s.cluSize, s.parArr, nullptr, nullptr, nullptr, s.crit};
-        if (s.several)
-            search::bestNeighbourWith(problem, evaluation, current, s.cluSize, s.parArr,
-                                      s.parVec, s.nBest, s.nPasses, s.maxBest,
-                                      s.bestParVecs);
+        const search::Problem problem = neighbourhoodProblem(problem_, start, trialClu);
+        TwoModeEvaluation evaluation(problem_, sums_->relations, start.several);
+        const Evaluated current{start.cluSize, start.parArr, nullptr,
+                                nullptr,       nullptr,      start.crit};
+        if (start.several)
+            search::bestNeighbourWith(problem, evaluation, current, start.cluSize,
+                                      start.parArr, start.parVec, start.nBest,
+                                      start.nPasses, start.maxBest, start.bestParVecs);
         else
-            search::firstImprovementWith(problem, evaluation, current, s.cluSize, s.parArr,
-                                         s.nBest, s.nPasses);
+            search::firstImprovementWith(problem, evaluation, current, start.cluSize,
+                                         start.parArr, start.nBest, start.nPasses);
     });
     host::putRngState();
     return failure;

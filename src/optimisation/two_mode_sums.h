@@ -108,6 +108,21 @@ public:
     // row cluster j.
     double rowSum(Index x, int i) const { return rowSums_[x * kc_ + i]; }
     double colSum(Index y, int j) const { return colSums_[y * kr_ + j]; }
+    // The same with the last trial applied: a trial of column units
+    // changes the rows' sums into its clusters, one of row units the
+    // columns' sums from its clusters.
+    double trialRowSum(Index x, int i) const {
+        double s = rowSum(x, i);
+        if (trial_.side == Side::cols)
+            for (int p = 0; p < trial_.count; ++p) s += moved(p, i) * cell(x, trial_.unit[p]);
+        return s;
+    }
+    double trialColSum(Index y, int j) const {
+        double s = colSum(y, j);
+        if (trial_.side == Side::rows)
+            for (int p = 0; p < trial_.count; ++p) s += moved(p, j) * cell(trial_.unit[p], y);
+        return s;
+    }
 
     // The total of block (j, i) with the last trial applied.
     double total(int j, int i) const {
@@ -123,6 +138,12 @@ public:
 
 private:
     double cell(Index x, Index y) const { return cell_(M_[y * nr_ + x]); }
+    // What the last trial's unit p adds to cluster c of its side: 1, -1 or
+    // 0 (the first unit leaves a for b, the second b for a).
+    double moved(int p, int c) const {
+        const int from = p == 0 ? trial_.a : trial_.b, to = p == 0 ? trial_.b : trial_.a;
+        return (to == c) - (from == c);
+    }
     // The sums of unit u of a side into the clusters of the other side.
     const double* lines(Side side, Index u) const {
         return side == Side::rows ? &rowSums_[u * kc_] : &colSums_[u * kr_];

@@ -299,9 +299,10 @@ native_f32 <- function(x) {
 
 # Runs `code` (lines of R) in a child R process that has the package and
 # these helpers loaded, so that a call which crashes cannot take the test
-# run down; `limit_kb` limits its address space (ulimit -v). Returns what
-# the child printed, errors included, and then "exit status <s>".
-native_in_child <- function(code, limit_kb = NULL) {
+# run down; `limit_kb` limits its address space (ulimit -v) and `timeout`
+# its time in seconds (0: none; a child stopped by it ends with status 124).
+# Returns what the child printed, errors included, and then "exit status <s>".
+native_in_child <- function(code, limit_kb = NULL, timeout = 0) {
   script <- tempfile(fileext = ".R")
   on.exit(unlink(script))
   writeLines(c("suppressPackageStartupMessages(library(quorvane))",
@@ -310,7 +311,7 @@ native_in_child <- function(code, limit_kb = NULL) {
   command <- paste(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), "2>&1")
   if (!is.null(limit_kb)) command <- paste("ulimit -v", as.integer(limit_kb), ";", command)
   out <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = TRUE,
-                                  env = child_libs()))
+                                  env = child_libs(), timeout = timeout))
   c(out, paste("exit status", if (is.null(attr(out, "status"))) 0L else attr(out, "status")))
 }
 

@@ -202,6 +202,23 @@ test_that("a range of tie values too wide for regular equivalence leaves out onl
   expect_identical(fit$crit, evaluate_blockmodel(M, fit$partition, c("nul", "reg"), "val")$crit)
 })
 
+test_that("\"several\" ends where errors rounding by the order of units make ties circle", {
+  # Means of regular lines about a prespecified value round differently in
+  # another order of the units: the restarts of "several" went round in
+  # circles on this two-mode network.
+  out <- native_in_child(c(
+    "set.seed(4)",
+    "nr <- sample(6:25, 1); nc <- sample(6:30, 1)  # 16 x 24",
+    "m <- matrix(rbinom(nr * nc, 1, 0.35), nr) * sample(0:4, nr * nc, TRUE)",
+    "fit <- suppressWarnings(fit_blockmodel(m, c(3, 2), blocks = c('com', 'cre', 'rre'),",
+    "  approach = 'hom', summary = 'mean', centre = 'prespec', prespec = 1,",
+    "  method = 'several', seed = 4, n_starts = 3, progress = FALSE))",
+    "crit <- evaluate_blockmodel(m, fit$partition, c('com', 'cre', 'rre'), 'hom',",
+    "  summary = 'mean', centre = 'prespec', prespec = 1)$crit",
+    "cat('same criterion', identical(fit$crit, crit), '\\n')"), timeout = 60)
+  expect_identical(tail(out, 2), c("same criterion TRUE ", "exit status 0"))
+})
+
 test_that("structured and perturbed starts give the same fit for any number of workers", {
   skip_on_cran()  # three workers; checks on CRAN allow two cores
   net <- planted_network(40, 3, p = 0.1, seed = 5)

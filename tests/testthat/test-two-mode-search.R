@@ -3,8 +3,10 @@
 # one kind), which two-mode fits used before: the same partitions, passes,
 # ties and criteria from the same random-number state.
 
-# The search problem of a two-mode fit as fit_blockmodel builds it, and the
-# same problem embedded.
+# The search problem of a two-mode fit as fit_blockmodel builds it (fit),
+# the two-mode search's problem of it (native: the same, or made here where
+# the fit embeds a model of maxima counted by level) and the same problem
+# embedded.
 two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
                               min_units = 1L, max_units = NULL, incremental = TRUE) {
   net <- quorvane:::as_network(M, two_mode = TRUE)
@@ -17,10 +19,18 @@ two_mode_problems <- function(M, k, blocks, approach, ..., method = "first",
                max_units = max_units, max_best = 4L)
   values <- quorvane:::model_network(net$M, model)
   problem <- quorvane:::search_problem(net, c(rows = k[1], cols = k[2]), model, values, opts)
-  native <- c("M", "arrays", "move_allowed", "two_mode_native", "own_crit")
-  embedded <- c(problem[setdiff(names(problem), native)],
-                quorvane:::embedded_problem(problem, values, model))
-  list(native = problem, embedded = embedded)
+  native <- c("M", "arrays", "move_allowed", "two_mode_native", "own_crit", "whole_crit",
+              "held")
+  shared <- problem[setdiff(names(problem), native)]
+  embedded <- c(shared, quorvane:::with_held(shared, quorvane:::embedded_problem(problem, values,
+                                                                                model)))
+  two_mode <- problem
+  if (!isTRUE(problem$two_mode_native)) {
+    two_mode <- c(shared, quorvane:::with_held(shared, list(
+      M = values, arrays = quorvane:::blockmodel_arrays(model),
+      move_allowed = quorvane:::side_moves(problem), two_mode_native = TRUE)))
+  }
+  list(fit = problem, native = two_mode, embedded = embedded)
 }
 
 # Searches of both problems from random partitions, each from the same
@@ -40,7 +50,7 @@ two_mode_values <- function(nr, nc, seed, levels = 0:1) {
   quorvane:::with_seed(seed, matrix(sample(levels, nr * nc, TRUE), nr, nc))
 }
 
-test_that("two-mode searches of structural and binary line types run natively, as embedded", {
+test_that("two-mode searches of every block type and measure run natively, as embedded", {
   counts <- function(seed) two_mode_values(9 + seed, 14 - seed, seed, c(0, 0, 1, 2, 4))
   cases <- list(
     list(two_mode_values(10, 13, 1), c(2, 3), c("nul", "com"), "bin"),
@@ -66,13 +76,34 @@ test_that("two-mode searches of structural and binary line types run natively, a
          weights = c(com = 1, cre = 0.5, rre = 1.5)),
     list(counts(3) - 1, c(2, 3), c("nul", "reg", "com"), "bin", threshold = -0.5),
     list(array(c(counts(1), two_mode_values(10, 13, 12)), c(10, 13, 2)), c(3, 2),
-         c("nul", "reg"), "bin"))
+         c("nul", "reg"), "bin"),
+    # Valued line types by each summary; the means and a p off the grid
+    # are first measured by bounds.
+    list(counts(1), c(2, 3), c("nul", "reg", "cfn"), "val", prespec = 2),
+    list(counts(2), c(3, 2), c("com", "cre", "rre", "rfn"), "val", prespec = 1.5,
+         summary = "sum"),
+    list(counts(3), c(2, 3), c("nul", "reg", "rre"), "val", prespec = 2, summary = "mean"),
+    list(counts(4), c(3, 3), c("nul", "reg", "cre"), "val", prespec = 2.3),
+    # Homogeneity line types and absolute deviations about each centre.
+    list(counts(1), c(2, 3), c("nul", "reg", "cfn"), "hom"),
+    list(counts(2), c(3, 2), c("com", "cre", "rre", "rfn"), "hom", summary = "mean",
+         centre = "prespec", prespec = 1),
+    list(counts(3), c(2, 2), c("nul", "reg"), "hom", summary = "sum", centre = "zero"),
+    list(counts(4), c(2, 3), c("nul", "com", "avg"), "hom", deviation = "ad"),
+    list(counts(1), c(3, 2), c("nul", "com", "reg", "rfn"), "hom", deviation = "ad",
+         centre = "larger", prespec = 3),
+    list(counts(2), c(2, 3), c("com", "cre", "cfn"), "hom", deviation = "ad",
+         centre = "prespec", prespec = 0.5, summary = "max"),
+    list(array(c(counts(3), two_mode_values(10, 13, 13)), c(10, 13, 2)), c(2, 3),
+         c("nul", "reg", "cfn"), c("hom", "val"), prespec = 1))
   for (method in c("first", "several")) {
     for (i in seq_along(cases)) {
       args <- cases[[i]]
       problems <- do.call(two_mode_problems, c(args, list(method = method)))
       info <- paste(method, i)
-      expect_true(isTRUE(problems$native$two_mode_native), info = info)
+      # Maxima counted by level are faster on the embedding.
+      maxima <- quorvane:::counts_maxima(problems$native$arrays)
+      expect_identical(isTRUE(problems$fit$two_mode_native), !maxima, info = info)
       expect_identical(dim(problems$native$M)[1:2], dim(args[[1]])[1:2], info = info)
       both <- search_both(problems, seed = i)
       expect_identical(both$native, both$embedded, info = info)
@@ -80,31 +111,69 @@ test_that("two-mode searches of structural and binary line types run natively, a
   }
 })
 
-test_that("two-mode searches of other block types or measures stay embedded", {
-  counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
-  for (args in list(list(c("nul", "com", "cre"), "val"), list(c("nul", "reg"), "hom"),
-                    list(c("nul", "com"), "hom", deviation = "ad"))) {
-    problems <- do.call(two_mode_problems, c(list(counts, c(2, 3)), args))
-    expect_null(problems$native$two_mode_native, info = args[[2]])
-    expect_identical(dim(problems$native$M)[1:2], c(22L, 22L), info = args[[2]])
+test_that("a held two-mode problem searches each start as a problem made for it", {
+  # Starts in a row on the problem the library holds, against the search
+  # of a problem made afresh for each start, from the same random state;
+  # the starts differ in their cluster sizes, so every reset matters.
+  M <- two_mode_values(13, 11, 21, c(0, 0, 1, 2))
+  cases <- list(list(M > 0, c(3, 2), c("nul", "com", "reg"), "bin"),
+                list(M, c(2, 3), c("nul", "com"), "val", prespec = 2))
+  for (method in c("first", "several")) for (i in seq_along(cases)) {
+    problem <- do.call(two_mode_problems, c(cases[[i]], list(method = method)))$native
+    expect_true(quorvane:::is_held(problem$held$pointer))
+    for (s in 1:4) {
+      codes <- quorvane:::with_seed(s, quorvane:::random_codes(problem))
+      held <- quorvane:::with_seed(s, quorvane:::native_search(codes, problem))
+      args <- quorvane:::two_mode_args(codes, problem)
+      if (method == "several") {
+        n <- problem$n
+        vecs <- rep(-1L, n * problem$max_best)
+        vecs[seq_len(n)] <- codes - 1L
+        args[c("parVec", "maxBest", "bestParVecs")] <- list(codes - 1L, problem$max_best, vecs)
+      }
+      fresh <- quorvane:::with_seed(s, quorvane:::native_two_mode_search(args))
+      info <- paste(method, i, s)
+      expect_identical(held$crit, fresh$crit, info = info)
+      expect_identical(c(held$passes, held$ties), c(fresh$nPasses, fresh$nBest), info = info)
+      final <- if (method == "first") {
+        quorvane:::codes_from_arrays(fresh$rowCluSize, fresh$rowParArr, problem$n)
+      } else fresh$parVec + 1L
+      expect_identical(held$found[[1]], final, info = info)
+    }
   }
-  # Values the sums do not hold exactly are searched on a grid, natively,
-  # and finally searched from once more on the original values, embedded.
-  problems <- two_mode_problems(counts * pi, c(2, 3), c("nul", "com"), "val", prespec = 2)
-  expect_true(problems$native$two_mode_native)
-  expect_false(problems$native$own_crit)
-  expect_null(problems$native$exact$two_mode_native)
+  expect_identical(quorvane:::search_from_summaries(codes, problem), TRUE)
+})
+
+test_that("two-mode values the sums do not hold exactly are searched on a grid, then embedded", {
+  # Values off the grid of the sums, and more distinct values than the
+  # maxima of lines are counted by: the search runs natively on a grid,
+  # and the final search from its result on the original values, embedded.
+  counts <- two_mode_values(10, 12, 9, c(0, 0, 1, 2, 4))
+  cases <- list(list(counts * pi, c("nul", "com"), prespec = 2),
+                list(matrix(seq_len(10 * 12), 10), c("nul", "cfn"), prespec = 60))
+  for (case in cases) {
+    problems <- do.call(two_mode_problems, c(list(case[[1]], c(2, 3), case[[2]], "val"),
+                                             case[-(1:2)]))
+    expect_true(problems$native$two_mode_native)
+    expect_false(problems$native$own_crit)
+    expect_identical(problems$native$evaluation$evaluation, "summaries on a grid")
+    expect_null(problems$native$exact$two_mode_native)
+    expect_identical(dim(problems$native$exact$M)[1:2], c(22L, 22L))
+  }
 })
 
 test_that("a two-mode fit gives the criteria that evaluate_blockmodel gives, on any workers", {
   M <- two_mode_values(24, 30, 11, c(0, 0, 1, 3))
   models <- list(list(approach = "val", prespec = 2),
-                 list(blocks = c("nul", "reg", "com"), method = "several"))
+                 list(blocks = c("nul", "reg", "com"), method = "several"),
+                 list(blocks = c("nul", "reg", "rre"), approach = "val", summary = "mean",
+                      prespec = 1.5),
+                 list(blocks = c("com", "cre", "rfn"), approach = "hom", summary = "mean"))
   for (model in models) {
-    fits <- lapply(c(1, 2), function(cores) {
+    # Six starts need not find the best partition: only the criteria count.
+    fits <- lapply(c(1, 2), function(cores) suppressWarnings(
       do.call(fit_blockmodel, c(list(M, c(3, 2), seed = 4, n_starts = 6, cores = cores,
-                                     progress = FALSE, keep_starts = TRUE), model))
-    })
+                                     progress = FALSE, keep_starts = TRUE), model))))
     same <- function(fit) fit[!names(fit) %in% c("settings", "call")]
     expect_identical(same(fits[[1]]), same(fits[[2]]))
     fit <- fits[[1]]

@@ -8,8 +8,8 @@
 #include "optimisation/families/frame.h"
 
 namespace quorvane::search::families {
-// Only the summary evaluation includes this: its functions stay internal
-// to it, to be inlined where they are measured.
+// Only the evaluations include this: its functions stay internal
+// to them, to be inlined where they are measured.
 namespace {
 
 struct BinaryLines {
@@ -21,8 +21,10 @@ struct BinaryLines {
     // No maxima are counted.
     static bool countsExact(const Grid&, const Needs&, Deviation, int) { return true; }
 
-    static double error(const Block& block, BlockType type, Index, DiagMode) {
-        const BlockSums& v = block.rel->values();
+    template <class B>
+
+    static double error(const B& block, BlockType type, Index, DiagMode) {
+        const auto& v = block.rel->values();
         const int H = block.H, W = block.W;
         switch (type) {
         case BlockType::cfn:

@@ -6,7 +6,8 @@
 // Each family (sums.h, binary_lines.h, valued_lines.h, homogeneity_lines.h)
 // gives, for the candidates it covers, what the summaries must maintain
 // (need), whether they give the same bits as cell by cell (exact) and the
-// error of a candidate from them (error).
+// error of a candidate from them (error). The two-mode search measures
+// through the same families, with a relation of its own (BlockOf).
 #pragma once
 
 #include <algorithm>
@@ -50,6 +51,10 @@ inline int exponentOf(double v, int from = 0) {
 // sum of the squares; beside them the largest value. The unit sums are sums
 // of integers: exact while below 2^53, and at least 2^52 when the exact sum
 // is, so that a comparison with 2^52 is sound.
+//
+// With `zeros`, the values are those of a relation that also holds zeros
+// (a two-mode network in the one-mode frame): the same grid and sums, a
+// largest value of at least 0, and zero among the levels.
 struct Grid {
     int exponent = 0;
     double magnitude = 0.0;
@@ -57,12 +62,14 @@ struct Grid {
     double largest = -std::numeric_limits<double>::infinity();
     double largestAbs = 0.0;
 
-    Grid(const double* M, Index cells) {
+    Grid(const double* M, Index cells, bool zeros = false)
+        : M_(M), cells_(cells), zeros_(zeros) {
         for (Index c = 0; c < cells && exponent >= 0; ++c) {
             exponent = exponentOf(M[c], exponent);
             largest = std::max(largest, M[c]);
             largestAbs = std::max(largestAbs, std::fabs(M[c]));
         }
+        if (zeros) largest = std::max(largest, 0.0);
         if (exponent < 0) return;
         for (Index c = 0; c < cells; ++c) {
             const double units =
@@ -97,13 +104,16 @@ struct Grid {
                    nn * (P * P) <=
                limit;
     }
-};
+    // Whether the distinct values are few enough to be counted per level.
+    bool countable() const {
+        return cells_ == 0 || !LevelCounts::levels(M_, cells_, zeros_).empty();
+    }
 
-// Whether the distinct values of an n x n relation are few enough to be
-// counted per level.
-inline bool countable(const double* M, int n) {
-    return n == 0 || !LevelCounts::levels(M, n).empty();
-}
+private:
+    const double* M_;
+    Index cells_;
+    bool zeros_;
+};
 
 // Absolute deviations of at most nn values about 0, a median (on the grid
 // of half the values' unit) or centres p on their grids.
@@ -282,49 +292,53 @@ namespace families {
 
 using Relation = SummaryEvaluation::Relation;
 
-// Only the summary evaluation includes this: the block stays internal to
-// it, to be inlined where it is measured.
+// Only the evaluations include this: the block stays internal to them, to
+// be inlined where it is measured.
 namespace {
 
 // The rows of a block as lines: the units of its row cluster, each summed
 // or maximised over the block's column cluster.
 struct RowLines {
-    static double sum(const Relation& rel, Index unit, int, int i) {
+    template <class Rel>
+    static double sum(const Rel& rel, Index unit, int, int i) {
         return rel.values().rowSum(unit, i);
     }
-    static int maxLevel(const Relation& rel, Index unit, int, int i) {
+    template <class Rel>
+    static int maxLevel(const Rel& rel, Index unit, int, int i) {
         return rel.rowMaxLevel(unit, i);
     }
 };
 struct ColumnLines {
-    static double sum(const Relation& rel, Index unit, int j, int) {
+    template <class Rel>
+    static double sum(const Rel& rel, Index unit, int j, int) {
         return rel.values().colSum(unit, j);
     }
-    static int maxLevel(const Relation& rel, Index unit, int j, int) {
+    template <class Rel>
+    static int maxLevel(const Rel& rel, Index unit, int j, int) {
         return rel.colMaxLevel(unit, j);
     }
 };
 
-// The block being measured, with the trial applied: its clusters j (rows)
-// and i (columns), their sizes H and W, the relation, and the reads that
-// several families share.
-class Block {
-public:
-    // The ordered sums of regular blocks measured exactly, or replaced by
-    // lower bounds of them (see SummaryEvaluation::evaluate): one from the
-    // rows sorted by their summaries, a coarser one in time linear in the
-    // lines, or for the means of the lines one in constant time from the
-    // block total.
-    enum Bounds { exactSums, sortedBounds, lineBounds, totalBounds };
+// The ordered sums of regular blocks measured exactly, or replaced by lower
+// bounds of them (see SummaryEvaluation::evaluate): one from the rows
+// sorted by their summaries, a coarser one in time linear in the lines, or
+// for the means of the lines one in constant time from the block total.
+enum Bounds { exactSums, sortedBounds, lineBounds, totalBounds };
 
-    Block(const Candidates& cand, const Evaluated& working, int n, Bounds bounding)
+// The block being measured, with the trial applied: its clusters j (rows)
+// and i (columns), their sizes H and W, the relation (a Relation, or one
+// with the same reads), and the reads that several families share.
+template <class Rel>
+class BlockOf {
+public:
+    BlockOf(const Candidates& cand, const Evaluated& working, int n, Bounds bounding)
         : cand(cand), working(working), n(n), bounding(bounding) {}
 
     const Candidates& cand;
     const Evaluated& working;
     const int n;
     const Bounds bounding;
-    const Relation* rel = nullptr;
+    const Rel* rel = nullptr;
     int j = 0, i = 0, H = 0, W = 0;
 
     Centre centre(Index s) const { return static_cast<Centre>(cand.candUsePreSpecVal[s]); }
@@ -355,7 +369,7 @@ public:
     // exact (see absolutesExact), so the sum is the same in any
     // order; the median of the sorted values is found from the counts.
     double absoluteAbout(Centre centre, const int* count, double p) const {
-        const LevelCounts& levels = rel->levels();
+        const auto& levels = rel->levels();
         const int V = levels.levelCount();
         double c = centre == Centre::prespec ? p : 0.0;
         if (centre == Centre::own || centre == Centre::larger) {
@@ -377,7 +391,7 @@ public:
     // The median of total > 0 values counted per level, as the measures
     // take it from the sorted values.
     double medianOf(const int* count, long long total) const {
-        const LevelCounts& levels = rel->levels();
+        const auto& levels = rel->levels();
         const long long h = total / 2;
         // The sorted value at position at.
         auto sorted = [&](long long at) {
@@ -408,6 +422,8 @@ protected:
     mutable Index slot_ = 0;  // of the error being measured
     mutable std::vector<Index> boundedSlots_;
 };
+
+using Block = BlockOf<Relation>;
 
 }  // namespace
 }  // namespace families

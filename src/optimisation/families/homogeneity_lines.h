@@ -15,8 +15,8 @@
 #include "scratch.h"
 
 namespace quorvane::search::families {
-// Only the summary evaluation includes this: its functions stay internal
-// to it, to be inlined where they are measured.
+// Only the evaluations include this: its functions stay internal
+// to them, to be inlined where they are measured.
 namespace {
 
 struct HomogeneityLines {
@@ -31,9 +31,9 @@ struct HomogeneityLines {
         if (c.centre == Centre::larger) Needs::addOnce(need.lineLargerCentres, c.p);
     }
 
-    static bool exact(const Grid& grid, const Needs& need, const double* M, int n,
+    static bool exact(const Grid& grid, const Needs& need, const double*, int,
                       Deviation homFun) {
-        if (need.maxima && !countable(M, n)) return false;
+        if (need.maxima && !grid.countable()) return false;
         return !(need.zeroDeviations && homFun == Deviation::ss) || grid.squares <= limit;
     }
 
@@ -50,7 +50,9 @@ struct HomogeneityLines {
         return squaresExact(grid, need.lineCentres, need.lineLargerCentres, nn);
     }
 
-    static double error(const Block& block, BlockType type, Index s, DiagMode) {
+    template <class B>
+
+    static double error(const B& block, BlockType type, Index s, DiagMode) {
         return homogeneityLines(block, type, block.summary(s), block.centre(s),
                                 block.cand.candPreSpecVal[s]);
     }
@@ -58,11 +60,12 @@ struct HomogeneityLines {
     // The regular and functional types: the cell-by-cell functions' own
     // deviation measures applied to the summaries of the lines, which the
     // maintained summaries give as the same numbers in the same order.
-    static double homogeneityLines(const Block& block, BlockType type, Summary regFun,
+    template <class B>
+    static double homogeneityLines(const B& block, BlockType type, Summary regFun,
                                    Centre centre, double p) {
         const bool functional = type == BlockType::rfn || type == BlockType::cfn;
         if ((functional || regFun == Summary::max) && block.H > 0 && block.W > 0) {
-            if (const MaximumCounts* counts = block.rel->maximumCounts())
+            if (const auto* counts = block.rel->maximumCounts())
                 return homogeneityLevels(block, *counts, type, centre, p);
         }
         const DeviationFn selected = deviationOf(block.rel->homFun, centre);
@@ -73,23 +76,23 @@ struct HomogeneityLines {
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         switch (type) {
         case BlockType::rre:
-            for (int a = 0; a < H; ++a) rowStat[a] = block.stat<RowLines>(rows[a], W, regFun);
+            for (int a = 0; a < H; ++a) rowStat[a] = block.template stat<RowLines>(rows[a], W, regFun);
             return static_cast<double>(W) * selected(rowStat, H, p);
         case BlockType::cre:
-            for (int b = 0; b < W; ++b) colStat[b] = block.stat<ColumnLines>(cols[b], H, regFun);
+            for (int b = 0; b < W; ++b) colStat[b] = block.template stat<ColumnLines>(cols[b], H, regFun);
             return static_cast<double>(H) * selected(colStat, W, p);
         case BlockType::reg: {
-            for (int a = 0; a < H; ++a) rowStat[a] = block.stat<RowLines>(rows[a], W, regFun);
-            for (int b = 0; b < W; ++b) colStat[b] = block.stat<ColumnLines>(cols[b], H, regFun);
+            for (int a = 0; a < H; ++a) rowStat[a] = block.template stat<RowLines>(rows[a], W, regFun);
+            for (int b = 0; b < W; ++b) colStat[b] = block.template stat<ColumnLines>(cols[b], H, regFun);
             const double byRows = static_cast<double>(W) * selected(rowStat, H, p);
             const double byCols = static_cast<double>(H) * selected(colStat, W, p);
             return byRows > byCols ? byRows : byCols;
         }
         case BlockType::rfn:
-            for (int a = 0; a < H; ++a) rowStat[a] = block.max<RowLines>(rows[a]);
+            for (int a = 0; a < H; ++a) rowStat[a] = block.template max<RowLines>(rows[a]);
             return functionalSpread(block, selected, rowStat, H, W, p);
         case BlockType::cfn:
-            for (int b = 0; b < W; ++b) colStat[b] = block.max<ColumnLines>(cols[b]);
+            for (int b = 0; b < W; ++b) colStat[b] = block.template max<ColumnLines>(cols[b]);
             return functionalSpread(block, selected, colStat, W, H, p);
         case BlockType::nul:  // not types of lines
         case BlockType::com:
@@ -103,7 +106,8 @@ struct HomogeneityLines {
     // homogeneityLines from the lines of the block counted by the level of
     // their maximum: the same measures of the same values, exact in any
     // order (see countsExact).
-    static double homogeneityLevels(const Block& block, const MaximumCounts& counts,
+    template <class B, class Counts>
+    static double homogeneityLevels(const B& block, const Counts& counts,
                                     BlockType type, Centre centre, double p) {
         const double H = block.H, W = block.W;
         const int* rows = counts.rowCounts(block.j, block.i);
@@ -137,10 +141,11 @@ struct HomogeneityLines {
 
     // The deviation measure of count > 0 values counted per level, about
     // the centre of the candidate.
-    static double deviationOfLevels(const Block& block, Centre centre, const int* count,
+    template <class B>
+    static double deviationOfLevels(const B& block, Centre centre, const int* count,
                                     int total, double p) {
         if (block.rel->homFun == Deviation::ad) return block.absoluteAbout(centre, count, p);
-        const LevelCounts& levels = block.rel->levels();
+        const auto& levels = block.rel->levels();
         double s = 0.0, q = 0.0, about = 0.0;
         for (int l = 0; l < levels.levelCount(); ++l) {
             if (count[l] == 0) continue;
@@ -164,7 +169,8 @@ struct HomogeneityLines {
     // The spread of count line maxima, each standing for length cells, plus
     // the deviation from zero of the cells other than the maxima; the
     // maxima reach the second measure as the first left them.
-    static double functionalSpread(const Block& block, DeviationFn selected, double* maxima,
+    template <class B>
+    static double functionalSpread(const B& block, DeviationFn selected, double* maxima,
                                    int count, int length, double p) {
         const DeviationFn zeroDev = deviationOf(block.rel->homFun, Centre::zero);
         const double spread = selected(maxima, count, p);

@@ -9,8 +9,8 @@
 #include "optimisation/families/frame.h"
 
 namespace quorvane::search::families {
-// Only the summary evaluation includes this: its functions stay internal
-// to it, to be inlined where they are measured.
+// Only the evaluations include this: its functions stay internal
+// to them, to be inlined where they are measured.
 namespace {
 
 struct Sums {
@@ -70,7 +70,7 @@ struct Sums {
         case Approach::hom:
             if (!need.deviations) return true;
             if (homFun == Deviation::ad)
-                return countable(M, n) && absolutesExact(grid, need.centres, nn);
+                return grid.countable() && absolutesExact(grid, need.centres, nn);
             if (!(grid.squares <= limit)) return false;
             if (need.ownCentre && !(grid.magnitude * grid.magnitude <= limit)) return false;
             return squaresExact(grid, need.centres, need.largerCentres, nn);
@@ -102,10 +102,12 @@ struct Sums {
         double diagonal;
         bool read = false;  // holds the block-relation's
 
-        const Squares& of(const Block& block, DiagMode mode) {
+        template <class B>
+
+        const Squares& of(const B& block, DiagMode mode) {
             if (read) return *this;
-            const BlockSums& v = block.rel->values();
-            const BlockSums& squares = block.rel->zeroDeviations();
+            const auto& v = block.rel->values();
+            const auto& squares = block.rel->zeroDeviations();
             s = v.total(block.j, block.i);
             q = squares.total(block.j, block.i);
             count = block.H * block.W;
@@ -122,7 +124,9 @@ struct Sums {
         }
     };
 
-    static double error(const Block& block, Squares& squares, BlockType type, Index s,
+    template <class B>
+
+    static double error(const B& block, Squares& squares, BlockType type, Index s,
                         DiagMode mode) {
         const double p = block.cand.candPreSpecVal[s];
         switch (block.rel->approach) {
@@ -145,7 +149,8 @@ struct Sums {
     // cells about zero (null) or about the candidate's centre; on a diagonal
     // block in the diagonal modes only the off-diagonal cells, plus under
     // diag the diagonal about its own mean.
-    static double squaresError(const Block& block, Squares& squares, BlockType type,
+    template <class B>
+    static double squaresError(const B& block, Squares& squares, BlockType type,
                                Centre centre, double p, DiagMode mode) {
         if (mode != DiagMode::plain && block.H == 1) return 0.0;
         const Squares& sums = squares.of(block, mode);
@@ -175,9 +180,10 @@ struct Sums {
     // The absolute deviations of a block of the null, complete or average
     // type from the counts of its values, as squaresError measures the
     // squares.
-    static double absoluteError(const Block& block, BlockType type, Centre centre, double p,
+    template <class B>
+    static double absoluteError(const B& block, BlockType type, Centre centre, double p,
                                 DiagMode mode) {
-        const LevelCounts& levels = block.rel->levels();
+        const auto& levels = block.rel->levels();
         const int V = levels.levelCount();
         const int* counts = levels.blockCounts(block.j, block.i);
         if (mode != DiagMode::plain && block.H == 1) return 0.0;
@@ -193,7 +199,9 @@ struct Sums {
         return error + block.absoluteAbout(Centre::own, levels.diagonalCounts(block.j), 0.0);
     }
 
-    static double binaryError(const Block& block, BlockType type, DiagMode mode) {
+    template <class B>
+
+    static double binaryError(const B& block, BlockType type, DiagMode mode) {
         const int H = block.H, W = block.W;
         const double S = block.total();
         const bool nul = type == BlockType::nul;
@@ -204,7 +212,9 @@ struct Sums {
         return nul ? d.nulIgnore() : d.comIgnore();
     }
 
-    static double valuedError(const Block& block, BlockType type, double p, DiagMode mode) {
+    template <class B>
+
+    static double valuedError(const B& block, BlockType type, double p, DiagMode mode) {
         using valued::Null;
         const int H = block.H, W = block.W;
         switch (type) {
@@ -217,7 +227,7 @@ struct Sums {
             return off;
         }
         case BlockType::com: {
-            const BlockSums& g = block.rel->shortfalls(p);
+            const auto& g = block.rel->shortfalls(p);
             const double gaps = g.total(block.j, block.i);
             if (mode == DiagMode::plain) return gaps;
             const double off = gaps - g.diagonal(block.j);
@@ -239,8 +249,9 @@ struct Sums {
     }
 
     // The diagonal's shortfalls from p, in the diagonal's order.
-    static double diagonalGap(const Block& block, double p) {
-        const BlockSums& v = block.rel->values();
+    template <class B>
+    static double diagonalGap(const B& block, double p) {
+        const auto& v = block.rel->values();
         const int* list = block.units(block.j);
         double gap = 0.0;
         for (int a = 0; a < block.H; ++a) gap += valued::pos(p - v.m(list[a], list[a]));
@@ -248,7 +259,8 @@ struct Sums {
     }
 
     // Also the average type of the binary approach.
-    static double average(const Block& block, double p, DiagMode mode) {
+    template <class B>
+    static double average(const B& block, double p, DiagMode mode) {
         using valued::Average;
         const int H = block.H, W = block.W;
         const double S = block.total();

@@ -11,8 +11,8 @@
 #include "scratch.h"
 
 namespace quorvane::search::families {
-// Only the summary evaluation includes this: its functions stay internal
-// to it, to be inlined where they are measured.
+// Only the evaluations include this: its functions stay internal
+// to them, to be inlined where they are measured.
 namespace {
 
 struct ValuedLines {
@@ -25,25 +25,27 @@ struct ValuedLines {
         }
     }
 
-    static bool exact(const Grid&, const Needs& need, const double* M, int n, Deviation) {
-        return !need.maxima || countable(M, n);
+    static bool exact(const Grid& grid, const Needs& need, const double*, int, Deviation) {
+        return !need.maxima || grid.countable();
     }
 
     // Regular blocks of maxima count their lines by level only where
     // regular() finds their charges exact: nothing to check here.
     static bool countsExact(const Grid&, const Needs&, Deviation, int) { return true; }
 
-    static double error(const Block& block, BlockType type, Index s, DiagMode) {
+    template <class B>
+
+    static double error(const B& block, BlockType type, Index s, DiagMode) {
         const Summary regFun = block.summary(s);
         const double p = block.cand.candPreSpecVal[s];
         const int H = block.H, W = block.W;
         switch (type) {
         case BlockType::cre:
-            if (regFun == Summary::mean && block.bounding == Block::totalBounds)
+            if (regFun == Summary::mean && block.bounding == totalBounds)
                 return totalBound(block, p);
             return regularLines<ColumnLines>(block, block.units(block.i), W, H, regFun, p);
         case BlockType::rre:
-            if (regFun == Summary::mean && block.bounding == Block::totalBounds)
+            if (regFun == Summary::mean && block.bounding == totalBounds)
                 return totalBound(block, p);
             return regularLines<RowLines>(block, block.units(block.j), H, W, regFun, p);
         case BlockType::cfn:
@@ -62,31 +64,32 @@ struct ValuedLines {
     }
 
     // Every line of count lines (units list) must reach p with its summary.
-    template <class Lines>
-    static double regularLines(const Block& block, const int* list, int count, int length,
+    template <class Lines, class B>
+    static double regularLines(const B& block, const int* list, int count, int length,
                                Summary regFun, double p) {
         double error = 0.0;
         for (int line = 0; line < count; ++line) {
-            error += valued::pos(p - block.stat<Lines>(list[line], length, regFun)) *
+            error += valued::pos(p - block.template stat<Lines>(list[line], length, regFun)) *
                      static_cast<double>(length);
         }
         return error;
     }
 
-    template <class Lines>
-    static double functionalLines(const Block& block, const int* list, int count, int length,
+    template <class Lines, class B>
+    static double functionalLines(const B& block, const int* list, int count, int length,
                                   double p) {
         double error = 0.0;
         for (int line = 0; line < count; ++line) {
             const double s = Lines::sum(*block.rel, list[line], block.j, block.i);
-            const double max = block.max<Lines>(list[line]);
+            const double max = block.template max<Lines>(list[line]);
             error += (s + valued::pos(p - max) * static_cast<double>(length)) - max;
         }
         return error;
     }
 
     // Each cell charged the larger shortfall of its row and its column.
-    static double regular(const Block& block, Summary regFun, double p) {
+    template <class B>
+    static double regular(const B& block, Summary regFun, double p) {
         using valued::pos;
         const int H = block.H, W = block.W;
         if (H <= 0 || W <= 0) return 0.0;
@@ -102,18 +105,18 @@ struct ValuedLines {
             nn * (grid.inUnits(p, e) + std::ldexp(grid.magnitude, e - grid.exponent)) <=
                 limit;
         if (integral && regFun == Summary::max) return regularByLevels(block, p);
-        if (!integral && block.bounding == Block::totalBounds)
+        if (!integral && block.bounding == totalBounds)
             return regFun == Summary::mean ? totalBound(block, p) : lineBound(block, regFun, p);
-        if (!integral && block.bounding == Block::lineBounds) return lineBound(block, regFun, p);
+        if (!integral && block.bounding == lineBounds) return lineBound(block, regFun, p);
         double* rowStat = ScratchScope::doubles(ScratchScope::rowSummaries, H);
         double* colStat = ScratchScope::doubles(ScratchScope::columnSummaries, W);
         double* rowGap = ScratchScope::doubles(ScratchScope::rowGaps, H + 1);
         const int* rows = block.units(block.j);
         const int* cols = block.units(block.i);
-        for (int a = 0; a < H; ++a) rowStat[a] = block.stat<RowLines>(rows[a], W, regFun);
-        for (int b = 0; b < W; ++b) colStat[b] = block.stat<ColumnLines>(cols[b], H, regFun);
+        for (int a = 0; a < H; ++a) rowStat[a] = block.template stat<RowLines>(rows[a], W, regFun);
+        for (int b = 0; b < W; ++b) colStat[b] = block.template stat<ColumnLines>(cols[b], H, regFun);
 
-        if (integral || block.bounding == Block::sortedBounds) {
+        if (integral || block.bounding == sortedBounds) {
             std::sort(rowStat, rowStat + H);
             rowGap[0] = 0.0;
             for (int a = 0; a < H; ++a) rowGap[a + 1] = rowGap[a] + pos(p - rowStat[a]);
@@ -140,15 +143,16 @@ struct ValuedLines {
     // shortfall (the weaker summary has the larger one), so the block's
     // charges add up to at least W times the rows' shortfalls and to at
     // least H times the columns'.
-    static double lineBound(const Block& block, Summary regFun, double p) {
+    template <class B>
+    static double lineBound(const B& block, Summary regFun, double p) {
         using valued::pos;
         const int* rows = block.units(block.j);
         const int* cols = block.units(block.i);
         double rowGaps = 0.0, colGaps = 0.0;
         for (int a = 0; a < block.H; ++a)
-            rowGaps += pos(p - block.stat<RowLines>(rows[a], block.W, regFun));
+            rowGaps += pos(p - block.template stat<RowLines>(rows[a], block.W, regFun));
         for (int b = 0; b < block.W; ++b)
-            colGaps += pos(p - block.stat<ColumnLines>(cols[b], block.H, regFun));
+            colGaps += pos(p - block.template stat<ColumnLines>(cols[b], block.H, regFun));
         return block.lowered(std::max(static_cast<double>(block.W) * rowGaps,
                                       static_cast<double>(block.H) * colGaps));
     }
@@ -168,7 +172,8 @@ struct ValuedLines {
     // types times the line length) are at least (1 - u)^2 times the exact
     // ones, which lowered() covers as it covers the ordered sum. A p that
     // is not finite gives a NaN or negative value, which pos() makes 0.
-    static double totalBound(const Block& block, double p) {
+    template <class B>
+    static double totalBound(const B& block, double p) {
         const double cells = static_cast<double>(block.H) * block.W;
         const double S = block.total();
         const double t = cells * p - S;
@@ -179,9 +184,10 @@ struct ValuedLines {
 
     // regular() for maxima with integer charges: the rows counted by the
     // level of their maximum instead of sorted.
-    static double regularByLevels(const Block& block, double p) {
+    template <class B>
+    static double regularByLevels(const B& block, double p) {
         using valued::pos;
-        const LevelCounts& maxima = block.rel->levels();
+        const auto& maxima = block.rel->levels();
         const int V = maxima.levelCount();
         double* gap = ScratchScope::doubles(ScratchScope::rowSummaries, 2 * V);
         double* weakerGaps = gap + V;  // rows at or below a level: their gaps
@@ -189,7 +195,7 @@ struct ValuedLines {
         std::fill(count, count + V, 0.0);
         const int* rows = block.units(block.j);
         const int* cols = block.units(block.i);
-        const MaximumCounts* counted =
+        const auto* counted =
             block.H > 0 && block.W > 0 ? block.rel->maximumCounts() : nullptr;
         if (counted) {
             std::copy_n(counted->rowCounts(block.j, block.i), V, count);
