@@ -82,3 +82,38 @@ block_means_random <- function(problem, tries = 3L) {
 refines_by_means <- function(problem, model) {
   !problem$two_mode && all(model$approach != "bin")
 }
+
+# Whether block means can mislead the fit: valued regular and functional
+# blocks judge the largest (or summed) values of rows and columns, not
+# values near a mean, so a refinement can leave the fit's best partition for
+# a poorer one (the weighted UK faculty at k = 3: about 65 from the refined
+# cuts, 18 from the cuts themselves). Such fits keep each structured cut or
+# its refinement, whichever the fit's criterion prefers, and their random
+# starts are not refined.
+means_can_mislead <- function(model) {
+  any(model$approach == "val") && any(unlist(model$blocks) %in% regular_types)
+}
+
+# The structured cuts of a problem refined by block means, named by origin.
+# In general only the refined cut of the least loss: cuts that put most
+# units into one cluster (average linkage of a sparse network, say) end at
+# fixed points that the search needs hundreds of passes to leave. Where
+# block means can mislead the fit (means_can_mislead), every cut or its
+# refinement, by the fit's criterion.
+refined_cuts <- function(cuts, problem, model) {
+  if (!length(cuts)) return(cuts)
+  x <- means_cells(problem$eval$M)
+  means <- lapply(cuts, block_means_fit, x = x, k = problem$k, min_units = problem$min_units,
+                  max_units = problem$max_units)
+  refined <- lapply(means, `[[`, "codes")
+  names(refined) <- paste(names(cuts), "+ means")
+  if (!means_can_mislead(model)) {
+    best <- which.min(vapply(means, `[[`, double(1), "loss"))
+    return(refined[best])
+  }
+  n <- length(cuts)
+  pick <- vapply(seq_len(n), function(i) {
+    if (canonical_crit(refined[[i]], problem) < canonical_crit(cuts[[i]], problem)) i + n else i
+  }, double(1))
+  c(cuts, refined)[pick]
+}

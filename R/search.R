@@ -6,22 +6,29 @@
 # Runs the starts of a fit (search_sequence), from the given and structured
 # starts `tasks` (and steepest descents from the structured ones where they
 # pay, steepest_pays); no perturbation chains without structured starts. Start i
-# of the fit draws from stream i of the seed. Random starts of valued and
-# homogeneity models are refined by block means (block_means.R).
+# of the fit draws from stream i of the seed. Structured starts of valued
+# and homogeneity models are refined by block means (block_means.R), and so
+# are their random starts where block means cannot mislead the fit.
 search_starts <- function(tasks, problem, model, opts, started) {
   plan <- perturb_plan(problem$n, regular = any(unlist(model$blocks) %in% regular_types))
   if (!opts$structured) plan$rounds <- 0L
-  plan$refine <- refines_by_means(problem, model)
+  refined <- refines_by_means(problem, model)
+  plan$refine <- refined && !means_can_mislead(model)  # random starts refined
   # A random start costs its passes of about n^2 trials each: by default
   # they end after a batch that improves nothing once they took 5e7 / n^2
   # passes. Up to about 50 units that is all of them; on regular blocks of
   # 80 to 130 units, whose random starts take 100 to 200 passes and never
   # paid in trials, a half to a quarter of them.
-  plan$random_passes <- 5e7 / as.double(problem$n)^2
+  # Plain random starts beside refined structured ones (valued regular
+  # blocks): a tenth, within which the weighted karate club and UK faculty
+  # reach their best (random_stop does not count passes of refined ones).
+  plan$random_passes <- (if (refined) 5e6 else 5e7) / as.double(problem$n)^2
   # Refined random starts mostly end where the structured ones did: fewer
   # at a time (by default they stop after the first batch that does not
-  # improve the fit), and fewer chains, with fewer step sizes.
-  if (plan$refine) {
+  # improve the fit), and fewer chains, with fewer step sizes. Not so with
+  # valued regular blocks where basins are narrow (plan$tries > 1): the UK
+  # faculty's best at k = 3 is 10, the halved chains end at 18.
+  if (refined && (plan$refine || plan$tries == 1L)) {
     plan$batch <- as.integer(max(1, ceiling(plan$batch / 5)))
     plan$chains <- plan$partitions <- as.integer(max(1, plan$chains %/% 2))
     plan$levels <- min(plan$levels, 4L)
@@ -35,14 +42,16 @@ search_starts <- function(tasks, problem, model, opts, started) {
   if (opts$structured && steepest_pays(problem, model)) tasks <- c(tasks, steepest_tasks(tasks))
   budget <- start_budget(problem$n, opts, started)
   if (identical(model$starts, "signed")) plan <- balance_plan(plan, problem$n, budget)
-  # Beyond about 1400 units none by default: a refined random start that
-  # merged two groups costs hundreds of passes there. Below about 350 units
+  # Beyond about 1400 units none by default: a random start that merged
+  # two groups costs hundreds of passes there. Below about 350 units
   # up to plan$floor = 10^5 / n^2 of them (at most 8) where they pay (see
   # random_stop).
-  if (plan$refine && is.finite(budget$adaptive)) {
-    budget$adaptive <- plan$batch
+  if (refined && is.finite(budget$adaptive)) {
     budget$random <- min(budget$random, round(1e6 / problem$n^2))
-    plan$floor <- min(8, ceiling(1e5 / problem$n^2))
+    if (plan$refine) {
+      budget$adaptive <- plan$batch
+      plan$floor <- min(8, ceiling(1e5 / problem$n^2))
+    }
   }
   report <- if (opts$progress) time_report(budget)
   search_sequence(tasks, run, stream_source(opts$seed), plan, budget, report,

@@ -377,15 +377,7 @@ structured_starts <- function(net, problem, model, backend) {
       cuts <- c(cuts, cut)
     }
     if (refines_by_means(problem, model)) {
-      cuts <- cuts[!vapply(cuts, is.null, logical(1))]
-      # The refined cut of the least loss: cuts that put most units into
-      # one cluster (average linkage of a sparse network, say) end at fixed
-      # points that the search needs hundreds of passes to leave.
-      x <- means_cells(M)
-      means <- lapply(cuts, block_means_fit, x = x, k = k, min_units = lim_min,
-                      max_units = lim_max)
-      best <- which.min(vapply(means, `[[`, double(1), "loss"))
-      cuts <- stats::setNames(list(means[[best]]$codes), paste(names(cuts)[best], "+ means"))
+      cuts <- refined_cuts(cuts[!vapply(cuts, is.null, logical(1))], problem, model)
     }
   } else {
     k <- cluster_counts(problem)

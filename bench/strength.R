@@ -8,8 +8,8 @@
 # and needs a C++17 compiler; the case is left out without it) and the
 # Florentine families (this package). Blocks: regular (nul/reg), structural
 # (nul/com) and homogeneity (nul/com, approach = "hom"), ties as binary;
-# and valued regular blocks (nul/reg, approach = "val") of the UK
-# faculty's tie weights.
+# and valued regular blocks (nul/reg, approach = "val") of the tie weights
+# of the UK faculty and of the karate club (igraphdata).
 #
 #   R_LIBS=/tmp/qvlib [QUORVANE_OLD_LIB=/tmp/qvlib-old] Rscript bench/strength.R [search_s] [cases]
 #
@@ -43,6 +43,7 @@ nets <- c(
   ukfaculty = "local({ e <- new.env(); utils::data('UKfaculty', package = 'igraphdata', envir = e); (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(igraph::upgrade_graph(e$UKfaculty)), sparse = FALSE)) > 0) * 1 })",
   foodweb = "local({ e <- new.env(); utils::data('foodwebs', package = 'igraphdata', envir = e); w <- lapply(e$foodwebs, igraph::upgrade_graph); g <- w[[which(vapply(w, igraph::vcount, 1) == 128)[1]]]; (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(g), sparse = FALSE)) > 0) * 1 })",
   ukfaculty_weights = "local({ e <- new.env(); utils::data('UKfaculty', package = 'igraphdata', envir = e); g <- igraph::simplify(igraph::upgrade_graph(e$UKfaculty), edge.attr.comb = 'max'); as.matrix(igraph::as_adjacency_matrix(g, attr = 'weight', sparse = FALSE)) })",
+  karate_weights = "local({ e <- new.env(); utils::data('karate', package = 'igraphdata', envir = e); as.matrix(igraph::as_adjacency_matrix(igraph::upgrade_graph(e$karate), attr = 'weight', sparse = FALSE)) })",
   sampson = "local({ e <- new.env(); utils::data('sampson', package = 'ergm', envir = e); network::as.matrix.network(e$samplike) })",
   macaque = "local({ e <- new.env(); utils::data('macaque', package = 'igraphdata', envir = e); (as.matrix(igraph::as_adjacency_matrix(igraph::simplify(igraph::upgrade_graph(e$macaque)), sparse = FALSE)) > 0) * 1 })",
   florentine = "local({ e <- new.env(); utils::data('florentine', package = 'quorvane', envir = e); e$florentine })")
@@ -55,7 +56,8 @@ binary <- c("regular", "structural", "homogeneity")
 cases <- list(
   list("karate", 3), list("karate", 5), list("ukfaculty", 5), list("foodweb", 4),
   list("macaque", 3), list("macaque", 4), list("florentine", 3), list("sampson", 3),
-  list("ukfaculty_weights", 5, "valued_regular"))
+  list("ukfaculty_weights", 3, "valued_regular"), list("ukfaculty_weights", 5, "valued_regular"),
+  list("karate_weights", 3, "valued_regular"), list("karate_weights", 5, "valued_regular"))
 
 rows <- list()
 for (case in cases) for (model in if (length(case) > 2) case[[3]] else binary) {

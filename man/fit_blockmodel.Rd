@@ -259,6 +259,17 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   where a refined random start that merged two groups costs hundreds of
   passes).
 
+  Valued fits with regular or functional blocks (\code{approach = "val"})
+  differ, since these blocks judge the largest or summed values of rows
+  and columns rather than values near a mean, and a refinement can lead
+  away from the best partition: every cut is a structured start, refined
+  where the refinement has the lower criterion of the fit, and the random
+  starts are plain random partitions, at most \eqn{10^6 / n^2}{10^6 / n^2}
+  of them, which by default end as random starts that are not refined do,
+  but after a tenth of the passes (\eqn{5 \cdot 10^6 / n^2}{5e6 / n^2}).
+  Where step sizes get several copies (up to about 190 units) the chains
+  are those of the other approaches, in full.
+
   Each start, also each perturbed one, draws from its own stream: start
   \eqn{i} of the sequence from the \eqn{i}-th stream, and what comes next
   depends only on the results of the starts before it, so results stay

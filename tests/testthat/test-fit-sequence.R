@@ -179,6 +179,30 @@ test_that("the default finds the best regular blockmodel of a planted cycle", {
   expect_identical(fit$crit, 2)
 })
 
+test_that("valued regular fits reach the best that starts refined by block means miss", {
+  # Three groups tied regularly within, values 1 to 5: starts refined by
+  # block means end at 23 to 26 for seeds 1 to 3; the best, also of 10 s
+  # of random starts, is 17. Every structured start is a cut or its
+  # refinement, whichever is better.
+  img <- matrix("nul", 3, 3)
+  diag(img) <- "reg"
+  net <- planted_network(30, 3, img, p = 0.1, density = 0.2, seed = 1)
+  set.seed(1)
+  net <- net * sample(5, 900, TRUE)
+  args <- list(net, 3, approach = "val", blocks = c("nul", "reg"), keep_starts = TRUE)
+  for (seed in 1:3) {
+    fit <- suppressWarnings(do.call(fit_blockmodel, c(args, seed = seed)))
+    expect_identical(fit$crit, 17)
+    origin <- fit$starts$origin
+    expect_true(any(grepl("^(SE|RE) ", origin) & !grepl("\\+ means$", origin)))
+  }
+  again <- suppressWarnings(do.call(fit_blockmodel, c(args, seed = 3, n_starts = fit$n_starts)))
+  keep <- c("partition", "n_reached", "starts")
+  expect_identical(again[keep], fit[keep])
+  skip_on_cran()  # two workers
+  suppressWarnings(expect_same_fit_on_workers(c(args, seed = 3), fit, workers = 2))
+})
+
 test_that("block means bring a valued start to the planted groups, within the size limits", {
   dense <- matrix("nul", 4, 4)
   diag(dense) <- "avg"
