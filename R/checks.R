@@ -171,10 +171,14 @@ memory_copies <- c(network = 4, evaluate = 8, regular = 10, planted = 5,
 
 # Collects garbage after a step over `cells` values (a network, its
 # distances) that leaves copies of them behind, at sizes where those are
-# large (a copy of a million cells is 8 MB): without it R keeps them while
-# the next steps allocate theirs. Results do not depend on it.
+# large (a copy of a million cells is 8 MB) and memory is short (less than
+# twice a fit's peak free): without it R keeps them while the next steps
+# allocate theirs. A collection takes about 0.1 s at 4 million cells, so it
+# is left to R where memory is plentiful. Results do not depend on it.
 collect_large <- function(cells) {
-  if (cells > 2^20) invisible(gc(verbose = FALSE))
+  if (cells > 2^20 && available_memory()$bytes < 2 * 8 * cells * memory_copies[["fit"]]) {
+    invisible(gc(verbose = FALSE))
+  }
 }
 
 format_bytes <- function(bytes) {

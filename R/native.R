@@ -56,8 +56,8 @@ native_call <- function(entry, args, NAOK = FALSE) {
 }
 
 # Entry points reached through .Call, which returns their arguments as .C
-# does.
-native_through_call <- c("optParScreened", "optParMultiScreened")
+# does and copies only the outputs (not the network).
+native_through_call <- c("optParScreened", "optParMultiScreened", "binaryStructuralDistances")
 
 # Entry point or .Call routine `routine` on the list `args` in its order
 # and types (native_args); returns them with the outputs filled in. .Call
@@ -168,7 +168,9 @@ native_search <- function(codes, problem) {
   n <- problem$n
   args <- held_start_args(codes, problem)
   if (problem$method == "first") {
-    res <- native_held_search(problem, "firstImprovement", args)
+    # The threads of the search change none of its results (search_threads).
+    res <- native_held_search(problem, "firstImprovement",
+                              c(args, list(threads = search_threads(problem))))
     found <- list(codes_from_arrays(res$rowCluSize, res$rowParArr, n))
   } else {
     vecs <- rep(-1L, n * problem$max_best)
@@ -182,6 +184,12 @@ native_search <- function(codes, problem) {
     found <- c(list(res$parVec + 1L), lapply(written, function(j) vecs[, j]))
   }
   list(found = found, passes = res$nPasses, ties = res$nBest, crit = res$crit)
+}
+
+# The threads of a first-improvement search of `problem`: problem$threads
+# (set for the starts of a round, see start_threads), 1 by default.
+search_threads <- function(problem) {
+  if (is.null(problem$threads)) 1L else as.integer(problem$threads)
 }
 
 # The start of a search on a held problem from cluster numbers `codes`,
@@ -284,11 +292,13 @@ search_from_summaries <- function(codes, problem) {
 }
 
 # Squared structural-equivalence distances between the units of a network
-# M of 0/1 values (n x n x nRel), in the order of a "dist" object.
-native_binary_distances <- function(M) {
+# M of 0/1 values (n x n x nRel), in the order of a "dist" object, counted
+# on `threads` threads (the same numbers).
+native_binary_distances <- function(M, threads = 1L) {
   d <- dim(M)
   native_call("binaryStructuralDistances",
-              list(M = M, n = d[1], nRel = d[3], dist = double(d[1] * (d[1] - 1) / 2)))$dist
+              list(M = M, n = d[1], nRel = d[3], threads = threads,
+                   dist = double(d[1] * (d[1] - 1) / 2)))$dist
 }
 
 # The values that one sweep of rege_ from E gives the pairs i < j of the

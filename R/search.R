@@ -97,6 +97,7 @@ time_report <- function(budget) {
 # random, refined by block means if the task says so), the search, and the
 # criterion of every partition found.
 fit_one_start <- function(task, problem) {
+  if (!is.null(task$threads)) problem$threads <- task$threads
   with_stream(task$stream, {
     codes <- task$start
     if (!is.null(task$perturb)) codes <- perturb_codes(task$perturb, task$units, problem)

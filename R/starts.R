@@ -188,11 +188,11 @@ structured_linkages <- c("average", "complete", "ward.D2")
 # other (own loops, the two ties between them) instead of with a third unit.
 # Ties of 0 and 1 are counted natively, 7 times faster than the products
 # below at 2000 units; both are exact there, so the distances are the same.
-se_distances <- function(M) {
+se_distances <- function(M, threads = 1L) {
   n <- dim(M)[1]
   if (n > 2000) return(grouped_se_distances(M))
   if (!anyNA(M) && all(M == 0 | M == 1)) {
-    return(structure(sqrt(native_binary_distances(M)), Size = n, class = "dist",
+    return(structure(sqrt(native_binary_distances(M, threads)), Size = n, class = "dist",
                      Diag = FALSE, Upper = FALSE))
   }
   d2 <- matrix(0, n, n)
@@ -366,7 +366,7 @@ structured_starts <- function(net, problem, model, backend) {
     regular <- any(unlist(model$blocks) %in% regular_types)
     signed <- identical(model$starts, "signed")
     sources <- if (signed) list(signed = signed_distances(M, k))
-               else list(SE = se_distances(M),
+               else list(SE = se_distances(M, backend_threads(backend)),
                          RE = if (regular) re_distances(re_values(M, problem), backend))
     linkages <- if (signed) signed_linkages(net$nr) else structured_linkages
     cuts <- list()

@@ -44,6 +44,8 @@ start_backend <- function(cores = 1, cluster = NULL) {
 run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
                        label = "starts", token = new_token()) {
   n <- length(tasks)
+  threads <- start_threads(n, problem, backend_threads(backend))
+  tasks <- with_threads(tasks, threads)
   if (backend$kind == "serial") {
     results <- vector("list", n)
     if (progress) {
@@ -67,12 +69,57 @@ run_starts <- function(tasks, problem, backend, progress, fun = fit_one_start,
     message(sprintf("quorvane: %d of %d %s done, best criterion %s",
                     done, n, label, format(best)))
   }
+  # A single start runs here, on the threads of all cores: a forked worker
+  # would take with it what the search problem keeps for them.
+  if (backend$kind == "forked" && n == 1L) {
+    results <- list(fun(tasks[[1]], problem))
+    report(results, 1L)
+    return(results)
+  }
   switch(backend$kind,
-         forked = forked_apply(tasks, fun, problem, backend$workers, every, report,
-                               dynamic = isTRUE(problem$n >= 500)),
+         forked = forked_apply(tasks, fun, problem, forked_workers(threads, backend), every,
+                               report, dynamic = isTRUE(problem$n >= 500)),
          cluster = cluster_apply(tasks, fun, problem, backend$cluster, every, report, token),
          future = future_apply(tasks, fun, problem, report, token))
 }
+
+# The threads of each start of a round of `n` starts on `cores` cores of
+# one machine: in a round of fewer starts than cores, the cores shared
+# among them, the first ones getting one more where they do not divide;
+# one on networks too small for threads to pay. Results do not depend on
+# them.
+start_threads <- function(n, problem, cores) {
+  if (n < 1L || n >= cores || !isTRUE(problem$n >= threaded_units)) return(rep(1L, n))
+  shares <- cores %/% n + (seq_len(n) <= cores %% n)
+  # Each thread keeps summaries of its own, up to a few copies of the network.
+  copies <- threaded_bytes / (16 * as.double(problem$n)^2 * max(1, problem$eval$arrays$nRel))
+  as.integer(pmax(1L, pmin(shares, floor(copies))))
+}
+
+# How many starts with these threads run at once on the forked cores: all
+# of them where their threads fit, otherwise as many of the most threads.
+forked_workers <- function(threads, backend) {
+  if (sum(threads) <= backend$workers) return(length(threads))
+  as.integer(max(1L, backend$workers %/% max(threads)))
+}
+
+# The cores of one machine that a backend's starts share: the forked cores
+# (one on other backends, whose workers may be on other machines; a socket
+# cluster's own are counted in cluster_apply).
+backend_threads <- function(backend) {
+  if (identical(backend$kind, "forked")) as.integer(backend$workers) else 1L
+}
+
+# The tasks, each with its number of threads where that is more than one.
+with_threads <- function(tasks, threads) {
+  if (!any(threads > 1L)) return(tasks)
+  Map(function(task, t) c(task, list(threads = t)), tasks, threads)
+}
+
+# Networks of fewer units search each start on one thread; the summaries of
+# the threads of a start take at most about this many bytes.
+threaded_units <- 250
+threaded_bytes <- 2e9
 
 # ---- forked local cores ---------------------------------------------------
 
@@ -481,6 +528,10 @@ cluster_apply <- function(tasks, fun, problem, cluster, size, report, token) {
   n <- length(tasks)
   results <- vector("list", n)
   drain_cluster(cluster)
+  # Workers all on this machine are its cores: those a round leaves idle
+  # give its starts threads.
+  here <- vapply(cluster, function(node) isTRUE(record_of(node)$local), logical(1))
+  if (all(here)) tasks <- with_threads(tasks, start_threads(n, problem, length(cluster)))
   fresh <- which(!vapply(cluster, holds, logical(1), token))
   if (length(fresh)) {
     prepare_cluster(cluster, fresh)

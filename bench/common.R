@@ -16,18 +16,19 @@ seconds <- function(expr) {
   list(value = value, seconds = proc.time()[["elapsed"]] - t)
 }
 
-# A fit by the version in old_lib, in a child process: `make` builds `net`,
-# `fit` is the call that fits it. Returns the criterion, the partition, the
-# number of starts and the seconds of the fit alone.
-old_fit <- function(make, fit) {
+# A fit by the version in old_lib (or `lib`), in a child process: `make`
+# builds `net`, `fit` is the call that fits it. Returns the criterion, the
+# partition, the number of starts, how many reached the criterion and the
+# seconds of the fit alone.
+old_fit <- function(make, fit, lib = old_lib) {
   out <- tempfile(fileext = ".rds")
   code <- paste0(
     ".libPaths(c(.libPaths(), '", bench_lib, "'));",
-    "suppressPackageStartupMessages(library(quorvane, lib.loc = '", old_lib, "'));",
+    "suppressPackageStartupMessages(library(quorvane, lib.loc = '", lib, "'));",
     "net <- ", make, "; t <- proc.time()[['elapsed']];",
     "fit <- suppressWarnings(", fit, ");",
     "saveRDS(list(crit = fit$crit, partition = fit$partition, n_starts = fit$n_starts,",
-    " seconds = proc.time()[['elapsed']] - t), '", out, "')")
+    " n_reached = fit$n_reached, seconds = proc.time()[['elapsed']] - t), '", out, "')")
   system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)))
   readRDS(out)
 }

@@ -35,11 +35,11 @@ fit_time <- function(net, n_starts, cores) {
 
 if (1 %in% tables) {
   # The planted networks of bench/recovery.R: binary nul/com with p = 0.05,
-  # and homogeneity groups of density 0.5 inside, 0.05 outside. Each fit
-  # runs in this process and, with QUORVANE_OLD_LIB set, by the earlier
-  # version in a child process (old_fit); a PSOCK cluster of 8 workers and
-  # a future plan of 8 (with future.apply) check that they give the same
-  # result too.
+  # and homogeneity groups of density 0.5 inside, 0.05 outside. Each fit on
+  # forked cores runs in a child process of its own (old_fit), and with
+  # QUORVANE_OLD_LIB set so does the earlier version's; a PSOCK cluster of 8
+  # workers and a future plan of 8 (with future.apply) check, in this
+  # process, that they give the same result too.
   source(file.path(bench_dir, "common.R"))
   # A regular model (nul/reg) of the binary network adds starts from
   # regular equivalence, at 1000 units.
@@ -54,6 +54,7 @@ if (1 %in% tables) {
   fit_call <- paste("fit_blockmodel(net, 4, blocks = c('%s'), approach = '%s', seed = 1,",
                     "cores = %d, cluster = %s, progress = FALSE)")
   kept <- c("crit", "partition", "n_starts", "n_reached")
+  new_lib <- dirname(getNamespaceInfo("quorvane", "path"))
   cl <- parallel::makePSOCKcluster(8)
   ways <- c(1, 2, 4, 8, "PSOCK 8")
   if (requireNamespace("future.apply", quietly = TRUE)) {
@@ -70,7 +71,12 @@ if (1 %in% tables) {
       forked <- cluster == "NULL"
       call <- sprintf(fit_call, case$blocks, case$approach, if (forked) as.integer(cores) else 1L,
                       cluster)
-      new <- seconds(eval(parse(text = call)))
+      # Forked fits of both versions run in fresh child processes alike: a
+      # process that fitted much before forks more slowly.
+      new <- if (forked) {
+        child <- old_fit(make, call, lib = new_lib)
+        list(value = child[kept], seconds = child$seconds)
+      } else seconds(eval(parse(text = call)))
       if (is.null(serial)) serial <- new$value
       old <- if (nzchar(old_lib) && forked) old_fit(make, call)
       rows[[length(rows) + 1]] <- data.frame(

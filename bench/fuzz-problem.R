@@ -3,8 +3,9 @@
 # of bench/fuzz-search.R: optPar and optParMulti through .C, and the same
 # searches on one search problem held for several starts (the cases whose
 # column partition is the row partition): from the case's start, from
-# another partition, and from the case's start again. Every output and the
-# random stream afterwards must be identical bit for bit.
+# another partition, and from the case's start again, the first-improvement
+# search also on 2, 3 and 8 threads. Every output and the random stream
+# afterwards must be identical bit for bit.
 #
 #   QUORVANE_OLD_LIB=<earlier library> R_LIBS=<this library> \
 #   Rscript bench/fuzz-problem.R [first seed] [cases] [cores]
@@ -38,7 +39,7 @@ by_entry <- function(case, call) {
 
 # The searches of a case on held problems, one for each search, from the
 # case's start; the outputs named as those of .C.
-by_held <- function(case, held, start) {
+by_held <- function(case, held, start, threads = 1L) {
   p <- case$p
   s <- case$settings
   run <- function(routine, extra) {
@@ -51,11 +52,11 @@ by_held <- function(case, held, start) {
       out <- .Call("quorvaneProblemSearch", held, routine,
                    native_args(routine, args, ns$native_held_signatures()),
                    PACKAGE = "quorvaneOld")
-      out[!names(out) %in% c("maxBest", "screened")]
+      out[!names(out) %in% c("maxBest", "screened", "threads")]
     }, error = function(e) conditionMessage(e))
     list(result = result, seed = .Random.seed)
   }
-  list(first = run("firstImprovement", NULL),
+  list(first = run("firstImprovement", list(threads = as.integer(threads))),
        several = run("bestNeighbour", list(
          parVec = native_par_vec(start$size, start$arr, p$nr), maxBest = case$maxBest,
          bestParVecs = rep(-1L, p$nr * case$maxBest))))
@@ -109,6 +110,13 @@ problem_check <- function(seed) {
         })
         d <- fuzz_diff(refused(got), refused(want))
         if (length(d)) held_diff <- c(held_diff, paste0("held", step, ":", d))
+        # The first-improvement search on several threads: the same bits.
+        for (threads in c(2L, 3L, 8L)) {
+          on_threads <- by_held(from, held, start, threads)["first"]
+          if (!identical(refused(on_threads), refused(got["first"]))) {
+            held_diff <- c(held_diff, sprintf("held%d:threads %d", step, threads))
+          }
+        }
       }
     }
   }

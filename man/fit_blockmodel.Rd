@@ -92,7 +92,10 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   \item{cores}{the number of local cores to run starts on (forked
     processes; on Windows, which cannot fork, pass a \code{cluster}). From
     1000 units the hierarchical clusterings of the structured starts and
-    the sweeps of their regular-equivalence similarities run on them too.}
+    the sweeps of their regular-equivalence similarities run on them too.
+    From 250 units, a round of fewer starts than cores gives each start
+    threads on the idle cores (see Parallel starts), and the structural
+    distances of 0/1 networks are counted on them.}
   \item{cluster}{where to run the starts instead: a cluster from
     \code{parallel::makeCluster}, or \code{"future"} to run them on the
     current \pkg{future} plan (\code{future::plan()}) through
@@ -362,6 +365,21 @@ fit_blockmodel(network, k, blocks = c("nul", "com"), approach = "bin", ...,
   Every start draws from its own L'Ecuyer-CMRG stream of \code{seed}, so
   the result is identical serially, on \code{cores}, on any cluster and on
   any future plan, whatever the number of workers.
+
+  On \code{cores}, from 250 units, a round of the sequence with fewer
+  starts than cores (the first structured start runs alone, perturbed
+  copies and random starts run a few at a time) shares the cores among its
+  starts as threads. Large networks get fewer threads, since every thread keeps
+  summaries of its own (up to a few copies of the network). A round of one
+  start runs in the session itself. The first-improvement search of
+  such a start draws its trials in the order of its random stream and
+  evaluates them on the threads at once; it accepts the first better one in
+  that order and leaves the stream where one thread would, so the result is
+  the same bit for bit. A socket cluster (PSOCK or fork) whose workers all
+  run on this machine shares its workers' cores the same way. Trials
+  evaluated cell by cell (values off a common grid), best-neighbour
+  searches (\code{method = "several"}), a user-supplied random-number
+  generator, other clusters and future plans keep one thread per start.
 
   With \code{cluster = "future"} the starts of each round (the first
   starts, then each round of perturbed copies) go to

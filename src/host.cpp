@@ -1,7 +1,10 @@
 #include "host.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #define R_NO_REMAP
 #include <R.h>
@@ -17,6 +20,43 @@ namespace quorvane::host {
 void getRngState() { GetRNGstate(); }
 void putRngState() { PutRNGstate(); }
 double unifRand() { return unif_rand(); }
+
+namespace {
+// R's errors (memory) jump out of these; they run under R_ToplevelExec,
+// which stops the jump before any C++ frame.
+void saveSeed(void* data) {
+    auto& seed = *static_cast<std::vector<int>*>(data);
+    PutRNGstate();
+    SEXP s = Rf_findVarInFrame(R_GlobalEnv, Rf_install(".Random.seed"));
+    // The kind of the uniform generator is the code modulo 100; 5 is a
+    // user-supplied one.
+    if (TYPEOF(s) != INTSXP || XLENGTH(s) < 1 || INTEGER(s)[0] % 100 == 5 ||
+        static_cast<std::size_t>(XLENGTH(s)) > seed.capacity())
+        return;
+    seed.assign(INTEGER(s), INTEGER(s) + XLENGTH(s));
+}
+void restoreSeed(void* data) {
+    const auto& seed = *static_cast<const std::vector<int>*>(data);
+    SEXP s = PROTECT(Rf_allocVector(INTSXP, static_cast<R_xlen_t>(seed.size())));
+    std::copy(seed.begin(), seed.end(), INTEGER(s));
+    Rf_defineVar(Rf_install(".Random.seed"), s, R_GlobalEnv);
+    UNPROTECT(1);
+    GetRNGstate();
+}
+}  // namespace
+
+SavedRngState::SavedRngState() {
+    // Room for the state of every generator of R (at most 626 integers),
+    // taken before R runs.
+    std::vector<int> seed;
+    seed.reserve(1024);
+    if (R_ToplevelExec(saveSeed, &seed)) seed_ = std::move(seed);
+}
+
+void SavedRngState::restore() const {
+    std::vector<int> seed = seed_;
+    if (!R_ToplevelExec(restoreSeed, &seed)) throw std::bad_alloc();
+}
 
 void print(const char* format, ...) {
     va_list args;

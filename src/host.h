@@ -3,12 +3,28 @@
 #pragma once
 
 #include <new>
+#include <vector>
 
 namespace quorvane::host {
 
 void getRngState();
 void putRngState();
 double unifRand();
+
+// R's random-number state when made, to go back to: between getRngState
+// and putRngState. R keeps the whole state of every generator but a
+// user-supplied one, whose state is not saved.
+class SavedRngState {
+public:
+    SavedRngState();
+    bool saved() const { return !seed_.empty(); }
+    // R's stream goes on from the saved state; throws std::bad_alloc when
+    // R cannot take it back.
+    void restore() const;
+
+private:
+    std::vector<int> seed_;
+};
 
 // printf-style output to the R console.
 void print(const char* format, ...);

@@ -80,7 +80,8 @@
 
 // Helpers of the structured starts (starts.h).
 #define QUORVANE_BINARY_STRUCTURAL_DISTANCES(X)                              \
-    X(M, double, in) X(n, int, in) X(nRel, int, in) X(dist, double, out)
+    X(M, double, in) X(n, int, in) X(nRel, int, in) X(threads, int, in)      \
+    X(dist, double, out)
 #define QUORVANE_REGE_SWEEP_ROWS(X)                                          \
     X(M, double, in) X(E, double, out) X(n, int, in) X(nRel, int, in)        \
     X(from, int, in) X(to, int, in)
@@ -119,7 +120,8 @@
     X(rowCluSize, int, out) X(rowParArr, int, out) QUORVANE_EVALUATION(X)    \
     X(trialClu, int, out) X(nBest, int, out) X(nPasses, int, out)            \
     X(screened, int, in)
-#define QUORVANE_HELD_FIRST(X) QUORVANE_HELD_START(X)
+// threads: of the first-improvement search (1: the calling thread only).
+#define QUORVANE_HELD_FIRST(X) QUORVANE_HELD_START(X) X(threads, int, in)
 #define QUORVANE_HELD_SEVERAL(X)                                             \
     QUORVANE_HELD_START(X) X(parVec, int, out) X(maxBest, int, in)           \
     X(bestParVecs, int, out)

@@ -40,10 +40,10 @@ public:
     }
     int size() const { return size_; }
 
-    // Random order: the entry at a drawn index; the last remaining entry
-    // takes its place.
-    int takeRandom(int remaining) {
-        const int i = draw(remaining);
+    // Random order: the entry at index draw(remaining); the last remaining
+    // entry takes its place.
+    int takeRandom(int remaining) { return takeAt(draw(remaining), remaining); }
+    int takeAt(int i, int remaining) {
         const int entry = entries_[i];
         entries_[i] = entries_[remaining - 1];
         return entry;
@@ -56,14 +56,10 @@ private:
 };
 
 struct RandomOrder {
-    static int take(IndexList& list, int remaining) {
-        return list.takeRandom(remaining);
-    }
+    int take(IndexList& list, int remaining) { return list.takeRandom(remaining); }
 };
 struct AscendingOrder {
-    static int take(IndexList& list, int remaining) {
-        return list.takeInOrder(remaining);
-    }
+    int take(IndexList& list, int remaining) { return list.takeInOrder(remaining); }
 };
 
 // The neighbourhood of the current partition, held in the caller's arrays,
@@ -90,44 +86,76 @@ public:
     Evaluated working() const { return working_; }
     const Shape& shape() const { return shape_; }
 
+    // A copy of `other` for a search that explores the same neighbourhood
+    // with an evaluation of its own (a thread of it): the same problem and
+    // current partition, a working copy of its own, equal to other's.
+    Neighbourhood(const Neighbourhood& other, Evaluation& evaluation)
+        : problem_(other.problem_), evaluation_(evaluation), shape_(other.shape_),
+          current_(other.current_), storage_(shape_), working_(storage_.ref()),
+          clusters_(shape_.k), others_(shape_.k), sources_(shape_.n),
+          targets_(shape_.n) {
+        copyEvaluated(shape_, asConst(other.working_), working_);
+    }
+
     // One pass over the neighbours of the current partition, which the
     // working copy holds on entry. judge(t) receives the value of every
     // trial and returns true to keep it, which ends the pass at once; the
     // return value says whether that happened.
     template <class Order, class Judge>
     bool pass(Judge&& judge) {
+        startPass();
+        Order order;
+        return visit(order, [&](int c1, int u, int c2, int v) {
+            return tryTrial(c1, u, c2, v, judge);
+        });
+    }
+
+    // Readies the evaluation for a pass from the working copy.
+    void startPass() { evaluation_.startPass(working_); }
+
+    // The trials of a pass, in the order's sequence: visit(c1, u, c2, v)
+    // for the exchange of position u of c1 with position v of c2, or with
+    // v = -1 for the move of u to c2, until it returns true (then so does
+    // this). Positions are those of the current partition.
+    template <class Order, class Visit>
+    bool visit(Order& order, Visit&& visit) {
         const int k = shape_.k;
         const int* size = current_.cluSize;
         const Limits& limits = problem_.limits;
         int* trialClu = problem_.trialClu;
-        evaluation_.startPass(working_);
         clusters_.fill(k);
         for (int r1 = k; r1 > 0; --r1) {
-            const int c1 = Order::take(clusters_, r1);
+            const int c1 = order.take(clusters_, r1);
             trialClu[0] = c1;
             sources_.fill(size[c1]);
             for (int ru = sources_.size(); ru > 0; --ru) {
                 host::checkInterrupt();
-                const int u = Order::take(sources_, ru);
+                const int u = order.take(sources_, ru);
                 others_.fill(k, c1);
                 for (int r2 = others_.size(); r2 > 0; --r2) {
-                    const int c2 = Order::take(others_, r2);
+                    const int c2 = order.take(others_, r2);
                     trialClu[1] = c2;
                     if (limits.moveAllowed[c1 * k + c2] == 0) continue;
-                    if (size[c1] > limits.minUnits &&
-                        size[c2] < limits.maxUnits &&
-                        tryMove(c1, u, c2, judge))
+                    if (size[c1] > limits.minUnits && size[c2] < limits.maxUnits &&
+                        visit(c1, u, c2, -1))
                         return true;
                     if (c1 >= c2) continue;
                     targets_.fill(size[c2]);
                     for (int rv = targets_.size(); rv > 0; --rv) {
-                        const int v = Order::take(targets_, rv);
-                        if (tryExchange(c1, u, c2, v, judge)) return true;
+                        const int v = order.take(targets_, rv);
+                        if (visit(c1, u, c2, v)) return true;
                     }
                 }
             }
         }
         return false;
+    }
+
+    // Applies the trial that visit names to the working copy and evaluates
+    // it; when judge does not keep it, it is undone.
+    template <class Judge>
+    bool tryTrial(int c1, int u, int c2, int v, Judge& judge) {
+        return v < 0 ? tryMove(c1, u, c2, judge) : tryExchange(c1, u, c2, v, judge);
     }
 
 private:

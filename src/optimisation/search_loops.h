@@ -17,14 +17,12 @@ namespace quorvane::search {
 // Internal linkage: each file that runs a search inlines its own copy.
 namespace {
 
-// First improvement from `current` (the caller's arrays, which end as the
-// partition found), with the column partition given for its evaluation.
-template <class Evaluation>
-void firstImprovementWith(const Problem& problem, Evaluation& evaluation,
-                          const Evaluated& current, const int* colCluSize,
-                          const int* colParArr, int* nBest, int* nPasses) {
-    Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
-                                     colParArr);
+// First improvement on `search` from `current` (the caller's arrays, which
+// end as the partition found); runPass(judge) makes one pass over the
+// neighbours of the working copy with the judge of the trials.
+template <class Evaluation, class RunPass>
+void firstImprovementPasses(Neighbourhood<Evaluation>& search, const Evaluated& current,
+                            int* nBest, int* nPasses, RunPass&& runPass) {
     const Evaluated working = search.working();
     double* crit = current.crit;
 
@@ -39,8 +37,21 @@ void firstImprovementWith(const Problem& problem, Evaluation& evaluation,
         *nPasses = pass;
         copyEvaluated(search.shape(), asConst(working), current);
         *nBest = 1;
-        if (!search.template pass<RandomOrder>(better)) break;
+        if (!runPass(better)) break;
     }
+}
+
+// First improvement from `current`, with the column partition given for
+// its evaluation, its trials in random order.
+template <class Evaluation>
+void firstImprovementWith(const Problem& problem, Evaluation& evaluation,
+                          const Evaluated& current, const int* colCluSize,
+                          const int* colParArr, int* nBest, int* nPasses) {
+    Neighbourhood<Evaluation> search(problem, evaluation, current, colCluSize,
+                                     colParArr);
+    firstImprovementPasses(search, current, nBest, nPasses, [&](const auto& judge) {
+        return search.template pass<RandomOrder>(judge);
+    });
 }
 
 // Best neighbour from `start` (the caller's arrays, which end as the best

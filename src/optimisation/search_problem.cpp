@@ -55,6 +55,16 @@ ScreenedEvaluation* SearchProblem::screened() {
     return screened_.get();
 }
 
+void SearchProblem::reserveHelpers(int count) {
+    if (static_cast<int>(helpers_.size()) < count) helpers_.resize(count);
+}
+
+SummaryEvaluation* SearchProblem::helperSummaries(int i, bool make) {
+    std::unique_ptr<SummaryEvaluation>& helper = helpers_[i];
+    if (helper == nullptr && make) helper = std::make_unique<SummaryEvaluation>(problem_);
+    return helper.get();
+}
+
 }  // namespace quorvane::search
 
 namespace quorvane::interface {
@@ -230,10 +240,10 @@ void search(const interface::Routine& routine, void* problem, void* const* args)
         h.search.choose(choiceOf(s.screened));
         searchFrom("firstImprovement", firstImprovementRefusal, h, s.rowCluSize, s.rowParArr,
                    s.trialClu, nullptr, [&](SearchProblem& p) {
-                       firstImprovement(p,
-                                        {s.rowCluSize, s.rowParArr, s.bestType, s.bestErr,
-                                         s.candErr, s.crit},
-                                        s.rowCluSize, s.rowParArr, s.nBest, s.nPasses);
+                       firstImprovementInThreads(p,
+                                                 {s.rowCluSize, s.rowParArr, s.bestType,
+                                                  s.bestErr, s.candErr, s.crit},
+                                                 s.nBest, s.nPasses, *s.threads);
                    });
     } else {
         const SeveralArguments s = SeveralArguments::of(args);

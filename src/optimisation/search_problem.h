@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "optimisation/problem.h"
 #include "optimisation/screened_evaluation.h"
@@ -48,6 +49,16 @@ public:
     // search, decided and built at its first search; null otherwise.
     ScreenedEvaluation* screened();
 
+    // Beyond this many threads a search gains nothing: the calling thread's
+    // draws are the limit.
+    static constexpr int mostThreads = 64;
+    // The summaries of helper thread i of a search, which the thread builds
+    // (make) and keeps for the next searches; null when there are none.
+    // Slots for `count` helpers are made by reserveHelpers, in the calling
+    // thread, before the helpers start.
+    void reserveHelpers(int count);
+    SummaryEvaluation* helperSummaries(int i, bool make);
+
     // search(problem, evaluation) with the evaluation chosen for the start.
     template <class Search>
     void run(Search&& search);
@@ -60,6 +71,7 @@ private:
     Decision decision_ = Decision::open, screening_ = Decision::open;
     std::unique_ptr<SummaryEvaluation> summaries_;
     std::unique_ptr<ScreenedEvaluation> screened_;
+    std::vector<std::unique_ptr<SummaryEvaluation>> helpers_;
 };
 
 }  // namespace quorvane::search
@@ -90,6 +102,10 @@ void SearchProblem::run(Search&& search) {
 void firstImprovement(SearchProblem& problem, const Evaluated& current,
                       const int* colCluSize, const int* colParArr, int* nBest,
                       int* nPasses);
+// First improvement as firstImprovement, with `threads` threads where the
+// trials are evaluated from summaries (parallel_pass.cpp): the same bits.
+void firstImprovementInThreads(SearchProblem& problem, const Evaluated& current, int* nBest,
+                               int* nPasses, int threads);
 void bestNeighbour(SearchProblem& problem, const Evaluated& start,
                    const int* colCluSize, const int* colParArr, int* parVec,
                    int* nBest, int* nPasses, int maxBest, int* bestParVecs);

@@ -2,14 +2,18 @@
 // rows and columns become one string of bits, and the squared distance of
 // two units counts the bits where their strings differ, corrected for the
 // cells of the pair itself. The counts are exact integers: the same as any
-// other order of summing the squared differences would give.
+// other order of summing the squared differences would give, on any number
+// of threads.
 #include "starts.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "host.h"
+#include "team.h"
 
 namespace {
 
@@ -65,40 +69,59 @@ private:
     std::vector<Word> bits_;
 };
 
+// The squared distance of units i and j (i > j).
+long distance(const Profiles& p, std::ptrdiff_t relations, std::ptrdiff_t i,
+              std::ptrdiff_t j) {
+    const Word* a = p.unit(i);
+    const Word* b = p.unit(j);
+    long count = 0;
+    for (std::ptrdiff_t w = 0; w < p.words(); ++w) count += setBits(a[w] ^ b[w]);
+    // The plain count compares columns i and j of the rows, and rows i and
+    // j of the columns, with the other unit's; the pair's own comparison
+    // (loops, ties i -> j and j -> i) replaces those four cells.
+    for (std::ptrdiff_t r = 0; r < relations; ++r) {
+        const int ii = Profiles::bit(a + p.row(r), i);
+        const int jj = Profiles::bit(b + p.row(r), j);
+        const int ij = Profiles::bit(a + p.row(r), j);
+        const int ji = Profiles::bit(b + p.row(r), i);
+        count += (ii != jj) + (ij != ji) - (ii != ji) - (ij != jj) - (ii != ij) - (ji != jj);
+    }
+    return count;
+}
+
 }  // namespace
 
 extern "C" {
 
 void binaryStructuralDistances(const double* M, const int* n, const int* nRel,
-                               double* dist) {
+                               const int* threads, double* dist) {
     quorvane::host::runGuarded("binaryStructuralDistances", [&] {
         const std::ptrdiff_t units = *n;
         const std::ptrdiff_t relations = *nRel;
         const Profiles p(M, units, relations);
-        const std::ptrdiff_t words = p.words();
-        std::ptrdiff_t at = 0;
-        for (std::ptrdiff_t j = 0; j < units; ++j) {
-            if (j % 64 == 0) quorvane::host::checkInterrupt();
-            const Word* b = p.unit(j);
-            for (std::ptrdiff_t i = j + 1; i < units; ++i) {
-                const Word* a = p.unit(i);
-                long count = 0;
-                for (std::ptrdiff_t w = 0; w < words; ++w) count += setBits(a[w] ^ b[w]);
-                // The plain count compares columns i and j of the rows, and
-                // rows i and j of the columns, with the other unit's; the
-                // pair's own comparison (loops, ties i -> j and j -> i)
-                // replaces those four cells.
-                for (std::ptrdiff_t r = 0; r < relations; ++r) {
-                    const int ii = Profiles::bit(a + p.row(r), i);
-                    const int jj = Profiles::bit(b + p.row(r), j);
-                    const int ij = Profiles::bit(a + p.row(r), j);
-                    const int ji = Profiles::bit(b + p.row(r), i);
-                    count += (ii != jj) + (ij != ji) - (ii != ji) - (ij != jj) -
-                             (ii != ij) - (ji != jj);
+        // Rows j of the pairs (i > j) in turn, to whichever thread is free;
+        // the calling thread also looks for interrupts, and stops the others.
+        std::atomic<std::ptrdiff_t> next{0};
+        std::atomic<bool> stopped{false};
+        auto rows = [&](int member) {
+            for (std::ptrdiff_t done = 0;; ++done) {
+                if (member == 0 && done % 64 == 0) {
+                    try {
+                        quorvane::host::checkInterrupt();
+                    } catch (...) {
+                        stopped = true;
+                        throw;
+                    }
                 }
-                dist[at++] = static_cast<double>(count);
+                const std::ptrdiff_t j = next++;
+                if (j >= units || stopped) return;
+                double* out = dist + j * (units - 1) - j * (j - 1) / 2;
+                for (std::ptrdiff_t i = j + 1; i < units; ++i)
+                    *out++ = static_cast<double>(distance(p, relations, i, j));
             }
-        }
+        };
+        quorvane::Team team(std::max(*threads, 1) - 1);
+        team.run(rows);
     });
 }
 

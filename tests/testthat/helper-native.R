@@ -204,6 +204,15 @@ native_problem <- function(M, parts, approach = "bin", types = c("nul", "com"),
     candWeight = slots(weights, default = 1)))
 }
 
+# The search problem held by the library for native_problem()'s p with the
+# settings of a search (through .Call).
+held_problem <- function(p, settings) {
+  signatures <- quorvane:::native_held_signatures()
+  fixed <- c(p, settings)
+  fixed <- fixed[intersect(names(signatures$problem), names(fixed))]
+  .Call("quorvaneProblem", native_args("problem", fixed, signatures), PACKAGE = "quorvaneOld")
+}
+
 # Number of block-relations and of candidate slots of a problem.
 native_blocks <- function(p) p$nRowClu * p$nColClu * p$nRel
 native_slots <- function(p) native_blocks(p) * p$maxCand

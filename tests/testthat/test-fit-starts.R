@@ -93,6 +93,7 @@ test_that("distances of 0/1 ties are exact, with loops, across words of bits", {
     d <- quorvane:::se_distances(M)
     expect_identical(as.vector(d), sqrt(se_reference(M)[lower.tri(diag(n))]), info = n)
     expect_identical(attr(d, "Size"), as.integer(n))
+    expect_identical(quorvane:::se_distances(M, threads = 3L), d, info = n)
   }
 })
 

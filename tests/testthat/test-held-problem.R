@@ -6,23 +6,19 @@
 
 held_signatures <- quorvane:::native_held_signatures()
 
-# The held problem of native_problem()'s p with the settings of a search.
-held_problem <- function(p, settings) {
-  fixed <- c(p, settings)
-  fixed <- fixed[intersect(names(held_signatures$problem), names(fixed))]
-  .Call("quorvaneProblem", native_args("problem", fixed, held_signatures),
-        PACKAGE = "quorvaneOld")
-}
-
 # The search `routine` on a held problem from the start (size, arr); the
 # outputs as .C names them.
-held_search <- function(held, routine, p, start, extra = list(), screened = 0L) {
+held_search <- function(held, routine, p, start, extra = list(), screened = 0L,
+                        threads = 1L) {
   args <- c(list(rowCluSize = start$size, rowParArr = start$arr,
                  bestType = integer(native_blocks(p)), bestErr = double(native_blocks(p)),
                  candErr = double(native_slots(p)), crit = 0, trialClu = c(-1L, -1L),
                  nBest = 0L, nPasses = 0L, screened = screened), extra)
-  .Call("quorvaneProblemSearch", held, routine,
-        native_args(routine, args, held_signatures), PACKAGE = "quorvaneOld")
+  if (routine == "firstImprovement") args$threads <- threads
+  out <- .Call("quorvaneProblemSearch", held, routine,
+               native_args(routine, args, held_signatures), PACKAGE = "quorvaneOld")
+  out$threads <- NULL
+  out
 }
 
 held_cases <- local({

@@ -40,8 +40,9 @@ inline bool isInteger(double v) { return std::isfinite(v) && v == std::trunc(v);
 // none (v not finite or finer than the finest grid).
 inline int exponentOf(double v, int from = 0) {
     if (!std::isfinite(v)) return -1;
+    // v * 2^0 is v: integers, the usual values, need no scaling.
     for (int e = from; e <= maxExponent; ++e)
-        if (isInteger(std::ldexp(v, e))) return e;
+        if (isInteger(e == 0 ? v : std::ldexp(v, e))) return e;
     return -1;
 }
 
@@ -71,7 +72,8 @@ struct Grid {
         if (zeros) largest = std::max(largest, 0.0);
         if (exponent < 0) return;
         for (Index c = 0; c < cells; ++c) {
-            const double units = std::ldexp(std::fabs(M[c]), exponent);
+            const double units =
+                exponent == 0 ? std::fabs(M[c]) : std::ldexp(std::fabs(M[c]), exponent);
             magnitude += units;
             squares += units * units;
         }
